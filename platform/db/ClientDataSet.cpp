@@ -1,0 +1,1096 @@
+#include "platform/db/ClientDataSet.h"
+
+#include "platform/db/WallClock.h"
+#include "platform/text/Formats.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace platform::db {
+
+namespace {
+
+const QString kApplySavepoint = QStringLiteral("CDS_APPLY");
+const QString kRowSavepoint = QStringLiteral("CDS_ROW");
+// A reconcile handler that keeps answering Correct or Merge for a row the database keeps
+// refusing would otherwise never end.
+constexpr int kMaxResend = 50;
+
+bool isAscii(std::string_view s) {
+    for (char c : s)
+        if (static_cast<unsigned char>(c) >= 0x80) return false;
+    return true;
+}
+
+char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? char(c + 32) : c; }
+
+bool asciiEqualCi(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (lowerAscii(a[i]) != lowerAscii(b[i])) return false;
+    return true;
+}
+
+// Needle already lower case.
+bool asciiContainsCi(std::string_view hay, std::string_view needle) {
+    if (needle.empty()) return true;
+    if (needle.size() > hay.size()) return false;
+    const char first = needle[0];
+    const size_t last = hay.size() - needle.size();
+    for (size_t i = 0; i <= last; ++i) {
+        if (lowerAscii(hay[i]) != first) continue;
+        size_t k = 1;
+        while (k < needle.size() && lowerAscii(hay[i + k]) == needle[k]) ++k;
+        if (k == needle.size()) return true;
+    }
+    return false;
+}
+
+QString utf8(std::string_view s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
+
+int compareValues(const Record* a, const Record* b, int i, FieldType t) {
+    const bool an = a->isNull(i), bn = b->isNull(i);
+    if (an || bn) return an == bn ? 0 : (an ? -1 : 1);
+    switch (t) {
+    case FieldType::Float: {
+        const double x = a->asDouble(i), y = b->asDouble(i);
+        return x < y ? -1 : (x > y ? 1 : 0);
+    }
+    case FieldType::Integer:
+    case FieldType::DateTime: {
+        const qint64 x = a->asInt64(i), y = b->asInt64(i);
+        return x < y ? -1 : (x > y ? 1 : 0);
+    }
+    default: {
+        const int c = a->asBytes(i).compare(b->asBytes(i));
+        return c < 0 ? -1 : (c > 0 ? 1 : 0);
+    }
+    }
+}
+
+} // namespace
+
+// A value to compare rows with, converted once to the field's own representation.
+struct KeyValue {
+    int field = 0;
+    FieldType type = FieldType::String;
+    bool null = true;
+    double num = 0;
+    qint64 i64 = 0;
+    QByteArray bytes;      // UTF-8 as typed
+    QByteArray lowerBytes; // lower-cased, for case-insensitive matching of ASCII text
+    QString text;
+    bool ascii = true;
+};
+
+struct ClientDataSet::CompiledCondition {
+    KeyValue key;
+    FilterCondition::Op op;
+    bool ci;
+    bool asText; // a text operation on a number or date: compare the text a user sees
+};
+
+namespace {
+
+KeyValue makeKey(const Field& f, const QVariant& raw, bool asTypedText = false) {
+    KeyValue k;
+    k.field = f.Index();
+    k.type = f.DataType();
+    if (asTypedText) {
+        if (!raw.isValid() || raw.isNull()) return k;
+        k.null = false;
+        k.text = raw.toString();
+    } else {
+        const QVariant v = f.convert(raw);
+        if (!v.isValid()) return k;
+        k.null = false;
+        switch (k.type) {
+        case FieldType::Float: k.num = v.toDouble(); break;
+        case FieldType::Integer: k.i64 = v.toLongLong(); break;
+        case FieldType::DateTime: k.i64 = toWallMs(v.toDateTime()); break;
+        case FieldType::Blob: k.bytes = v.toByteArray(); return k;
+        default: k.text = v.toString(); break;
+        }
+    }
+    k.bytes = k.text.toUtf8();
+    k.lowerBytes = k.text.toLower().toUtf8();
+    k.ascii = isAscii(std::string_view(k.bytes.constData(), size_t(k.bytes.size())));
+    return k;
+}
+
+// Three-way comparison of a record's value with a key of the same field type.
+int compareWithKey(const Record* r, const KeyValue& k) {
+    const bool rn = r->isNull(k.field);
+    if (rn || k.null) return rn == k.null ? 0 : (rn ? -1 : 1);
+    switch (k.type) {
+    case FieldType::Float: {
+        const double x = r->asDouble(k.field);
+        return x < k.num ? -1 : (x > k.num ? 1 : 0);
+    }
+    case FieldType::Integer:
+    case FieldType::DateTime: {
+        const qint64 x = r->asInt64(k.field);
+        return x < k.i64 ? -1 : (x > k.i64 ? 1 : 0);
+    }
+    default: {
+        const int c = r->asBytes(k.field).compare(std::string_view(k.bytes.constData(), size_t(k.bytes.size())));
+        return c < 0 ? -1 : (c > 0 ? 1 : 0);
+    }
+    }
+}
+
+// Text of a record's value as the user reads it, for text conditions on numbers and dates.
+QString shownText(const Record* r, const KeyValue& k) {
+    if (r->isNull(k.field)) return {};
+    switch (k.type) {
+    case FieldType::Float: return Field::floatText(r->asDouble(k.field));
+    case FieldType::Integer: return QString::number(r->asInt64(k.field));
+    case FieldType::DateTime: {
+        const QDateTime dt = fromWallMs(r->asInt64(k.field));
+        return text::formatDateTime(dt.time() == QTime(0, 0) ? QStringLiteral("dd/mm/yyyy") : QStringLiteral("dd/mm/yyyy hh:nn:ss"), dt);
+    }
+    default: return utf8(r->asBytes(k.field));
+    }
+}
+
+bool textMatches(std::string_view hay, const KeyValue& k, FilterCondition::Op op, bool ci) {
+    const std::string_view needle(k.bytes.constData(), size_t(k.bytes.size()));
+    if (!ci) {
+        switch (op) {
+        case FilterCondition::Contains: return hay.find(needle) != std::string_view::npos;
+        case FilterCondition::StartsWith: return hay.substr(0, needle.size()) == needle;
+        case FilterCondition::EndsWith: return hay.size() >= needle.size() && hay.substr(hay.size() - needle.size()) == needle;
+        default: return hay == needle;
+        }
+    }
+    if (k.ascii && isAscii(hay)) {
+        const std::string_view low(k.lowerBytes.constData(), size_t(k.lowerBytes.size()));
+        switch (op) {
+        case FilterCondition::Contains: return asciiContainsCi(hay, low);
+        case FilterCondition::StartsWith: return hay.size() >= low.size() && asciiEqualCi(hay.substr(0, low.size()), low);
+        case FilterCondition::EndsWith:
+            return hay.size() >= low.size() && asciiEqualCi(hay.substr(hay.size() - low.size()), low);
+        default: return asciiEqualCi(hay, low);
+        }
+    }
+    const QString h = utf8(hay);
+    switch (op) {
+    case FilterCondition::Contains: return h.contains(k.text, Qt::CaseInsensitive);
+    case FilterCondition::StartsWith: return h.startsWith(k.text, Qt::CaseInsensitive);
+    case FilterCondition::EndsWith: return h.endsWith(k.text, Qt::CaseInsensitive);
+    default: return h.compare(k.text, Qt::CaseInsensitive) == 0;
+    }
+}
+
+} // namespace
+
+ClientDataSet::ClientDataSet(QString name) : DataSet(std::move(name)) {}
+
+ClientDataSet::~ClientDataSet() {
+    reconciling_.reset();
+    if (provider_) provider_->onTypeSettled = nullptr;
+}
+
+void ClientDataSet::SetParam(const QString& name, const QVariant& value) {
+    for (Param& p : params_)
+        if (p.Name().compare(name, Qt::CaseInsensitive) == 0) return p.SetValue(value);
+    Param p(name);
+    p.SetValue(value);
+    params_.append(p);
+}
+
+// --- rows -----------------------------------------------------------------------------------
+
+QVariant ClientDataSet::recordValue(const Record* r, int i) const {
+    if (!r || r->isNull(i)) return {};
+    switch (fields_[size_t(i)]->type_) {
+    case FieldType::Float: return r->asDouble(i);
+    case FieldType::Integer: return QVariant::fromValue(qlonglong(r->asInt64(i)));
+    case FieldType::DateTime: return fromWallMs(r->asInt64(i));
+    case FieldType::Blob: {
+        const auto b = r->asBytes(i);
+        return QByteArray(b.data(), qsizetype(b.size()));
+    }
+    default: return utf8(r->asBytes(i));
+    }
+}
+
+RecordPtr ClientDataSet::pack(const std::vector<QVariant>& values) {
+    RecordBuilder b;
+    const int n = int(values.size());
+    b.begin(n);
+    for (int i = 0; i < n; ++i) {
+        const QVariant& v = values[size_t(i)];
+        if (!v.isValid() || v.isNull()) {
+            b.setNull(i);
+            continue;
+        }
+        switch (fields_[size_t(i)]->type_) {
+        case FieldType::Float: b.setDouble(i, v.toDouble()); break;
+        case FieldType::Integer: b.setInt64(i, v.toLongLong()); break;
+        case FieldType::DateTime: b.setInt64(i, toWallMs(v.toDateTime())); break;
+        case FieldType::Blob: {
+            const QByteArray ba = v.toByteArray();
+            b.setBytes(i, std::string_view(ba.constData(), size_t(ba.size())));
+            break;
+        }
+        default: {
+            const QByteArray u = v.toString().toUtf8();
+            b.setBytes(i, std::string_view(u.constData(), size_t(u.size())));
+        }
+        }
+    }
+    return b.finish();
+}
+
+ClientDataSet::Row* ClientDataSet::newRow(RecordPtr rec) {
+    pool_.emplace_back();
+    Row* r = &pool_.back();
+    r->cur = std::move(rec);
+    return r;
+}
+
+std::vector<Field*> ClientDataSet::fieldList() const {
+    std::vector<Field*> out;
+    out.reserve(fields_.size());
+    for (const auto& f : fields_) out.push_back(f.get());
+    return out;
+}
+
+std::vector<int> ClientDataSet::fieldIndexes(const QString& names) const {
+    std::vector<int> out;
+    for (const QString& n : names.split(u';', Qt::SkipEmptyParts)) out.push_back(FieldByName(n.trimmed())->Index());
+    return out;
+}
+
+// --- open and close -------------------------------------------------------------------------
+
+void ClientDataSet::Open() {
+    if (Active()) return;
+    if (!provider_) throw DatabaseError(QStringLiteral("%1: conjunto de dados sem provedor").arg(Name()));
+    fire(BeforeOpen);
+    provider_->openSource(commandText_, params_);
+    try {
+        Query& q = *provider_->DataSet();
+        const int n = q.FieldCount();
+        bool same = FieldCount() == n;
+        for (int i = 0; same && i < n; ++i) same = fields_[size_t(i)]->FieldName() == q.Fields(i)->FieldName();
+        if (!same) {
+            clearFields();
+            for (int i = 0; i < n; ++i) addField(q.Fields(i)->column());
+        }
+        for (int i = 0; i < n; ++i) {
+            Field& mine = *fields_[size_t(i)];
+            const Field& theirs = *q.Fields(i);
+            mine.type_ = theirs.DataType();
+            mine.size_ = theirs.Size();
+            mine.column_ = theirs.column();
+            mine.flags_ = theirs.ProviderFlags();
+            mine.required_ = theirs.Required();
+        }
+        provider_->onTypeSettled = [this](int i, FieldType t) {
+            if (i < FieldCount()) fields_[size_t(i)]->type_ = t;
+        };
+        pool_.clear();
+        rows_.clear();
+        view_.clear();
+        changeLog_.clear();
+        fetchMore(packetRecords_);
+    } catch (...) {
+        provider_->closeSource();
+        pool_.clear();
+        rows_.clear();
+        view_.clear();
+        throw;
+    }
+    rebuildView(nullptr);
+    setState(DataSetState::Browse);
+    fire(AfterOpen);
+    if (!view_.empty()) fire(AfterScroll);
+}
+
+void ClientDataSet::Close() {
+    if (!Active()) return;
+    fire(BeforeClose);
+    if (provider_) provider_->closeSource();
+    reconciling_.reset();
+    buffer_.clear();
+    modified_ = false;
+    view_.clear();
+    rows_.clear();
+    changeLog_.clear();
+    pool_.clear();
+    cursor_ = 0;
+    bof_ = eof_ = true;
+    setState(DataSetState::Inactive);
+    fire(AfterClose);
+}
+
+void ClientDataSet::Refresh() {
+    if (!Active()) return;
+    CheckBrowseMode();
+    if (!changeLog_.empty())
+        throw DatabaseError(QStringLiteral("%1: aplique as alterações pendentes antes de atualizar os dados").arg(Name()));
+    const int rec = RecNo();
+    Close();
+    Open();
+    if (rec > 1 && !view_.empty()) SetRecNo(std::min(rec, RecordCount()));
+}
+
+void ClientDataSet::fetchMore(int count) {
+    if (!provider_) return;
+    const bool plain = indexFields_.empty() && !filtered_;
+    const size_t before = rows_.size();
+    provider_->fetch(count < 0 ? -1 : count, [this](RecordBuilder& b) { rows_.push_back(newRow(b.finish())); });
+    if (State() == DataSetState::Inactive) return; // the first packet; the view is built after
+    if (plain) {
+        view_.insert(view_.end(), rows_.begin() + qsizetype(before), rows_.end());
+        eof_ = view_.empty();
+    } else {
+        rebuildView(current());
+    }
+}
+
+void ClientDataSet::fetchAll() {
+    if (moreToFetch()) fetchMore(-1);
+}
+
+// --- the view -------------------------------------------------------------------------------
+
+void ClientDataSet::rebuildView(Row* keep) {
+    view_.clear();
+    view_.reserve(rows_.size());
+    const auto conds = filtered_ ? compileFilter() : std::vector<CompiledCondition>();
+    for (Row* r : rows_)
+        if (r->status != UpdateStatus::Deleted && (conds.empty() || passes(*r, conds))) view_.push_back(r);
+    if (!indexFields_.empty()) sortView();
+    cursor_ = 0;
+    if (keep) {
+        const auto it = std::find(view_.begin(), view_.end(), keep);
+        if (it != view_.end()) cursor_ = int(it - view_.begin());
+    }
+    bof_ = cursor_ == 0;
+    eof_ = view_.empty();
+}
+
+void ClientDataSet::sortView() {
+    std::vector<FieldType> types;
+    for (int i : indexFields_) types.push_back(fields_[size_t(i)]->type_);
+    std::stable_sort(view_.begin(), view_.end(), [&](const Row* a, const Row* b) {
+        for (size_t k = 0; k < indexFields_.size(); ++k) {
+            const int c = compareValues(a->cur.get(), b->cur.get(), indexFields_[k], types[k]);
+            if (c) return c < 0;
+        }
+        return false;
+    });
+}
+
+std::vector<ClientDataSet::CompiledCondition> ClientDataSet::compileFilter() const {
+    std::vector<CompiledCondition> out;
+    for (const FilterCondition& c : filter_.conditions) {
+        const Field& f = *FieldByName(c.field);
+        const bool textOp = c.op == FilterCondition::Contains || c.op == FilterCondition::StartsWith ||
+                            c.op == FilterCondition::EndsWith;
+        const bool asText = textOp && !isTextType(f.DataType());
+        // Text typed against a number must still be a number, even though it is matched as text.
+        if (asText && isNumericType(f.DataType())) f.convert(c.value);
+        CompiledCondition cc{makeKey(f, c.value, textOp), c.op, c.caseInsensitive, asText};
+        out.push_back(std::move(cc));
+    }
+    // A filter of one condition and no rows to pass it still needs an answer per row.
+    return out.empty() ? std::vector<CompiledCondition>() : out;
+}
+
+bool ClientDataSet::passes(const Row& row, const std::vector<CompiledCondition>& conds) const {
+    const Record* r = row.cur.get();
+    for (const CompiledCondition& c : conds) {
+        bool ok = false;
+        const bool isNull = r->isNull(c.key.field);
+        switch (c.op) {
+        case FilterCondition::IsNull: ok = isNull; break;
+        case FilterCondition::IsNotNull: ok = !isNull; break;
+        case FilterCondition::Contains:
+        case FilterCondition::StartsWith:
+        case FilterCondition::EndsWith:
+            if (isNull) break;
+            if (c.asText) {
+                const QByteArray t = shownText(r, c.key).toUtf8();
+                ok = textMatches(std::string_view(t.constData(), size_t(t.size())), c.key, c.op, c.ci);
+            } else {
+                ok = textMatches(r->asBytes(c.key.field), c.key, c.op, c.ci);
+            }
+            break;
+        default: {
+            if (c.key.null) {
+                ok = (c.op == FilterCondition::Equal) == isNull;
+                break;
+            }
+            if (isNull) break;
+            int cmp;
+            if (isTextType(c.key.type) && c.ci) {
+                const auto hay = r->asBytes(c.key.field);
+                if (c.op == FilterCondition::Equal || c.op == FilterCondition::NotEqual) {
+                    const bool eq = textMatches(hay, c.key, FilterCondition::Equal, true);
+                    ok = (c.op == FilterCondition::Equal) == eq;
+                    break;
+                }
+                cmp = utf8(hay).compare(c.key.text, Qt::CaseInsensitive);
+            } else {
+                cmp = compareWithKey(r, c.key);
+            }
+            switch (c.op) {
+            case FilterCondition::Equal: ok = cmp == 0; break;
+            case FilterCondition::NotEqual: ok = cmp != 0; break;
+            case FilterCondition::Less: ok = cmp < 0; break;
+            case FilterCondition::LessOrEqual: ok = cmp <= 0; break;
+            case FilterCondition::Greater: ok = cmp > 0; break;
+            default: ok = cmp >= 0; break;
+            }
+        }
+        }
+        if (filter_.matchAll && !ok) return false;
+        if (!filter_.matchAll && ok) return true;
+    }
+    return filter_.matchAll;
+}
+
+void ClientDataSet::SetFilter(const Filter& f) {
+    // Compile first, so a condition on a missing field or a value of the wrong type is refused
+    // with the filter left as it was.
+    const Filter previous = filter_;
+    filter_ = f;
+    try {
+        compileFilter();
+    } catch (...) {
+        filter_ = previous;
+        throw;
+    }
+    if (filtered_ && Active()) {
+        CheckBrowseMode();
+        fetchAll();
+        rebuildView(nullptr);
+        notify(DataEvent::DataSetChange);
+        if (!view_.empty()) fire(AfterScroll);
+    }
+}
+
+void ClientDataSet::SetFiltered(bool f) {
+    if (filtered_ == f) return;
+    filtered_ = f;
+    if (Active()) {
+        CheckBrowseMode();
+        if (f) fetchAll();
+        rebuildView(f ? nullptr : current());
+        notify(DataEvent::DataSetChange);
+        if (!view_.empty()) fire(AfterScroll);
+    }
+}
+
+void ClientDataSet::SetIndexFieldNames(const QString& names) {
+    const std::vector<int> idx = names.trimmed().isEmpty() ? std::vector<int>() : fieldIndexes(names);
+    indexFieldNames_ = names;
+    indexFields_ = idx;
+    if (Active()) {
+        CheckBrowseMode();
+        if (!idx.empty()) fetchAll();
+        rebuildView(current());
+        notify(DataEvent::DataSetChange);
+    }
+}
+
+// --- navigation -----------------------------------------------------------------------------
+
+void ClientDataSet::scrollTo(int index) {
+    if (view_.empty()) {
+        bof_ = eof_ = true;
+        return;
+    }
+    index = std::clamp(index, 0, int(view_.size()) - 1);
+    if (index == cursor_) return;
+    fire(BeforeScroll);
+    cursor_ = index;
+    notify(DataEvent::Scroll);
+    fire(AfterScroll);
+}
+
+void ClientDataSet::First() {
+    if (!Active()) return;
+    CheckBrowseMode();
+    scrollTo(0);
+    bof_ = true;
+    eof_ = view_.empty();
+}
+
+void ClientDataSet::Next() {
+    if (!Active()) return;
+    CheckBrowseMode();
+    if (view_.empty()) {
+        eof_ = true;
+        return;
+    }
+    if (cursor_ + 1 >= int(view_.size()) && moreToFetch()) fetchMore(packetRecords_);
+    if (cursor_ + 1 >= int(view_.size())) {
+        eof_ = true;
+        return;
+    }
+    scrollTo(cursor_ + 1);
+    bof_ = eof_ = false;
+}
+
+void ClientDataSet::Prior() {
+    if (!Active()) return;
+    CheckBrowseMode();
+    if (cursor_ == 0) {
+        bof_ = true;
+        return;
+    }
+    scrollTo(cursor_ - 1);
+    bof_ = eof_ = false;
+}
+
+void ClientDataSet::Last() {
+    if (!Active()) return;
+    CheckBrowseMode();
+    fetchAll();
+    scrollTo(int(view_.size()) - 1);
+    eof_ = true;
+    bof_ = view_.size() <= 1;
+}
+
+int ClientDataSet::MoveBy(int n) {
+    const int from = cursor_;
+    for (; n > 0 && !eof_; --n) Next();
+    for (; n < 0 && !bof_; ++n) Prior();
+    return cursor_ - from;
+}
+
+void ClientDataSet::SetRecNo(int n) {
+    if (!Active()) return;
+    CheckBrowseMode();
+    while (n > int(view_.size()) && moreToFetch()) fetchMore(packetRecords_);
+    scrollTo(n - 1);
+    bof_ = eof_ = view_.empty();
+}
+
+// --- editing --------------------------------------------------------------------------------
+
+void ClientDataSet::CheckBrowseMode() {
+    if (State() == DataSetState::Edit || State() == DataSetState::Insert) {
+        notify(DataEvent::UpdateRecord);
+        if (modified_) Post();
+        else Cancel();
+    }
+}
+
+void ClientDataSet::startEdit(DataSetState s, int insertAt) {
+    if (!Active()) throw DatabaseError(QStringLiteral("%1: conjunto de dados fechado").arg(Name()));
+    if (!CanModify()) throw DatabaseError(QStringLiteral("%1: conjunto de dados somente leitura").arg(Name()));
+    CheckBrowseMode();
+    if (insertAt < 0) insertAt = int(view_.size());
+    fire(BeforeInsert);
+    fire(BeforeScroll);
+    buffer_.assign(fields_.size(), QVariant());
+    insertAt_ = std::min(insertAt, int(view_.size()));
+    modified_ = false;
+    setState(s);
+    fire(OnNewRecord);
+    modified_ = false;
+    notify(DataEvent::DataSetChange);
+    fire(AfterInsert);
+    fire(AfterScroll);
+}
+
+void ClientDataSet::Insert() { startEdit(DataSetState::Insert, view_.empty() ? 0 : cursor_); }
+void ClientDataSet::Append() { startEdit(DataSetState::Insert, -1); }
+
+void ClientDataSet::Edit() {
+    if (State() == DataSetState::Edit || State() == DataSetState::Insert) return;
+    if (!Active()) throw DatabaseError(QStringLiteral("%1: conjunto de dados fechado").arg(Name()));
+    if (!CanModify()) throw DatabaseError(QStringLiteral("%1: conjunto de dados somente leitura").arg(Name()));
+    if (view_.empty()) return Insert();
+    fire(BeforeEdit);
+    buffer_.resize(fields_.size());
+    const Record* r = current()->cur.get();
+    for (size_t i = 0; i < fields_.size(); ++i) buffer_[i] = recordValue(r, int(i));
+    modified_ = false;
+    setState(DataSetState::Edit);
+    fire(AfterEdit);
+}
+
+void ClientDataSet::setFieldValue(int i, const QVariant& v) {
+    if (State() != DataSetState::Edit && State() != DataSetState::Insert)
+        throw DatabaseError(QStringLiteral("%1: o conjunto de dados não está em modo de edição ou inclusão").arg(Name()));
+    Field& f = *fields_[size_t(i)];
+    QVariant previous = std::move(buffer_[size_t(i)]);
+    buffer_[size_t(i)] = v;
+    if (f.OnValidate) {
+        try {
+            f.OnValidate(f);
+        } catch (...) {
+            buffer_[size_t(i)] = std::move(previous);
+            throw;
+        }
+    }
+    modified_ = true;
+    notify(DataEvent::FieldChange, &f);
+    if (f.OnChange) f.OnChange(f);
+}
+
+void ClientDataSet::logChange(Row* r) {
+    if (r->logged) return;
+    r->logged = true;
+    changeLog_.push_back(r);
+}
+
+void ClientDataSet::dropRow(Row* r) {
+    r->dropped = true;
+    r->logged = false;
+    rows_.erase(std::remove(rows_.begin(), rows_.end(), r), rows_.end());
+    changeLog_.erase(std::remove(changeLog_.begin(), changeLog_.end(), r), changeLog_.end());
+    view_.erase(std::remove(view_.begin(), view_.end(), r), view_.end());
+    r->cur.reset();
+    r->orig.reset();
+}
+
+void ClientDataSet::Post() {
+    const DataSetState s = State();
+    if (s != DataSetState::Edit && s != DataSetState::Insert) return;
+    notify(DataEvent::UpdateRecord);
+    fire(BeforePost);
+    for (const auto& f : fields_)
+        if (f->required_ && !buffer_[size_t(f->index_)].isValid())
+            throw DatabaseError(QStringLiteral("Campo '%1' deve ter um valor").arg(f->DisplayLabel()));
+    RecordPtr rec = pack(buffer_);
+    Row* target = nullptr;
+    if (s == DataSetState::Insert) {
+        Row* r = newRow(std::move(rec));
+        r->status = UpdateStatus::Inserted;
+        logChange(r);
+        if (insertAt_ < int(view_.size())) {
+            const auto at = std::find(rows_.begin(), rows_.end(), view_[size_t(insertAt_)]);
+            rows_.insert(at, r);
+        } else {
+            rows_.push_back(r);
+        }
+        view_.insert(view_.begin() + insertAt_, r);
+        cursor_ = insertAt_;
+        target = r;
+    } else {
+        Row* r = current();
+        bool same = rec->byteSize() == r->cur->byteSize() &&
+                    std::memcmp(static_cast<const void*>(rec.get()), static_cast<const void*>(r->cur.get()), rec->byteSize()) == 0;
+        if (!same) {
+            if (r->status == UpdateStatus::Unmodified) {
+                r->orig = std::move(r->cur);
+                r->status = UpdateStatus::Modified;
+                logChange(r);
+            }
+            r->cur = std::move(rec);
+        }
+        target = r;
+    }
+    buffer_.clear();
+    modified_ = false;
+    insertAt_ = -1;
+    if (!indexFields_.empty() || filtered_) rebuildView(target);
+    bof_ = eof_ = false;
+    setState(DataSetState::Browse);
+    notify(DataEvent::DataSetChange);
+    fire(AfterPost);
+}
+
+void ClientDataSet::Cancel() {
+    const DataSetState s = State();
+    if (s != DataSetState::Edit && s != DataSetState::Insert) return;
+    fire(BeforeCancel);
+    buffer_.clear();
+    modified_ = false;
+    insertAt_ = -1;
+    eof_ = view_.empty();
+    setState(DataSetState::Browse);
+    notify(DataEvent::DataSetChange);
+    fire(AfterCancel);
+}
+
+void ClientDataSet::Delete() {
+    if (State() == DataSetState::Insert) return Cancel();
+    if (!Active()) throw DatabaseError(QStringLiteral("%1: conjunto de dados fechado").arg(Name()));
+    if (view_.empty())
+        throw DatabaseError(QStringLiteral("Não é possível executar esta operação em um conjunto de dados vazio"));
+    if (!CanModify()) throw DatabaseError(QStringLiteral("%1: conjunto de dados somente leitura").arg(Name()));
+    notify(DataEvent::UpdateRecord);
+    fire(BeforeDelete);
+    fire(BeforeScroll);
+    buffer_.clear();
+    modified_ = false;
+    Row* r = current();
+    view_.erase(view_.begin() + cursor_);
+    if (r->status == UpdateStatus::Inserted) {
+        dropRow(r);
+    } else {
+        r->status = UpdateStatus::Deleted;
+        logChange(r);
+    }
+    if (cursor_ >= int(view_.size())) cursor_ = std::max(0, int(view_.size()) - 1);
+    eof_ = view_.empty();
+    bof_ = cursor_ == 0;
+    setState(DataSetState::Browse);
+    notify(DataEvent::DataSetChange);
+    fire(AfterDelete);
+    fire(AfterScroll);
+}
+
+UpdateStatus ClientDataSet::updateStatus() const {
+    const Row* r = current();
+    return r ? r->status : UpdateStatus::Unmodified;
+}
+
+void ClientDataSet::revert(Row* r) {
+    switch (r->status) {
+    case UpdateStatus::Inserted: dropRow(r); return;
+    case UpdateStatus::Modified:
+    case UpdateStatus::Deleted:
+        if (r->orig) r->cur = std::move(r->orig);
+        break;
+    case UpdateStatus::Unmodified: break;
+    }
+    r->status = UpdateStatus::Unmodified;
+    r->logged = false;
+    changeLog_.erase(std::remove(changeLog_.begin(), changeLog_.end(), r), changeLog_.end());
+}
+
+void ClientDataSet::CancelUpdates() {
+    if (!Active()) return;
+    Cancel();
+    Row* keep = current();
+    const auto log = changeLog_;
+    for (Row* r : log) revert(r);
+    rebuildView(keep && !keep->dropped ? keep : nullptr);
+    notify(DataEvent::DataSetChange);
+}
+
+// --- applying -------------------------------------------------------------------------------
+
+static UpdateKind kindOf(UpdateStatus s) {
+    return s == UpdateStatus::Inserted ? UpdateKind::Insert : (s == UpdateStatus::Deleted ? UpdateKind::Delete : UpdateKind::Modify);
+}
+
+int ClientDataSet::ApplyUpdates(int maxErrors) {
+    if (!Active()) throw DatabaseError(QStringLiteral("%1: conjunto de dados fechado").arg(Name()));
+    CheckBrowseMode();
+    if (changeLog_.empty()) return 0;
+    if (!provider_) throw DatabaseError(QStringLiteral("%1: conjunto de dados sem provedor").arg(Name()));
+    Connection& c = provider_->connection();
+    const std::vector<Field*> fields = fieldList();
+    const bool own = !c.InTransaction();
+    const bool perRow = c.driver().errorAbortsTransaction();
+    struct Failure {
+        Row* row;
+        UpdateKind kind;
+        DatabaseError error;
+    };
+    std::vector<Failure> failures;
+    std::vector<Row*> applied;
+    bool tooMany = false;
+
+    own ? c.StartTransaction() : c.savepoint(kApplySavepoint);
+    try {
+        for (Row* r : std::vector<Row*>(changeLog_)) {
+            const UpdateKind kind = kindOf(r->status);
+            try {
+                if (perRow) c.savepoint(kRowSavepoint);
+                provider_->applyChange(kind, fields, kind == UpdateKind::Insert ? nullptr : oldRecord(*r),
+                                       kind == UpdateKind::Delete ? nullptr : r->cur.get());
+                if (perRow) c.releaseSavepoint(kRowSavepoint);
+                applied.push_back(r);
+            } catch (const DatabaseError& e) {
+                if (perRow) c.rollbackToSavepoint(kRowSavepoint);
+                failures.push_back({r, kind, e});
+                if (maxErrors >= 0 && int(failures.size()) > maxErrors) {
+                    tooMany = true;
+                    break;
+                }
+            }
+        }
+        provider_->endApply();
+        if (tooMany) {
+            applied.clear();
+            if (own) {
+                c.Rollback();
+            } else {
+                c.rollbackToSavepoint(kApplySavepoint);
+                c.releaseSavepoint(kApplySavepoint);
+            }
+        } else {
+            own ? c.Commit() : c.releaseSavepoint(kApplySavepoint);
+        }
+    } catch (...) {
+        provider_->endApply();
+        try {
+            if (own && c.InTransaction()) c.Rollback();
+            else if (!own) c.rollbackToSavepoint(kApplySavepoint), c.releaseSavepoint(kApplySavepoint);
+        } catch (const DatabaseError&) {
+            // The first error is the one worth reporting.
+        }
+        throw;
+    }
+
+    for (Row* r : applied) {
+        if (r->status == UpdateStatus::Deleted) {
+            dropRow(r);
+        } else {
+            r->orig.reset();
+            r->status = UpdateStatus::Unmodified;
+            r->logged = false;
+        }
+    }
+    changeLog_.erase(std::remove_if(changeLog_.begin(), changeLog_.end(), [](Row* r) { return !r->logged; }),
+                     changeLog_.end());
+
+    Row* keep = current();
+    bool abort = false;
+    for (Failure& f : failures) {
+        if (abort) break;
+        reconcile(f.row, f.kind, f.error, abort);
+    }
+    rebuildView(keep && !keep->dropped ? keep : nullptr);
+    notify(DataEvent::DataSetChange);
+    return int(failures.size());
+}
+
+bool ClientDataSet::sendRow(Row* r, UpdateKind kind, DatabaseError* error) {
+    Connection& c = provider_->connection();
+    const bool own = !c.InTransaction();
+    own ? c.StartTransaction() : c.savepoint(kRowSavepoint);
+    try {
+        provider_->applyChange(kind, fieldList(), kind == UpdateKind::Insert ? nullptr : oldRecord(*r),
+                               kind == UpdateKind::Delete ? nullptr : r->cur.get());
+        provider_->endApply();
+        own ? c.Commit() : c.releaseSavepoint(kRowSavepoint);
+    } catch (const DatabaseError& e) {
+        provider_->endApply();
+        if (own) {
+            if (c.InTransaction()) c.Rollback();
+        } else {
+            c.rollbackToSavepoint(kRowSavepoint);
+            c.releaseSavepoint(kRowSavepoint);
+        }
+        *error = e;
+        return false;
+    }
+    if (r->status == UpdateStatus::Deleted) {
+        dropRow(r);
+    } else {
+        r->orig.reset();
+        r->status = UpdateStatus::Unmodified;
+        r->logged = false;
+        changeLog_.erase(std::remove(changeLog_.begin(), changeLog_.end(), r), changeLog_.end());
+    }
+    return true;
+}
+
+void ClientDataSet::reconcile(Row* r, UpdateKind kind, DatabaseError error, bool& abort) {
+    const std::vector<Field*> fields = fieldList();
+    // The table's columns: what the provider reads back from the database.
+    auto readBack = [&](int i) { return (fields[size_t(i)]->ProviderFlags() & (pfInUpdate | pfInKey)) != 0; };
+    auto overlay = [&](const Record* base, const Record* over, const std::function<bool(int)>& takeOver) {
+        RecordBuilder b;
+        const int n = int(fields.size());
+        b.begin(n);
+        for (int i = 0; i < n; ++i) {
+            const bool packed = isTextType(fields[size_t(i)]->DataType()) || fields[size_t(i)]->DataType() == FieldType::Blob;
+            b.copyFrom(takeOver(i) ? *over : *base, i, packed);
+        }
+        return b.finish();
+    };
+    struct Reset {
+        std::unique_ptr<Reconciling>& slot;
+        ~Reset() { slot.reset(); }
+    } reset{reconciling_};
+
+    for (int attempt = 0; attempt < kMaxResend; ++attempt) {
+        RecordPtr cur = kind == UpdateKind::Insert ? nullptr : provider_->readCurrent(fields, oldRecord(*r));
+        provider_->endApply();
+        reconciling_ = std::make_unique<Reconciling>(Reconciling{r, kind, std::move(cur)});
+        const ReconcileAction action = OnReconcileError ? OnReconcileError(*this, error, kind) : ReconcileAction::Skip;
+        const Record* dbRow = reconciling_->current.get();
+        switch (action) {
+        case ReconcileAction::Skip: return;
+        case ReconcileAction::Abort: abort = true; return;
+        case ReconcileAction::Cancel: revert(r); return;
+        case ReconcileAction::Refresh:
+            if (!dbRow) {
+                dropRow(r);
+                return;
+            }
+            {
+                RecordPtr fresh = overlay(oldRecord(*r), dbRow, readBack);
+                revert(r);
+                if (!r->dropped) r->cur = std::move(fresh);
+            }
+            return;
+        case ReconcileAction::Merge: {
+            if (!dbRow) return;
+            const Record* old = oldRecord(*r);
+            if (kind == UpdateKind::Modify) {
+                const Record* mine = r->cur.get();
+                RecordPtr merged = overlay(mine, dbRow, [&](int i) {
+                    return readBack(i) && sameRecordValue(old, mine, i, fields[size_t(i)]->DataType());
+                });
+                r->cur = std::move(merged);
+            }
+            r->orig = overlay(old, dbRow, readBack);
+            break;
+        }
+        case ReconcileAction::Correct: break;
+        }
+        if (sendRow(r, kind, &error)) return;
+    }
+}
+
+// --- values ---------------------------------------------------------------------------------
+
+QVariant ClientDataSet::fieldValue(int i) const {
+    if (reconciling_) return recordValue(reconciling_->row->cur.get(), i);
+    const DataSetState s = State();
+    if (s == DataSetState::Edit || s == DataSetState::Insert) return buffer_[size_t(i)];
+    const Row* r = current();
+    return r ? recordValue(r->cur.get(), i) : QVariant();
+}
+
+bool ClientDataSet::fieldIsNull(int i) const {
+    if (reconciling_) return reconciling_->row->cur->isNull(i);
+    const DataSetState s = State();
+    if (s == DataSetState::Edit || s == DataSetState::Insert) return !buffer_[size_t(i)].isValid();
+    const Row* r = current();
+    return !r || r->cur->isNull(i);
+}
+
+QVariant ClientDataSet::oldFieldValue(int i) const {
+    if (reconciling_)
+        return reconciling_->kind == UpdateKind::Insert ? QVariant() : recordValue(oldRecord(*reconciling_->row), i);
+    if (State() == DataSetState::Insert) return {};
+    const Row* r = current();
+    return r && r->status != UpdateStatus::Inserted ? recordValue(oldRecord(*r), i) : QVariant();
+}
+
+std::optional<QVariant> ClientDataSet::newFieldValue(int i) const {
+    if (!reconciling_) return std::nullopt;
+    const Row* r = reconciling_->row;
+    switch (reconciling_->kind) {
+    case UpdateKind::Delete: return std::nullopt;
+    case UpdateKind::Insert:
+        if (r->cur->isNull(i)) return std::nullopt;
+        return recordValue(r->cur.get(), i);
+    case UpdateKind::Modify:
+        if (sameRecordValue(oldRecord(*r), r->cur.get(), i, fields_[size_t(i)]->type_)) return std::nullopt;
+        return recordValue(r->cur.get(), i);
+    }
+    return std::nullopt;
+}
+
+std::optional<QVariant> ClientDataSet::curFieldValue(int i) const {
+    if (!reconciling_ || !reconciling_->current) return std::nullopt;
+    if (!(fields_[size_t(i)]->flags_ & (pfInUpdate | pfInKey))) return std::nullopt;
+    const Record* db = reconciling_->current.get();
+    if (sameRecordValue(oldRecord(*reconciling_->row), db, i, fields_[size_t(i)]->type_)) return std::nullopt;
+    return recordValue(db, i);
+}
+
+void ClientDataSet::setNewFieldValue(int i, const QVariant& v) {
+    if (!reconciling_) return DataSet::setNewFieldValue(i, v);
+    Row* r = reconciling_->row;
+    std::vector<QVariant> values(fields_.size());
+    for (size_t k = 0; k < fields_.size(); ++k) values[k] = recordValue(r->cur.get(), int(k));
+    values[size_t(i)] = v;
+    r->cur = pack(values);
+}
+
+QVariant ClientDataSet::valueAt(int row, int field) const {
+    if (row == cursor_ && State() == DataSetState::Edit) return buffer_[size_t(field)];
+    if (row < 0 || row >= int(view_.size())) return {};
+    return recordValue(view_[size_t(row)]->cur.get(), field);
+}
+
+// --- searching ------------------------------------------------------------------------------
+
+int ClientDataSet::findRow(const QString& keyFields, const QVariant& keyValues, LocateOptions options) {
+    const std::vector<int> idx = fieldIndexes(keyFields);
+    const QVariantList values = idx.size() == 1 && keyValues.typeId() != QMetaType::QVariantList
+                                    ? QVariantList{keyValues}
+                                    : keyValues.toList();
+    if (values.size() != qsizetype(idx.size()))
+        throw DatabaseError(QStringLiteral("%1: número de valores diferente do número de campos da busca").arg(Name()));
+    std::vector<KeyValue> keys;
+    const bool ci = options & loCaseInsensitive, partial = options & loPartialKey;
+    for (size_t k = 0; k < idx.size(); ++k) {
+        const Field& f = *fields_[size_t(idx[k])];
+        // Text keys are compared as typed: a partial key need not be a whole stored value.
+        keys.push_back(makeKey(f, values[qsizetype(k)], isTextType(f.DataType())));
+    }
+    fetchAll();
+    const FilterCondition::Op textOp = partial ? FilterCondition::StartsWith : FilterCondition::Equal;
+    for (size_t row = 0; row < view_.size(); ++row) {
+        const Record* r = view_[row]->cur.get();
+        bool match = true;
+        for (const KeyValue& k : keys) {
+            if (isTextType(k.type) && !k.null)
+                match = !r->isNull(k.field) && textMatches(r->asBytes(k.field), k, textOp, ci);
+            else
+                match = compareWithKey(r, k) == 0;
+            if (!match) break;
+        }
+        if (match) return int(row);
+    }
+    return -1;
+}
+
+bool ClientDataSet::Locate(const QString& keyFields, const QVariant& keyValues, LocateOptions options) {
+    if (!Active()) return false;
+    CheckBrowseMode();
+    const int row = findRow(keyFields, keyValues, options);
+    if (row < 0) return false;
+    scrollTo(row);
+    bof_ = eof_ = false;
+    return true;
+}
+
+QVariant ClientDataSet::Lookup(const QString& keyFields, const QVariant& keyValues, const QString& resultField) {
+    if (!Active()) return {};
+    const Field* result = FieldByName(resultField);
+    const int row = findRow(keyFields, keyValues, 0);
+    return row < 0 ? QVariant() : recordValue(view_[size_t(row)]->cur.get(), result->Index());
+}
+
+int ClientDataSet::compareKey(const Row* r, const std::vector<int>& idx, const QVariantList& values) const {
+    for (size_t k = 0; k < idx.size() && k < size_t(values.size()); ++k) {
+        const KeyValue key = makeKey(*fields_[size_t(idx[k])], values[qsizetype(k)]);
+        const int c = compareWithKey(r->cur.get(), key);
+        if (c) return c;
+    }
+    return 0;
+}
+
+void ClientDataSet::FindNearest(const QVariantList& values) {
+    if (indexFields_.empty()) throw DatabaseError(QStringLiteral("%1: não há índice ativo").arg(Name()));
+    CheckBrowseMode();
+    std::vector<KeyValue> keys;
+    for (size_t k = 0; k < indexFields_.size() && k < size_t(values.size()); ++k)
+        keys.push_back(makeKey(*fields_[size_t(indexFields_[k])], values[qsizetype(k)]));
+    const auto it = std::lower_bound(view_.begin(), view_.end(), 0, [&](const Row* r, int) {
+        for (const KeyValue& k : keys)
+            if (const int c = compareWithKey(r->cur.get(), k)) return c < 0;
+        return false;
+    });
+    scrollTo(int(it - view_.begin()));
+    bof_ = false;
+    eof_ = view_.empty();
+}
+
+bool ClientDataSet::FindKey(const QVariantList& values) {
+    FindNearest(values);
+    const Row* r = current();
+    return r && compareKey(r, indexFields_, values) == 0;
+}
+
+} // namespace platform::db

@@ -1,0 +1,185 @@
+#include "platform/db/Connection.h"
+
+#include "platform/db/Errors.h"
+#include "platform/db/SqliteDriver.h"
+
+#include <QFileInfo>
+#include <QMutex>
+#include <QRegularExpression>
+
+namespace platform::db {
+
+namespace {
+QMap<Engine, DriverFactory>& registry() {
+    static QMap<Engine, DriverFactory> r;
+    return r;
+}
+constexpr int kCacheLimit = 64;
+} // namespace
+
+void registerDriver(Engine engine, DriverFactory factory) { registry().insert(engine, std::move(factory)); }
+
+std::unique_ptr<DriverConnection> createDriver(Engine engine) {
+    if (engine == Engine::SQLite) return std::make_unique<SqliteConnection>();
+    const auto it = registry().constFind(engine);
+    if (it == registry().constEnd())
+        throw DatabaseError(engine == Engine::PostgreSQL
+                                ? QStringLiteral("Não há driver PostgreSQL disponível nesta instalação")
+                                : QStringLiteral("Não há driver Oracle disponível nesta instalação"));
+    return (*it)();
+}
+
+void bindValue(Statement& st, int index, const QVariant& v) {
+    if (!v.isValid() || v.isNull()) return st.bindNull(index);
+    switch (v.typeId()) {
+    case QMetaType::Double:
+    case QMetaType::Float: return st.bindDouble(index, v.toDouble());
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Long:
+    case QMetaType::Short:
+    case QMetaType::UShort: return st.bindInt64(index, v.toLongLong());
+    case QMetaType::Bool: return st.bindInt64(index, v.toBool() ? 1 : 0);
+    case QMetaType::QDateTime: return st.bindDateTime(index, v.toDateTime());
+    case QMetaType::QDate: return st.bindDateTime(index, QDateTime(v.toDate(), QTime(0, 0)));
+    case QMetaType::QByteArray: return st.bindBlob(index, v.toByteArray());
+    default: return st.bindText(index, v.toString());
+    }
+}
+
+Connection::Connection() = default;
+
+Connection::~Connection() { Close(); }
+
+Engine Connection::engineFor(const QString& database) {
+    const QString d = database.trimmed();
+    if (d.startsWith(u"sqlite:", Qt::CaseInsensitive) || d == u":memory:" || d.endsWith(u".sqlite", Qt::CaseInsensitive) ||
+        d.endsWith(u".db", Qt::CaseInsensitive) || d.endsWith(u".sqlite3", Qt::CaseInsensitive))
+        return Engine::SQLite;
+    if (d.startsWith(u"postgresql://", Qt::CaseInsensitive) || d.startsWith(u"postgres://", Qt::CaseInsensitive))
+        return Engine::PostgreSQL;
+    static const QRegularExpression keyValue(QStringLiteral("(^|\\s)(host|hostaddr|dbname|port|service)\\s*="),
+                                             QRegularExpression::CaseInsensitiveOption);
+    if (keyValue.match(d).hasMatch()) return Engine::PostgreSQL;
+    // A folder holding the stand-in database, one file per owner.
+    if (!d.isEmpty() && QFileInfo(d).isDir()) return Engine::SQLite;
+    return Engine::Oracle;
+}
+
+void Connection::Open() {
+    if (Connected()) return;
+    const Engine e = engineFor(DatabaseName);
+    auto driver = createDriver(e);
+    ConnectParams p{DatabaseName, UserName, Password, Params};
+    driver->open(p);
+    driver_ = std::move(driver);
+    dialect_ = Dialect(e);
+    inTransaction_ = false;
+    if (AfterConnect) {
+        try {
+            AfterConnect(*this);
+        } catch (...) {
+            Close();
+            throw;
+        }
+    }
+}
+
+void Connection::Close() {
+    cache_.clear();
+    if (driver_) {
+        if (inTransaction_) {
+            try {
+                driver_->rollback();
+            } catch (const DatabaseError&) {
+                // Closing ends the transaction either way.
+            }
+        }
+        driver_->close();
+        driver_.reset();
+    }
+    inTransaction_ = false;
+}
+
+bool Connection::Connected() const { return driver_ && driver_->isOpen(); }
+
+DriverConnection& Connection::driver() const {
+    if (!driver_) throw DatabaseError(QStringLiteral("Conexão com o banco de dados não está aberta"));
+    return *driver_;
+}
+
+void Connection::StartTransaction(IsolationLevel level) {
+    if (inTransaction_) throw DatabaseError(QStringLiteral("Já existe uma transação ativa nesta conexão"));
+    driver().begin(level);
+    inTransaction_ = true;
+}
+
+void Connection::Commit() {
+    if (!inTransaction_) throw DatabaseError(QStringLiteral("Não há transação ativa para confirmar"));
+    driver().commit();
+    inTransaction_ = false;
+}
+
+void Connection::Rollback() {
+    if (!inTransaction_) throw DatabaseError(QStringLiteral("Não há transação ativa para desfazer"));
+    inTransaction_ = false;
+    driver().rollback();
+}
+
+Connection::Prepared Connection::acquire(const QString& sql) {
+    DriverConnection& d = driver();
+    const auto it = cache_.find(sql);
+    if (it != cache_.end()) {
+        Prepared p = std::move(it->second);
+        cache_.erase(it);
+        return p;
+    }
+    const ParsedSql parsed = parseParameters(dialect_.expand(sql), dialect_);
+    Prepared p{d.prepare(parsed.text), parsed.params, sql};
+    return p;
+}
+
+void Connection::recycle(Prepared&& p) {
+    if (!p.statement || !driver_) return;
+    p.statement->reset();
+    p.statement->clearBindings();
+    if (cache_.size() >= kCacheLimit) cache_.erase(cache_.begin());
+    const QString key = p.key;
+    cache_.insert_or_assign(key, std::move(p));
+}
+
+qint64 Connection::ExecSQL(const QString& sql, const QVariantMap& params) {
+    Prepared p = acquire(sql);
+    for (int i = 0; i < p.params.size(); ++i) {
+        auto it = params.constBegin();
+        while (it != params.constEnd() && it.key().compare(p.params[i], Qt::CaseInsensitive) != 0) ++it;
+        if (it == params.constEnd()) {
+            recycle(std::move(p));
+            throw DatabaseError(QStringLiteral("Parâmetro '%1' sem valor").arg(p.params[i]), 0, sql);
+        }
+        bindValue(*p.statement, i + 1, it.value());
+    }
+    try {
+        while (p.statement->step()) {
+        }
+    } catch (...) {
+        recycle(std::move(p));
+        throw;
+    }
+    const qint64 n = p.statement->rowsAffected();
+    recycle(std::move(p));
+    return n;
+}
+
+void Connection::savepoint(const QString& name) { driver().exec(QStringLiteral("SAVEPOINT ") + name); }
+void Connection::releaseSavepoint(const QString& name) {
+    // Oracle has no RELEASE; its savepoints end with the transaction.
+    if (engine() != Engine::Oracle) driver().exec(QStringLiteral("RELEASE SAVEPOINT ") + name);
+}
+void Connection::rollbackToSavepoint(const QString& name) {
+    driver().exec(QStringLiteral("ROLLBACK TO SAVEPOINT ") + name);
+}
+
+} // namespace platform::db

@@ -1,0 +1,94 @@
+#pragma once
+// The small interface every engine is spoken through. A driver does no SQL rewriting of its
+// own: it receives text already expanded by the dialect, with the engine's placeholders.
+#include "platform/db/Dialect.h"
+#include "platform/db/Types.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QMap>
+#include <QString>
+#include <functional>
+#include <memory>
+#include <string_view>
+
+namespace platform::db {
+
+// Storage class of one value of the current row, as the engine holds it.
+enum class Storage { Null, Integer, Float, Text, Blob };
+
+struct ColumnInfo {
+    QString name;
+    QString declaredType; // as the schema declares it, empty for expressions
+    FieldType type = FieldType::Unknown; // Unknown: to be decided by the first value seen
+    int size = 0;                        // characters of a text column, 0 when unknown
+    int precision = 0;
+    int scale = 0;
+    QString table;  // originating table when the engine tells, else empty
+    QString origin; // originating column
+};
+
+class Statement {
+public:
+    virtual ~Statement() = default;
+    virtual int parameterCount() const = 0;
+    // Parameters are numbered from 1 in the order of ParsedSql::params.
+    virtual void bindNull(int i) = 0;
+    virtual void bindDouble(int i, double v) = 0;
+    virtual void bindInt64(int i, qint64 v) = 0;
+    virtual void bindText(int i, const QString& v) = 0;
+    virtual void bindBlob(int i, const QByteArray& v) = 0;
+    virtual void bindDateTime(int i, const QDateTime& v) = 0;
+    virtual void clearBindings() = 0;
+
+    // Advances to the next row; false when there is none. Throws DatabaseError with the
+    // engine's message.
+    virtual bool step() = 0;
+    // Makes the statement ready to run again with new bindings.
+    virtual void reset() = 0;
+
+    virtual int columnCount() const = 0;
+    virtual ColumnInfo column(int i) const = 0;
+    virtual Storage storage(int i) const = 0;
+    virtual double columnDouble(int i) const = 0;
+    virtual qint64 columnInt64(int i) const = 0;
+    // UTF-8 text; valid until the next step() or reset().
+    virtual std::string_view columnText(int i) const = 0;
+    virtual std::string_view columnBlob(int i) const = 0;
+
+    virtual qint64 rowsAffected() const = 0;
+};
+
+struct ConnectParams {
+    QString database;
+    QString userName;
+    QString password;
+    QMap<QString, QString> params; // driver options such as OpenMode=Create
+};
+
+class DriverConnection {
+public:
+    virtual ~DriverConnection() = default;
+    virtual Engine engine() const = 0;
+    virtual void open(const ConnectParams& p) = 0;
+    virtual void close() = 0;
+    virtual bool isOpen() const = 0;
+    virtual std::unique_ptr<Statement> prepare(const QString& engineSql) = 0;
+    // Runs text without parameters or rows (transaction control, pragmas).
+    virtual void exec(const QString& engineSql) = 0;
+    virtual void begin(IsolationLevel level) = 0;
+    virtual void commit() = 0;
+    virtual void rollback() = 0;
+    // Whether a failed statement spoils the open transaction (PostgreSQL); then the data layer
+    // wraps each row of an apply in a savepoint so the other rows can still be written.
+    virtual bool errorAbortsTransaction() const = 0;
+    // The engine's own handle (sqlite3*, PGconn*), for code that registers routines on it.
+    virtual void* nativeHandle() const = 0;
+};
+
+using DriverFactory = std::function<std::unique_ptr<DriverConnection>()>;
+// Drivers register themselves by engine; the connection picks one from the database text.
+void registerDriver(Engine engine, DriverFactory factory);
+std::unique_ptr<DriverConnection> createDriver(Engine engine);
+
+} // namespace platform::db

@@ -1,0 +1,33 @@
+#pragma once
+#include <QString>
+#include <stdexcept>
+
+namespace platform::db {
+
+// Every error the data layer raises. what() is UTF-8; message() is the text shown to the user:
+// for errors of the engine, the engine's own message.
+class DatabaseError : public std::runtime_error {
+public:
+    explicit DatabaseError(const QString& message, int code = 0, const QString& context = {})
+        : std::runtime_error(message.toStdString()), message_(message), context_(context), code_(code) {}
+    const QString& message() const { return message_; }
+    // Where it happened (the statement, the table), shown as a second line by dialogs that want it.
+    const QString& context() const { return context_; }
+    int code() const { return code_; }
+
+private:
+    QString message_;
+    QString context_;
+    int code_;
+};
+
+// The silent stop: thrown by Abort() from any before-event, it ends the action without a
+// message. The guard that calls handlers from the user interface swallows it.
+class EAbort : public std::exception {
+public:
+    const char* what() const noexcept override { return "Operation aborted"; }
+};
+
+[[noreturn]] inline void Abort() { throw EAbort(); }
+
+} // namespace platform::db

@@ -1,0 +1,261 @@
+#include "platform/db/Provider.h"
+
+#include "platform/db/WallClock.h"
+
+#include <QRegularExpression>
+#include <cstring>
+
+namespace platform::db {
+
+namespace {
+
+QString quoteName(const QString& name) {
+    QString q = name;
+    q.replace(u'"', QStringLiteral("\"\""));
+    return u'"' + q + u'"';
+}
+
+bool comparable(FieldType t) { return t != FieldType::Blob && t != FieldType::Memo; }
+
+void bindRecordValue(Statement& st, int n, const Record* r, int i, FieldType t) {
+    if (r->isNull(i)) return st.bindNull(n);
+    switch (t) {
+    case FieldType::Float: return st.bindDouble(n, r->asDouble(i));
+    case FieldType::Integer: return st.bindInt64(n, r->asInt64(i));
+    case FieldType::DateTime: return st.bindDateTime(n, fromWallMs(r->asInt64(i)));
+    case FieldType::Blob: {
+        const auto b = r->asBytes(i);
+        return st.bindBlob(n, QByteArray(b.data(), qsizetype(b.size())));
+    }
+    default: {
+        const auto b = r->asBytes(i);
+        return st.bindText(n, QString::fromUtf8(b.data(), qsizetype(b.size())));
+    }
+    }
+}
+
+// Per field, how it takes part in a statement; rows with the same shape share one statement.
+enum Role : char { kNone = 0, kSet = 1, kWhere = 2, kWhereNull = 4 };
+
+} // namespace
+
+Provider::Provider(Query* dataSet, QString name) : query_(dataSet), name_(std::move(name)) {}
+
+Provider::~Provider() { endApply(); }
+
+Connection& Provider::connection() const {
+    if (!query_ || !query_->connection())
+        throw DatabaseError(QStringLiteral("%1: provedor sem consulta ou conexão").arg(name_));
+    return *query_->connection();
+}
+
+QString Provider::tableName() {
+    QString table = UpdateTable;
+    if (table.isEmpty() && OnGetTableName && query_) OnGetTableName(*this, *query_, table);
+    if (table.isEmpty() && query_) {
+        // The first table named after a FROM of the outermost statement.
+        static const QRegularExpression from(QStringLiteral("\\bFROM\\s+([A-Za-z_][A-Za-z0-9_$#]*(?:\\.[A-Za-z_][A-Za-z0-9_$#]*)*)"),
+                                             QRegularExpression::CaseInsensitiveOption);
+        const auto m = from.match(query_->SQL());
+        if (m.hasMatch()) table = m.captured(1);
+    }
+    if (table.isEmpty())
+        throw DatabaseError(QStringLiteral("%1: não foi possível determinar a tabela de atualização").arg(name_));
+    return table;
+}
+
+void Provider::openSource(const QString& commandText, const QList<Param>& params) {
+    if (!query_) throw DatabaseError(QStringLiteral("%1: provedor sem consulta").arg(name_));
+    if (!commandText.isEmpty()) {
+        if (!AllowCommandText)
+            throw DatabaseError(QStringLiteral("%1: o provedor não aceita comandos do cliente").arg(name_));
+        if (commandText != query_->SQL()) query_->SetSQL(commandText);
+    }
+    query_->Close();
+    for (const Param& p : params) query_->ParamByName(p.Name()) = p;
+    query_->Open();
+}
+
+bool Provider::fetch(int count, const std::function<void(RecordBuilder&)>& take) {
+    if (!sourceOpen()) return false;
+    Query& q = *query_;
+    Statement& st = *q.prepared_.statement;
+    for (int n = 0; (count < 0 || n < count) && !q.eof_; ++n) {
+        q.readRecord(builder_);
+        take(builder_);
+        q.eof_ = !st.step();
+        if (!q.eof_) {
+            ++q.recNo_;
+            if (q.settleTypes() && onTypeSettled) {
+                for (int i = 0; i < q.FieldCount(); ++i) onTypeSettled(i, q.Fields(i)->DataType());
+            }
+        }
+    }
+    if (q.eof_) {
+        // Every row is here: let the statement go, so it holds no read lock.
+        closeSource();
+        return false;
+    }
+    return true;
+}
+
+void Provider::closeSource() {
+    if (query_) query_->Close();
+}
+
+Connection::Prepared& Provider::statementFor(const QByteArray& key, const std::function<QString()>& buildSql) {
+    auto it = active_.find(key);
+    if (it != active_.end()) return it->second;
+    auto sqlIt = sqlByShape_.find(key);
+    if (sqlIt == sqlByShape_.end()) sqlIt = sqlByShape_.insert(key, buildSql());
+    return active_.emplace(key, connection().acquire(*sqlIt)).first->second;
+}
+
+void Provider::endApply() {
+    if (active_.empty()) return;
+    const bool live = query_ && query_->connection() && query_->connection()->Connected();
+    for (auto& entry : active_)
+        if (live) query_->connection()->recycle(std::move(entry.second));
+    active_.clear();
+}
+
+void Provider::applyChange(UpdateKind kind, const std::vector<Field*>& fields, const Record* oldRec,
+                           const Record* newRec) {
+    const int n = int(fields.size());
+    QByteArray key(n + 1, kNone);
+    key[n] = char('0' + int(kind));
+    bool anySet = false, anyWhere = false;
+    for (int i = 0; i < n; ++i) {
+        const Field& f = *fields[size_t(i)];
+        const TProviderFlags fl = f.ProviderFlags();
+        char role = kNone;
+        if (kind == UpdateKind::Insert) {
+            if ((fl & pfInUpdate) && !newRec->isNull(i)) role = kSet;
+        } else {
+            if (kind == UpdateKind::Modify && (fl & pfInUpdate) && !sameRecordValue(oldRec, newRec, i, f.DataType())) role = kSet;
+            bool where = false;
+            switch (updateMode) {
+            case UpdateMode::WhereKeyOnly: where = fl & pfInKey; break;
+            case UpdateMode::WhereAll: where = (fl & (pfInWhere | pfInKey)) && comparable(f.DataType()); break;
+            case UpdateMode::WhereChanged: where = (fl & pfInKey) || (role == kSet && comparable(f.DataType())); break;
+            }
+            if (where) role = char(role | (oldRec->isNull(i) ? kWhereNull : kWhere));
+        }
+        anySet |= (role & kSet) != 0;
+        anyWhere |= (role & (kWhere | kWhereNull)) != 0;
+        key[i] = role;
+    }
+    if (kind == UpdateKind::Modify && !anySet) return; // nothing the table holds was changed
+    if (kind != UpdateKind::Insert && !anyWhere)
+        throw DatabaseError(QStringLiteral("%1: não há campos chave para localizar o registro").arg(name_));
+    if (kind == UpdateKind::Insert && !anySet)
+        throw DatabaseError(QStringLiteral("%1: não há valores para incluir").arg(name_));
+
+    Connection::Prepared& p = statementFor(key, [&] {
+        const QString table = tableName();
+        QStringList set, where;
+        for (int i = 0; i < n; ++i) {
+            const QString name = quoteName(fields[size_t(i)]->FieldName());
+            if (key[i] & kSet) set << name;
+            if (key[i] & kWhere) where << name + QStringLiteral(" = ?");
+            if (key[i] & kWhereNull) where << name + QStringLiteral(" IS NULL");
+        }
+        if (kind == UpdateKind::Insert) {
+            QStringList marks;
+            for (int i = 0; i < set.size(); ++i) marks << QStringLiteral(":P%1").arg(i + 1);
+            return QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(table, set.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
+        }
+        int m = 0;
+        for (QString& s : set) s += QStringLiteral(" = :P%1").arg(++m);
+        for (QString& w : where)
+            if (w.endsWith(u'?')) w.chop(1), w += QStringLiteral(":P%1").arg(++m);
+        if (kind == UpdateKind::Modify)
+            return QStringLiteral("UPDATE %1 SET %2 WHERE %3").arg(table, set.join(QStringLiteral(", ")), where.join(QStringLiteral(" AND ")));
+        return QStringLiteral("DELETE FROM %1 WHERE %2").arg(table, where.join(QStringLiteral(" AND ")));
+    });
+
+    Statement& st = *p.statement;
+    int b = 0;
+    for (int i = 0; i < n; ++i)
+        if (key[i] & kSet) bindRecordValue(st, ++b, newRec, i, fields[size_t(i)]->DataType());
+    for (int i = 0; i < n; ++i)
+        if (key[i] & kWhere) bindRecordValue(st, ++b, oldRec, i, fields[size_t(i)]->DataType());
+    try {
+        while (st.step()) {
+        }
+    } catch (...) {
+        st.reset();
+        throw;
+    }
+    const qint64 affected = st.rowsAffected();
+    st.reset();
+    if (kind != UpdateKind::Insert && affected == 0)
+        throw DatabaseError(QStringLiteral("O registro foi alterado ou excluído por outro usuário"), 0, tableName());
+}
+
+RecordPtr Provider::readCurrent(const std::vector<Field*>& fields, const Record* oldRec) {
+    try {
+        const int n = int(fields.size());
+        QByteArray key(n + 1, kNone);
+        key[n] = 'R';
+        bool haveKey = false;
+        for (int i = 0; i < n; ++i)
+            if ((fields[size_t(i)]->ProviderFlags() & pfInKey)) haveKey = true;
+        for (int i = 0; i < n; ++i) {
+            const TProviderFlags fl = fields[size_t(i)]->ProviderFlags();
+            char role = (fl & (pfInUpdate | pfInKey)) ? kSet : kNone;
+            const bool where = haveKey ? (fl & pfInKey) : ((fl & pfInWhere) && comparable(fields[size_t(i)]->DataType()));
+            if (where) role = char(role | (oldRec->isNull(i) ? kWhereNull : kWhere));
+            key[i] = role;
+        }
+        Connection::Prepared& p = statementFor(key, [&] {
+            QStringList cols, where;
+            int m = 0;
+            for (int i = 0; i < n; ++i) {
+                const QString name = quoteName(fields[size_t(i)]->FieldName());
+                if (key[i] & kSet) cols << name;
+                if (key[i] & kWhere) where << name + QStringLiteral(" = :P%1").arg(++m);
+                if (key[i] & kWhereNull) where << name + QStringLiteral(" IS NULL");
+            }
+            return QStringLiteral("SELECT %1 FROM %2 WHERE %3")
+                .arg(cols.join(QStringLiteral(", ")), tableName(), where.join(QStringLiteral(" AND ")));
+        });
+        Statement& st = *p.statement;
+        int b = 0;
+        for (int i = 0; i < n; ++i)
+            if (key[i] & kWhere) bindRecordValue(st, ++b, oldRec, i, fields[size_t(i)]->DataType());
+        RecordPtr out;
+        if (st.step()) {
+            RecordBuilder rb;
+            rb.begin(n);
+            int col = 0;
+            for (int i = 0; i < n; ++i) {
+                if (!(key[i] & kSet)) continue;
+                const QVariant v = readColumn(st, col++, fields[size_t(i)]->DataType(), fields[size_t(i)]->FieldName());
+                if (!v.isValid()) continue;
+                switch (fields[size_t(i)]->DataType()) {
+                case FieldType::Float: rb.setDouble(i, v.toDouble()); break;
+                case FieldType::Integer: rb.setInt64(i, v.toLongLong()); break;
+                case FieldType::DateTime: rb.setInt64(i, toWallMs(v.toDateTime())); break;
+                case FieldType::Blob: {
+                    const QByteArray ba = v.toByteArray();
+                    rb.setBytes(i, std::string_view(ba.constData(), size_t(ba.size())));
+                    break;
+                }
+                default: {
+                    const QByteArray u = v.toString().toUtf8();
+                    rb.setBytes(i, std::string_view(u.constData(), size_t(u.size())));
+                }
+                }
+            }
+            out = rb.finish();
+        }
+        st.reset();
+        return out;
+    } catch (const DatabaseError&) {
+        // The reconcile shows no current values then; the refusal itself is what matters.
+        return nullptr;
+    }
+}
+
+} // namespace platform::db

@@ -1,0 +1,61 @@
+#pragma once
+// Reads rows from a query for a client data set and turns the data set's pending changes into
+// INSERT, UPDATE and DELETE on one update table, using the fields' provider flags.
+#include "platform/db/Query.h"
+
+#include <QHash>
+#include <unordered_map>
+
+namespace platform::db {
+
+class ClientDataSet;
+
+class Provider {
+public:
+    explicit Provider(Query* dataSet = nullptr, QString name = {});
+    ~Provider();
+
+    const QString& Name() const { return name_; }
+    Query* DataSet() const { return query_; }
+    void SetDataSet(Query* q) { query_ = q; }
+
+    UpdateMode updateMode = UpdateMode::WhereKeyOnly;
+    // Whether a client data set may send its own statement (CommandText).
+    bool AllowCommandText = true;
+    // The table changes are written to. Empty: OnGetTableName, else the statement's first
+    // table after FROM.
+    QString UpdateTable;
+    std::function<void(Provider&, Query&, QString& tableName)> OnGetTableName;
+
+    QString tableName();
+    Connection& connection() const;
+
+    // --- used by ClientDataSet -------------------------------------------------------------
+    // Runs the query (with the command text and parameter values the data set sends).
+    void openSource(const QString& commandText, const QList<Param>& params);
+    // Moves up to count rows (all when count < 0) into records; false when the query is done.
+    bool fetch(int count, const std::function<void(RecordBuilder&)>& take);
+    // Called when a column's type was settled by a later row.
+    std::function<void(int column, FieldType type)> onTypeSettled;
+    void closeSource();
+    bool sourceOpen() const { return query_ && query_->Active(); }
+
+    // Writes one change; raises DatabaseError when the database refuses it or when an UPDATE
+    // or DELETE finds no row. oldRec is null for an insert, newRec for a delete.
+    void applyChange(UpdateKind kind, const std::vector<Field*>& fields, const Record* oldRec, const Record* newRec);
+    // The row as the database holds it now, found by the key (or the old values) of oldRec;
+    // null when it is gone or cannot be read. Only table columns are read; the others are Null.
+    RecordPtr readCurrent(const std::vector<Field*>& fields, const Record* oldRec);
+    // Hands back the statements prepared during an apply.
+    void endApply();
+
+private:
+    Connection::Prepared& statementFor(const QByteArray& key, const std::function<QString()>& buildSql);
+    Query* query_;
+    QString name_;
+    QHash<QByteArray, QString> sqlByShape_;
+    std::unordered_map<QByteArray, Connection::Prepared> active_;
+    RecordBuilder builder_;
+};
+
+} // namespace platform::db

@@ -1,0 +1,221 @@
+#include "platform/db/SqliteDriver.h"
+
+#include "platform/db/Errors.h"
+#include "platform/db/WallClock.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <sqlite3.h>
+
+namespace platform::db {
+
+namespace {
+
+[[noreturn]] void fail(sqlite3* db, const QString& context = {}) {
+    const int code = db ? sqlite3_extended_errcode(db) : SQLITE_ERROR;
+    const QString msg = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("SQLite error");
+    throw DatabaseError(msg, code, context);
+}
+
+// Type of a column from its declared type, following the connection's mapping: NUMBER(p) and
+// NUMBER(p,0) with p up to 8 are integers, every other number a double.
+void typeFromDeclaration(ColumnInfo& c) {
+    static const QRegularExpression args(QStringLiteral("\\(\\s*(\\d+)\\s*(?:,\\s*(-?\\d+)\\s*)?\\)"));
+    const QString t = c.declaredType.toUpper();
+    if (t.isEmpty()) return;
+    const auto m = args.match(t);
+    if (m.hasMatch()) {
+        c.precision = m.captured(1).toInt();
+        c.scale = m.captured(2).toInt();
+    }
+    if (t.contains(u"CLOB") || t.contains(u"LONG") || t == u"TEXT") {
+        c.type = FieldType::Memo;
+    } else if (t.contains(u"CHAR")) {
+        c.type = FieldType::String;
+        c.size = c.precision;
+        c.precision = 0;
+    } else if (t.startsWith(u"DATE") || t.startsWith(u"TIMESTAMP") || t.startsWith(u"DATETIME")) {
+        c.type = FieldType::DateTime;
+    } else if (t.contains(u"BLOB") || t.contains(u"RAW") || t.contains(u"BINARY")) {
+        c.type = FieldType::Blob;
+    } else if (t.startsWith(u"NUMBER") || t.startsWith(u"NUMERIC") || t.startsWith(u"DECIMAL") ||
+               t.contains(u"INT") || t.contains(u"REAL") || t.contains(u"FLOA") || t.contains(u"DOUB")) {
+        const bool exactSmall = m.hasMatch() && c.scale == 0 && c.precision >= 1 && c.precision <= 8;
+        c.type = exactSmall ? FieldType::Integer : FieldType::Float;
+    } else {
+        c.type = FieldType::String;
+    }
+}
+
+class SqliteStatement final : public Statement {
+public:
+    SqliteStatement(sqlite3* db, sqlite3_stmt* st) : db_(db), st_(st) {}
+    ~SqliteStatement() override { sqlite3_finalize(st_); }
+
+    int parameterCount() const override { return sqlite3_bind_parameter_count(st_); }
+    void bindNull(int i) override { check(sqlite3_bind_null(st_, i)); }
+    void bindDouble(int i, double v) override { check(sqlite3_bind_double(st_, i, v)); }
+    void bindInt64(int i, qint64 v) override { check(sqlite3_bind_int64(st_, i, v)); }
+    void bindText(int i, const QString& v) override {
+        const QByteArray u = v.toUtf8();
+        check(sqlite3_bind_text(st_, i, u.constData(), int(u.size()), SQLITE_TRANSIENT));
+    }
+    void bindBlob(int i, const QByteArray& v) override {
+        check(sqlite3_bind_blob(st_, i, v.constData(), int(v.size()), SQLITE_TRANSIENT));
+    }
+    void bindDateTime(int i, const QDateTime& v) override {
+        if (!v.isValid()) return bindNull(i);
+        const QByteArray iso = wallMsToIso(toWallMs(v));
+        check(sqlite3_bind_text(st_, i, iso.constData(), int(iso.size()), SQLITE_TRANSIENT));
+    }
+    void clearBindings() override { sqlite3_clear_bindings(st_); }
+
+    bool step() override {
+        const int rc = sqlite3_step(st_);
+        if (rc == SQLITE_ROW) return true;
+        if (rc == SQLITE_DONE) {
+            changes_ = sqlite3_changes64(db_);
+            return false;
+        }
+        sqlite3_reset(st_);
+        fail(db_, QString::fromUtf8(sqlite3_sql(st_)));
+    }
+    void reset() override { sqlite3_reset(st_); }
+
+    int columnCount() const override { return sqlite3_column_count(st_); }
+    ColumnInfo column(int i) const override {
+        ColumnInfo c;
+        c.name = QString::fromUtf8(sqlite3_column_name(st_, i));
+        if (const char* d = sqlite3_column_decltype(st_, i)) c.declaredType = QString::fromUtf8(d);
+#ifdef SQLITE_ENABLE_COLUMN_METADATA
+        if (const char* t = sqlite3_column_table_name(st_, i)) c.table = QString::fromUtf8(t);
+        if (const char* o = sqlite3_column_origin_name(st_, i)) c.origin = QString::fromUtf8(o);
+#endif
+        typeFromDeclaration(c);
+        return c;
+    }
+    Storage storage(int i) const override {
+        switch (sqlite3_column_type(st_, i)) {
+        case SQLITE_INTEGER: return Storage::Integer;
+        case SQLITE_FLOAT: return Storage::Float;
+        case SQLITE_TEXT: return Storage::Text;
+        case SQLITE_BLOB: return Storage::Blob;
+        default: return Storage::Null;
+        }
+    }
+    double columnDouble(int i) const override { return sqlite3_column_double(st_, i); }
+    qint64 columnInt64(int i) const override { return sqlite3_column_int64(st_, i); }
+    std::string_view columnText(int i) const override {
+        const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st_, i));
+        return p ? std::string_view(p, size_t(sqlite3_column_bytes(st_, i))) : std::string_view();
+    }
+    std::string_view columnBlob(int i) const override {
+        const auto* p = static_cast<const char*>(sqlite3_column_blob(st_, i));
+        return p ? std::string_view(p, size_t(sqlite3_column_bytes(st_, i))) : std::string_view();
+    }
+    qint64 rowsAffected() const override { return changes_; }
+
+private:
+    void check(int rc) {
+        if (rc != SQLITE_OK) fail(db_);
+    }
+    sqlite3* db_;
+    sqlite3_stmt* st_;
+    qint64 changes_ = 0;
+};
+
+void userFunction(sqlite3_context* ctx, int, sqlite3_value**) {
+    const auto* name = static_cast<const QByteArray*>(sqlite3_user_data(ctx));
+    sqlite3_result_text(ctx, name->constData(), int(name->size()), SQLITE_TRANSIENT);
+}
+
+} // namespace
+
+SqliteConnection::~SqliteConnection() { close(); }
+
+void SqliteConnection::open(const ConnectParams& p) {
+    close();
+    QString path = p.database;
+    if (path.startsWith(u"sqlite:", Qt::CaseInsensitive)) path = path.mid(7);
+    const bool create = p.params.value(QStringLiteral("OpenMode")).compare(u"Create", Qt::CaseInsensitive) == 0;
+    const QFileInfo info(path);
+    const bool folder = info.isDir() || (create && path.endsWith(u'/'));
+    if (folder && create) QDir().mkpath(path);
+    const QString mainFile = folder ? QDir(path).filePath(QStringLiteral("main.sqlite")) : path;
+
+    int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX;
+    if (create || path == u":memory:" || folder) flags |= SQLITE_OPEN_CREATE;
+    sqlite3* db = nullptr;
+    const int rc = sqlite3_open_v2(mainFile.toUtf8().constData(), &db, flags, nullptr);
+    if (rc != SQLITE_OK) {
+        const QString msg = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("out of memory");
+        sqlite3_close(db);
+        throw DatabaseError(msg + QStringLiteral(": ") + mainFile, rc);
+    }
+    db_ = db;
+    userName_ = p.userName;
+    userNameUtf8_ = p.userName.toUpper().toUtf8();
+    try {
+        sqlite3_extended_result_codes(db_, 1);
+        sqlite3_busy_timeout(db_, p.params.value(QStringLiteral("BusyTimeout"), QStringLiteral("5000")).toInt());
+        exec(QStringLiteral("PRAGMA foreign_keys = ON"));
+        sqlite3_create_function_v2(db_, "USER", 0, SQLITE_UTF8, &userNameUtf8_, userFunction, nullptr, nullptr,
+                                   nullptr);
+        if (folder) {
+            const auto files = QDir(path).entryInfoList({QStringLiteral("*.sqlite")}, QDir::Files, QDir::Name);
+            for (const QFileInfo& f : files) {
+                if (f.fileName() == u"main.sqlite") continue;
+                // Owner names come from our own file names; still, keep them plain identifiers.
+                const QString owner = f.completeBaseName().toUpper();
+                static const QRegularExpression ident(QStringLiteral("^[A-Z_][A-Z0-9_]*$"));
+                if (!ident.match(owner).hasMatch()) continue;
+                auto st = prepare(QStringLiteral("ATTACH DATABASE ?1 AS ") + owner);
+                st->bindText(1, f.absoluteFilePath());
+                st->step();
+            }
+        }
+        if (path != u":memory:") exec(QStringLiteral("PRAGMA journal_mode = WAL"));
+    } catch (...) {
+        close();
+        throw;
+    }
+}
+
+void SqliteConnection::close() {
+    if (db_) {
+        sqlite3_close_v2(db_);
+        db_ = nullptr;
+    }
+}
+
+std::unique_ptr<Statement> SqliteConnection::prepare(const QString& engineSql) {
+    if (!db_) throw DatabaseError(QStringLiteral("Conexão com o banco de dados não está aberta"));
+    const QByteArray u = engineSql.toUtf8();
+    sqlite3_stmt* st = nullptr;
+    const char* tail = nullptr;
+    if (sqlite3_prepare_v3(db_, u.constData(), int(u.size()), SQLITE_PREPARE_PERSISTENT, &st, &tail) != SQLITE_OK)
+        fail(db_, engineSql);
+    if (!st) throw DatabaseError(QStringLiteral("Comando SQL vazio"), SQLITE_MISUSE, engineSql);
+    return std::make_unique<SqliteStatement>(db_, st);
+}
+
+void SqliteConnection::exec(const QString& engineSql) {
+    if (!db_) throw DatabaseError(QStringLiteral("Conexão com o banco de dados não está aberta"));
+    char* err = nullptr;
+    if (sqlite3_exec(db_, engineSql.toUtf8().constData(), nullptr, nullptr, &err) != SQLITE_OK) {
+        const QString msg = QString::fromUtf8(err ? err : sqlite3_errmsg(db_));
+        const int code = sqlite3_extended_errcode(db_);
+        sqlite3_free(err);
+        throw DatabaseError(msg, code, engineSql);
+    }
+}
+
+// SQLite transactions are serialisable; read-committed asks for nothing stronger than that.
+void SqliteConnection::begin(IsolationLevel) { exec(QStringLiteral("BEGIN")); }
+void SqliteConnection::commit() { exec(QStringLiteral("COMMIT")); }
+void SqliteConnection::rollback() {
+    if (db_ && !sqlite3_get_autocommit(db_)) exec(QStringLiteral("ROLLBACK"));
+}
+
+} // namespace platform::db

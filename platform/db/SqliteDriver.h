@@ -1,0 +1,36 @@
+#pragma once
+#include "platform/db/Driver.h"
+
+struct sqlite3;
+
+namespace platform::db {
+
+// SQLite through its C API. Dates travel as text 'YYYY-MM-DD HH:MM:SS' (the stand-in database
+// stores every date that way, so text order is date order). The database text is a file path,
+// ':memory:', or a folder: then <folder>/main.sqlite is the main database and every other
+// <folder>/<OWNER>.sqlite is attached under its owner's name, so VELDO_FIS.BEM reads as in Oracle.
+// Options: OpenMode=Create creates missing files; BusyTimeout=<ms> (default 5000).
+class SqliteConnection final : public DriverConnection {
+public:
+    SqliteConnection() = default;
+    ~SqliteConnection() override;
+    Engine engine() const override { return Engine::SQLite; }
+    void open(const ConnectParams& p) override;
+    void close() override;
+    bool isOpen() const override { return db_ != nullptr; }
+    std::unique_ptr<Statement> prepare(const QString& engineSql) override;
+    void exec(const QString& engineSql) override;
+    void begin(IsolationLevel level) override;
+    void commit() override;
+    void rollback() override;
+    bool errorAbortsTransaction() const override { return false; }
+    void* nativeHandle() const override { return db_; }
+    const QString& userName() const { return userName_; }
+
+private:
+    sqlite3* db_ = nullptr;
+    QString userName_;
+    QByteArray userNameUtf8_;
+};
+
+} // namespace platform::db

@@ -1,0 +1,87 @@
+#include "platform/db/WallClock.h"
+
+#include <cstdio>
+
+namespace platform::db {
+
+namespace {
+constexpr qint64 kMsPerDay = 86400000;
+// Julian day of 1970-01-01.
+constexpr qint64 kEpochJulianDay = 2440588;
+int digitsAt(std::string_view s, size_t pos, size_t n) {
+    if (pos + n > s.size()) return -1;
+    int v = 0;
+    for (size_t i = pos; i < pos + n; ++i) {
+        const char c = s[i];
+        if (c < '0' || c > '9') return -1;
+        v = v * 10 + (c - '0');
+    }
+    return v;
+}
+
+} // namespace
+
+qint64 daysFromCivil(int y, unsigned m, unsigned d) {
+    // Howard Hinnant's days_from_civil: exact for the proleptic Gregorian calendar.
+    y -= m <= 2;
+    const qint64 era = (y >= 0 ? y : y - 399) / 400;
+    const unsigned yoe = static_cast<unsigned>(y - era * 400);
+    const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + static_cast<qint64>(doe) - 719468;
+}
+
+qint64 toWallMs(const QDateTime& dt) {
+    const qint64 days = dt.date().toJulianDay() - kEpochJulianDay;
+    return days * kMsPerDay + dt.time().msecsSinceStartOfDay();
+}
+
+QDateTime fromWallMs(qint64 ms) {
+    qint64 days = ms / kMsPerDay;
+    qint64 rest = ms % kMsPerDay;
+    if (rest < 0) {
+        rest += kMsPerDay;
+        --days;
+    }
+    return QDateTime(QDate::fromJulianDay(days + kEpochJulianDay), QTime::fromMSecsSinceStartOfDay(int(rest)));
+}
+
+QByteArray wallMsToIso(qint64 ms) {
+    const QDateTime dt = fromWallMs(ms);
+    const QDate d = dt.date();
+    const QTime t = dt.time();
+    char buf[32];
+    const int n = std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", d.year(), d.month(), d.day(),
+                                t.hour(), t.minute(), t.second());
+    return QByteArray(buf, n);
+}
+
+bool parseIsoDateTime(std::string_view s, qint64* ms) {
+    if (s.size() < 10 || s[4] != '-' || s[7] != '-') return false;
+    const int y = digitsAt(s, 0, 4), mo = digitsAt(s, 5, 2), d = digitsAt(s, 8, 2);
+    if (y < 0 || mo < 1 || mo > 12 || d < 1 || d > 31) return false;
+    int h = 0, mi = 0, sec = 0, milli = 0;
+    if (s.size() > 10) {
+        if ((s[10] != ' ' && s[10] != 'T') || s.size() < 16 || s[13] != ':') return false;
+        h = digitsAt(s, 11, 2);
+        mi = digitsAt(s, 14, 2);
+        if (h < 0 || h > 23 || mi < 0 || mi > 59) return false;
+        size_t pos = 16;
+        if (s.size() > 16) {
+            if (s[16] != ':' || (sec = digitsAt(s, 17, 2)) < 0 || sec > 59) return false;
+            pos = 19;
+            if (s.size() > 19) {
+                if (s[19] != '.') return false;
+                int scale = 100;
+                for (pos = 20; pos < s.size() && s[pos] >= '0' && s[pos] <= '9'; ++pos, scale /= 10)
+                    milli += (s[pos] - '0') * scale;
+            }
+        }
+        if (pos != s.size()) return false;
+    }
+    if (d > QDate(y, mo, 1).daysInMonth()) return false;
+    *ms = daysFromCivil(y, unsigned(mo), unsigned(d)) * 86400000LL + ((h * 60LL + mi) * 60 + sec) * 1000 + milli;
+    return true;
+}
+
+} // namespace platform::db
