@@ -156,8 +156,9 @@ qint64 Connection::ExecSQL(const QString& sql, const QVariantMap& params) {
         auto it = params.constBegin();
         while (it != params.constEnd() && it.key().compare(p.params[i], Qt::CaseInsensitive) != 0) ++it;
         if (it == params.constEnd()) {
+            const QString name = p.params[i];
             recycle(std::move(p));
-            throw DatabaseError(QStringLiteral("Parâmetro '%1' sem valor").arg(p.params[i]), 0, sql);
+            throw DatabaseError(QStringLiteral("Parâmetro '%1' sem valor").arg(name), 0, sql);
         }
         bindValue(*p.statement, i + 1, it.value());
     }

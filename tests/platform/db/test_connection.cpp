@@ -1,0 +1,103 @@
+#include "support/DbFixture.h"
+
+#include <QDir>
+#include <QFile>
+
+using namespace testdb;
+
+TEST(Connection, ChoosesTheDriverFromTheDatabaseText) {
+    struct Case {
+        const char* text;
+        Engine engine;
+    } cases[] = {
+        {"sqlite:/srv/veldo/demo.sqlite", Engine::SQLite},
+        {"/srv/veldo/demo.sqlite", Engine::SQLite},
+        {":memory:", Engine::SQLite},
+        {"postgresql://veldo@db.local/erp", Engine::PostgreSQL},
+        {"postgres://db/erp", Engine::PostgreSQL},
+        {"host=db.local dbname=erp user=veldo", Engine::PostgreSQL},
+        {"dbname=erp", Engine::PostgreSQL},
+        {"VELDOPRD", Engine::Oracle},
+        {"ora-srv:1521/VELDO", Engine::Oracle},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(Connection::engineFor(QString::fromUtf8(c.text)), c.engine);
+    }
+}
+
+TEST(Connection, EngineWithoutDriverIsAClearError) {
+    Connection c;
+    c.DatabaseName = QStringLiteral("VELDOPRD");
+    try {
+        c.Open();
+        FAIL() << "opened an Oracle service without a driver";
+    } catch (const DatabaseError& e) {
+        EXPECT_TRUE(e.message().contains(u"Oracle"));
+    }
+    EXPECT_FALSE(c.Connected());
+}
+
+TEST(Connection, MissingFileIsNotCreatedUnlessAsked) {
+    QTemporaryDir dir;
+    Connection c;
+    c.DatabaseName = dir.filePath(QStringLiteral("absent.sqlite"));
+    EXPECT_THROW(c.Open(), DatabaseError);
+    EXPECT_FALSE(QFile::exists(c.DatabaseName));
+}
+
+TEST(Connection, AfterConnectRunsOnEveryConnectAndItsFailureClosesTheConnection) {
+    Connection c;
+    c.DatabaseName = QStringLiteral(":memory:");
+    int runs = 0;
+    c.AfterConnect = [&](Connection& conn) {
+        ++runs;
+        conn.ExecSQL(QStringLiteral("CREATE TABLE T (ID NUMBER)"));
+    };
+    c.Open();
+    c.Close();
+    c.Open();
+    EXPECT_EQ(runs, 2);
+
+    c.Close();
+    c.AfterConnect = [](Connection& conn) { conn.ExecSQL(QStringLiteral("SELECT * FROM NO_SUCH_TABLE")); };
+    try {
+        c.Open();
+        FAIL();
+    } catch (const DatabaseError& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("no such table: NO_SUCH_TABLE"));
+    }
+    EXPECT_FALSE(c.Connected());
+}
+
+TEST(Connection, TransactionsCommitRollBackAndDoNotNest) {
+    auto c = openSqlite();
+    exec(*c, QStringLiteral("CREATE TABLE T (ID NUMBER)"));
+    c->StartTransaction();
+    EXPECT_THROW(c->StartTransaction(), DatabaseError);
+    EXPECT_TRUE(c->InTransaction());
+    c->ExecSQL(QStringLiteral("INSERT INTO T VALUES (:id)"), {{QStringLiteral("id"), 1}});
+    c->Rollback();
+    EXPECT_EQ(scalar(*c, QStringLiteral("SELECT COUNT(*) FROM T")).toInt(), 0);
+
+    c->StartTransaction();
+    c->ExecSQL(QStringLiteral("INSERT INTO T VALUES (:id)"), {{QStringLiteral("ID"), 2}});
+    c->Commit();
+    EXPECT_FALSE(c->InTransaction());
+    EXPECT_EQ(scalar(*c, QStringLiteral("SELECT ID FROM T")).toDouble(), 2.0);
+    EXPECT_THROW(c->Commit(), DatabaseError);
+    EXPECT_THROW(c->ExecSQL(QStringLiteral("INSERT INTO T VALUES (:id)")), DatabaseError) << "unbound parameter";
+}
+
+TEST(Connection, FolderDatabaseAttachesOneFilePerOwner) {
+    QTemporaryDir dir;
+    {
+        auto fis = openSqlite(dir.filePath(QStringLiteral("VELDO_FIS.sqlite")));
+        exec(*fis, QStringLiteral("CREATE TABLE BEM (ID_BEM NUMBER PRIMARY KEY, DESCRICAO VARCHAR2(60))"));
+        exec(*fis, QStringLiteral("INSERT INTO BEM VALUES (7, 'TRATOR')"));
+    }
+    auto c = openSqlite(dir.path());
+    EXPECT_EQ(scalar(*c, QStringLiteral("SELECT DESCRICAO FROM VELDO_FIS.BEM WHERE ID_BEM = 7")).toString(),
+              QStringLiteral("TRATOR"));
+    EXPECT_EQ(scalar(*c, QStringLiteral("SELECT {USER} FROM (SELECT 1)")).toString(), QStringLiteral("TESTER"));
+}
