@@ -1,1 +1,204 @@
+#include "support/DbFixture.h"
 
+using namespace testdb;
+
+namespace {
+
+// Two connections on one file: the data set's and another user's.
+struct TwoUsers {
+    QTemporaryDir dir;
+    std::unique_ptr<Connection> mine, other;
+    TwoUsers() {
+        const QString path = dir.filePath(QStringLiteral("shared.sqlite"));
+        mine = openSqlite(path);
+        exec(*mine, QStringLiteral("CREATE TABLE PESSOA (ID NUMBER PRIMARY KEY, NOME VARCHAR2(40) NOT NULL,"
+                                   " VALOR NUMBER(12,2), DATA DATE)"));
+        exec(*mine, QStringLiteral("INSERT INTO PESSOA VALUES (1, 'ANA', 10, NULL), (2, 'BRUNO', 20, NULL)"));
+        other = openSqlite(path);
+    }
+};
+
+const QString kSelect = QStringLiteral("SELECT ID, NOME, VALOR, DATA FROM PESSOA ORDER BY ID");
+
+struct Seen {
+    UpdateKind kind;
+    QString message;
+    QVariant newNome, oldNome;
+    std::optional<QVariant> curValor, curNome;
+};
+
+void editFirst(ClientDataSet& cds, const char* field, const QVariant& v) {
+    cds.First();
+    cds.Edit();
+    cds.FieldByName(QString::fromUtf8(field))->SetValue(v);
+    cds.Post();
+}
+
+} // namespace
+
+TEST(Reconcile, RowDeletedByAnotherUserIsRefusedAndStaysPendingAfterSkip) {
+    TwoUsers u;
+    Chain ch(*u.mine, kSelect);
+    ch.cds.Open();
+    editFirst(ch.cds, "NOME", QStringLiteral("ANITA"));
+    exec(*u.other, QStringLiteral("DELETE FROM PESSOA WHERE ID = 1"));
+
+    std::vector<Seen> seen;
+    ch.cds.OnReconcileError = [&](ClientDataSet& ds, const DatabaseError& e, UpdateKind k) {
+        Field* nome = ds.FieldByName(QStringLiteral("NOME"));
+        seen.push_back({k, e.message(), nome->NewValue().value_or(QVariant()), nome->OldValue(),
+                        ds.FieldByName(QStringLiteral("VALOR"))->CurValue(), nome->CurValue()});
+        return ReconcileAction::Skip;
+    };
+    EXPECT_EQ(ch.cds.ApplyUpdates(-1), 1);
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].kind, UpdateKind::Modify);
+    EXPECT_EQ(seen[0].message, QStringLiteral("O registro foi alterado ou excluído por outro usuário"));
+    EXPECT_EQ(seen[0].newNome, QVariant(QStringLiteral("ANITA")));
+    EXPECT_EQ(seen[0].oldNome, QVariant(QStringLiteral("ANA")));
+    EXPECT_FALSE(seen[0].curNome.has_value()) << "the row is gone: nothing to show as conflicting";
+    EXPECT_EQ(ch.cds.ChangeCount(), 1);
+    ch.cds.First();
+    EXPECT_EQ(ch.cds.FieldByName(QStringLiteral("NOME"))->AsString(), QStringLiteral("ANITA")) << "nothing is lost";
+}
+
+TEST(Reconcile, DatabaseRefusalsReachTheHandlerWithTheEnginesMessage) {
+    struct Case {
+        const char* name;
+        std::function<void(Chain&)> change;
+        UpdateKind kind;
+        const char* message;
+    } cases[] = {
+        {"NULL into NOT NULL",
+         [](Chain& ch) {
+             ch.cds.Append();
+             ch.cds.FieldByName(QStringLiteral("ID"))->SetAsFloat(3);
+             ch.cds.Post();
+         },
+         UpdateKind::Insert, "NOT NULL constraint failed: PESSOA.NOME"},
+        {"unique key clash",
+         [](Chain& ch) {
+             ch.cds.Append();
+             ch.cds.FieldByName(QStringLiteral("ID"))->SetAsFloat(2);
+             ch.cds.FieldByName(QStringLiteral("NOME"))->SetAsString(QStringLiteral("OUTRO"));
+             ch.cds.Post();
+         },
+         UpdateKind::Insert, "UNIQUE constraint failed: PESSOA.ID"},
+        {"missing table",
+         [](Chain& ch) {
+             ch.provider.UpdateTable = QStringLiteral("PESSOA_ANTIGA");
+             ch.cds.Last();
+             ch.cds.Delete();
+         },
+         UpdateKind::Delete, "no such table: PESSOA_ANTIGA"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TwoUsers u;
+        Chain ch(*u.mine, kSelect);
+        ch.cds.Open();
+        c.change(ch);
+        std::vector<std::pair<UpdateKind, QString>> seen;
+        ch.cds.OnReconcileError = [&](ClientDataSet&, const DatabaseError& e, UpdateKind k) {
+            seen.emplace_back(k, e.message());
+            return ReconcileAction::Skip;
+        };
+        EXPECT_EQ(ch.cds.ApplyUpdates(-1), 1);
+        ASSERT_EQ(seen.size(), 1u);
+        EXPECT_EQ(seen[0].first, c.kind);
+        EXPECT_EQ(seen[0].second, QString::fromUtf8(c.message));
+        EXPECT_EQ(ch.cds.ChangeCount(), 1) << "the refused row stays pending";
+        EXPECT_EQ(scalar(*u.other, QStringLiteral("SELECT COUNT(*) FROM PESSOA")).toInt(), 2);
+    }
+}
+
+TEST(Reconcile, CorrectSendsTheRowAgainWithTheTypedValues) {
+    TwoUsers u;
+    Chain ch(*u.mine, kSelect);
+    ch.cds.Open();
+    ch.cds.Append();
+    ch.cds.FieldByName(QStringLiteral("ID"))->SetAsFloat(3);
+    ch.cds.Post();
+    int calls = 0;
+    ch.cds.OnReconcileError = [&](ClientDataSet& ds, const DatabaseError&, UpdateKind) {
+        ++calls;
+        ds.FieldByName(QStringLiteral("NOME"))->SetNewValue(QStringLiteral("CORRIGIDO"));
+        return ReconcileAction::Correct;
+    };
+    EXPECT_EQ(ch.cds.ApplyUpdates(-1), 1);
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(ch.cds.ChangeCount(), 0);
+    EXPECT_EQ(scalar(*u.other, QStringLiteral("SELECT NOME FROM PESSOA WHERE ID = 3")).toString(), QStringLiteral("CORRIGIDO"));
+    ch.cds.Last();
+    EXPECT_EQ(ch.cds.FieldByName(QStringLiteral("NOME"))->AsString(), QStringLiteral("CORRIGIDO"));
+}
+
+TEST(Reconcile, CancelUndoesTheRowsChangeAndAbortStopsTheSending) {
+    TwoUsers u;
+    Chain ch(*u.mine, kSelect);
+    ch.cds.Open();
+    ch.cds.Append();
+    ch.cds.FieldByName(QStringLiteral("ID"))->SetAsFloat(1);
+    ch.cds.FieldByName(QStringLiteral("NOME"))->SetAsString(QStringLiteral("REPETIDO"));
+    ch.cds.Post();
+    ch.cds.Append();
+    ch.cds.FieldByName(QStringLiteral("ID"))->SetAsFloat(2);
+    ch.cds.FieldByName(QStringLiteral("NOME"))->SetAsString(QStringLiteral("REPETIDO TAMBÉM"));
+    ch.cds.Post();
+
+    int calls = 0;
+    ch.cds.OnReconcileError = [&](ClientDataSet&, const DatabaseError&, UpdateKind) {
+        ++calls;
+        return ReconcileAction::Abort;
+    };
+    EXPECT_EQ(ch.cds.ApplyUpdates(-1), 2);
+    EXPECT_EQ(calls, 1) << "abort asks no more";
+    EXPECT_EQ(ch.cds.ChangeCount(), 2);
+
+    ch.cds.OnReconcileError = [](ClientDataSet&, const DatabaseError&, UpdateKind) { return ReconcileAction::Cancel; };
+    EXPECT_EQ(ch.cds.ApplyUpdates(-1), 2);
+    EXPECT_EQ(ch.cds.ChangeCount(), 0);
+    EXPECT_EQ(ch.cds.RecordCount(), 2) << "the cancelled inserts are gone";
+}
+
+TEST(Reconcile, MergeKeepsMyChangeOverTheOtherUsersValuesAndRefreshTakesTheirs) {
+    for (const ReconcileAction action : {ReconcileAction::Merge, ReconcileAction::Refresh}) {
+        SCOPED_TRACE(int(action));
+        TwoUsers u;
+        Chain ch(*u.mine, kSelect);
+        ch.provider.updateMode = UpdateMode::WhereAll;
+        ch.query.AfterOpen = nullptr;
+        ch.cds.Open();
+        ch.cds.FieldByName(QStringLiteral("ID"))->SetProviderFlags(pfInUpdate | pfInWhere | pfInKey);
+        editFirst(ch.cds, "NOME", QStringLiteral("ANA PAULA"));
+        exec(*u.other, QStringLiteral("UPDATE PESSOA SET VALOR = 15 WHERE ID = 1"));
+
+        std::optional<QVariant> curValor, curNome;
+        ch.cds.OnReconcileError = [&](ClientDataSet& ds, const DatabaseError&, UpdateKind) {
+            curValor = ds.FieldByName(QStringLiteral("VALOR"))->CurValue();
+            curNome = ds.FieldByName(QStringLiteral("NOME"))->CurValue();
+            return action;
+        };
+        EXPECT_EQ(ch.cds.ApplyUpdates(-1), 1);
+        EXPECT_EQ(curValor, std::optional<QVariant>(15.0)) << "the conflicting value";
+        EXPECT_FALSE(curNome.has_value()) << "NOME is as it was read: no conflict";
+        EXPECT_EQ(ch.cds.ChangeCount(), 0);
+        ch.cds.First();
+        const QString expectNome = action == ReconcileAction::Merge ? QStringLiteral("ANA PAULA") : QStringLiteral("ANA");
+        EXPECT_EQ(ch.cds.FieldByName(QStringLiteral("NOME"))->AsString(), expectNome);
+        EXPECT_EQ(ch.cds.FieldByName(QStringLiteral("VALOR"))->AsFloat(), 15.0);
+        EXPECT_EQ(scalar(*u.other, QStringLiteral("SELECT NOME || '/' || VALOR FROM PESSOA WHERE ID = 1")).toString(),
+                  expectNome + QStringLiteral("/15"));
+    }
+}
+
+TEST(Reconcile, WithoutAHandlerRefusedRowsAreSkipped) {
+    TwoUsers u;
+    Chain ch(*u.mine, kSelect);
+    ch.cds.Open();
+    ch.cds.Delete();
+    editFirst(ch.cds, "VALOR", 21.0);
+    exec(*u.other, QStringLiteral("DELETE FROM PESSOA"));
+    EXPECT_EQ(ch.cds.ApplyUpdates(-1), 2) << "the delete of a row already gone is refused too";
+    EXPECT_EQ(ch.cds.ChangeCount(), 2);
+}
