@@ -20,7 +20,11 @@ bool DataLink::edit() { return source_ && source_->Edit(); }
 DataSource::DataSource(DataSet* ds) { setDataSet(ds); }
 
 DataSource::~DataSource() {
-    setDataSet(nullptr);
+    // Going away is not news for the handlers: what they point at may already be gone.
+    OnStateChange = nullptr;
+    OnDataChange = nullptr;
+    OnUpdateData = nullptr;
+    if (dataSet_) dataSet_->detach(this);
     for (DataLink* l : links_) l->source_ = nullptr;
 }
 
