@@ -22,7 +22,9 @@ bool isAscii(std::string_view s) {
     return true;
 }
 
-char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? char(c + 32) : c; }
+char lowerAscii(char c) {
+    return (c >= 'A' && c <= 'Z') ? char(c + 32) : c;
+}
 
 bool asciiEqualCi(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
@@ -40,13 +42,16 @@ bool asciiContainsCi(std::string_view hay, std::string_view needle) {
     for (size_t i = 0; i <= last; ++i) {
         if (lowerAscii(hay[i]) != first) continue;
         size_t k = 1;
-        while (k < needle.size() && lowerAscii(hay[i + k]) == needle[k]) ++k;
+        while (k < needle.size() && lowerAscii(hay[i + k]) == needle[k])
+            ++k;
         if (k == needle.size()) return true;
     }
     return false;
 }
 
-QString utf8(std::string_view s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
+QString utf8(std::string_view s) {
+    return QString::fromUtf8(s.data(), qsizetype(s.size()));
+}
 
 int compareValues(const Record* a, const Record* b, int i, FieldType t) {
     const bool an = a->isNull(i), bn = b->isNull(i);
@@ -105,11 +110,21 @@ KeyValue makeKey(const Field& f, const QVariant& raw, bool asTypedText = false) 
         if (!v.isValid()) return k;
         k.null = false;
         switch (k.type) {
-        case FieldType::Float: k.num = v.toDouble(); break;
-        case FieldType::Integer: k.i64 = v.toLongLong(); break;
-        case FieldType::DateTime: k.i64 = toWallMs(v.toDateTime()); break;
-        case FieldType::Blob: k.bytes = v.toByteArray(); return k;
-        default: k.text = v.toString(); break;
+        case FieldType::Float:
+            k.num = v.toDouble();
+            break;
+        case FieldType::Integer:
+            k.i64 = v.toLongLong();
+            break;
+        case FieldType::DateTime:
+            k.i64 = toWallMs(v.toDateTime());
+            break;
+        case FieldType::Blob:
+            k.bytes = v.toByteArray();
+            return k;
+        default:
+            k.text = v.toString();
+            break;
         }
     }
     k.bytes = k.text.toUtf8();
@@ -133,7 +148,8 @@ int compareWithKey(const Record* r, const KeyValue& k) {
         return x < k.i64 ? -1 : (x > k.i64 ? 1 : 0);
     }
     default: {
-        const int c = r->asBytes(k.field).compare(std::string_view(k.bytes.constData(), size_t(k.bytes.size())));
+        const int c =
+            r->asBytes(k.field).compare(std::string_view(k.bytes.constData(), size_t(k.bytes.size())));
         return c < 0 ? -1 : (c > 0 ? 1 : 0);
     }
     }
@@ -143,13 +159,18 @@ int compareWithKey(const Record* r, const KeyValue& k) {
 QString shownText(const Record* r, const KeyValue& k) {
     if (r->isNull(k.field)) return {};
     switch (k.type) {
-    case FieldType::Float: return Field::floatText(r->asDouble(k.field));
-    case FieldType::Integer: return QString::number(r->asInt64(k.field));
+    case FieldType::Float:
+        return Field::floatText(r->asDouble(k.field));
+    case FieldType::Integer:
+        return QString::number(r->asInt64(k.field));
     case FieldType::DateTime: {
         const QDateTime dt = fromWallMs(r->asInt64(k.field));
-        return text::formatDateTime(dt.time() == QTime(0, 0) ? QStringLiteral("dd/mm/yyyy") : QStringLiteral("dd/mm/yyyy hh:nn:ss"), dt);
+        return text::formatDateTime(dt.time() == QTime(0, 0) ? QStringLiteral("dd/mm/yyyy")
+                                                             : QStringLiteral("dd/mm/yyyy hh:nn:ss"),
+                                    dt);
     }
-    default: return utf8(r->asBytes(k.field));
+    default:
+        return utf8(r->asBytes(k.field));
     }
 }
 
@@ -157,28 +178,39 @@ bool textMatches(std::string_view hay, const KeyValue& k, FilterCondition::Op op
     const std::string_view needle(k.bytes.constData(), size_t(k.bytes.size()));
     if (!ci) {
         switch (op) {
-        case FilterCondition::Contains: return hay.find(needle) != std::string_view::npos;
-        case FilterCondition::StartsWith: return hay.substr(0, needle.size()) == needle;
-        case FilterCondition::EndsWith: return hay.size() >= needle.size() && hay.substr(hay.size() - needle.size()) == needle;
-        default: return hay == needle;
+        case FilterCondition::Contains:
+            return hay.find(needle) != std::string_view::npos;
+        case FilterCondition::StartsWith:
+            return hay.substr(0, needle.size()) == needle;
+        case FilterCondition::EndsWith:
+            return hay.size() >= needle.size() && hay.substr(hay.size() - needle.size()) == needle;
+        default:
+            return hay == needle;
         }
     }
     if (k.ascii && isAscii(hay)) {
         const std::string_view low(k.lowerBytes.constData(), size_t(k.lowerBytes.size()));
         switch (op) {
-        case FilterCondition::Contains: return asciiContainsCi(hay, low);
-        case FilterCondition::StartsWith: return hay.size() >= low.size() && asciiEqualCi(hay.substr(0, low.size()), low);
+        case FilterCondition::Contains:
+            return asciiContainsCi(hay, low);
+        case FilterCondition::StartsWith:
+            return hay.size() >= low.size() && asciiEqualCi(hay.substr(0, low.size()), low);
         case FilterCondition::EndsWith:
             return hay.size() >= low.size() && asciiEqualCi(hay.substr(hay.size() - low.size()), low);
-        default: return asciiEqualCi(hay, low);
+        default:
+            return asciiEqualCi(hay, low);
         }
     }
     const QString h = utf8(hay);
     switch (op) {
-    case FilterCondition::Contains: return h.contains(k.text, Qt::CaseInsensitive);
-    case FilterCondition::StartsWith: return h.startsWith(k.text, Qt::CaseInsensitive);
-    case FilterCondition::EndsWith: return h.endsWith(k.text, Qt::CaseInsensitive);
-    default: return h.compare(k.text, Qt::CaseInsensitive) == 0;
+    case FilterCondition::Contains:
+        return h.contains(k.text, Qt::CaseInsensitive);
+    case FilterCondition::StartsWith:
+        return h.startsWith(k.text, Qt::CaseInsensitive);
+    case FilterCondition::EndsWith:
+        return h.endsWith(k.text, Qt::CaseInsensitive);
+    default:
+        return h.compare(k.text, Qt::CaseInsensitive) == 0;
     }
 }
 
@@ -204,14 +236,18 @@ void ClientDataSet::SetParam(const QString& name, const QVariant& value) {
 QVariant ClientDataSet::recordValue(const Record* r, int i) const {
     if (!r || r->isNull(i)) return {};
     switch (fields_[size_t(i)]->type_) {
-    case FieldType::Float: return r->asDouble(i);
-    case FieldType::Integer: return QVariant::fromValue(qlonglong(r->asInt64(i)));
-    case FieldType::DateTime: return fromWallMs(r->asInt64(i));
+    case FieldType::Float:
+        return r->asDouble(i);
+    case FieldType::Integer:
+        return QVariant::fromValue(qlonglong(r->asInt64(i)));
+    case FieldType::DateTime:
+        return fromWallMs(r->asInt64(i));
     case FieldType::Blob: {
         const auto b = r->asBytes(i);
         return QByteArray(b.data(), qsizetype(b.size()));
     }
-    default: return utf8(r->asBytes(i));
+    default:
+        return utf8(r->asBytes(i));
     }
 }
 
@@ -226,9 +262,15 @@ RecordPtr ClientDataSet::pack(const std::vector<QVariant>& values) {
             continue;
         }
         switch (fields_[size_t(i)]->type_) {
-        case FieldType::Float: b.setDouble(i, v.toDouble()); break;
-        case FieldType::Integer: b.setInt64(i, v.toLongLong()); break;
-        case FieldType::DateTime: b.setInt64(i, toWallMs(v.toDateTime())); break;
+        case FieldType::Float:
+            b.setDouble(i, v.toDouble());
+            break;
+        case FieldType::Integer:
+            b.setInt64(i, v.toLongLong());
+            break;
+        case FieldType::DateTime:
+            b.setInt64(i, toWallMs(v.toDateTime()));
+            break;
         case FieldType::Blob: {
             const QByteArray ba = v.toByteArray();
             b.setBytes(i, std::string_view(ba.constData(), size_t(ba.size())));
@@ -253,13 +295,15 @@ ClientDataSet::Row* ClientDataSet::newRow(RecordPtr rec) {
 std::vector<Field*> ClientDataSet::fieldList() const {
     std::vector<Field*> out;
     out.reserve(fields_.size());
-    for (const auto& f : fields_) out.push_back(f.get());
+    for (const auto& f : fields_)
+        out.push_back(f.get());
     return out;
 }
 
 std::vector<int> ClientDataSet::fieldIndexes(const QString& names) const {
     std::vector<int> out;
-    for (const QString& n : names.split(u';', Qt::SkipEmptyParts)) out.push_back(FieldByName(n.trimmed())->Index());
+    for (const QString& n : names.split(u';', Qt::SkipEmptyParts))
+        out.push_back(FieldByName(n.trimmed())->Index());
     return out;
 }
 
@@ -274,10 +318,12 @@ void ClientDataSet::Open() {
         Query& q = *provider_->DataSet();
         const int n = q.FieldCount();
         bool same = FieldCount() == n;
-        for (int i = 0; same && i < n; ++i) same = fields_[size_t(i)]->FieldName() == q.Fields(i)->FieldName();
+        for (int i = 0; same && i < n; ++i)
+            same = fields_[size_t(i)]->FieldName() == q.Fields(i)->FieldName();
         if (!same) {
             clearFields();
-            for (int i = 0; i < n; ++i) addField(q.Fields(i)->column());
+            for (int i = 0; i < n; ++i)
+                addField(q.Fields(i)->column());
         }
         for (int i = 0; i < n; ++i) {
             Field& mine = *fields_[size_t(i)];
@@ -330,7 +376,8 @@ void ClientDataSet::Refresh() {
     if (!Active()) return;
     CheckBrowseMode();
     if (!changeLog_.empty())
-        throw DatabaseError(QStringLiteral("%1: aplique as alterações pendentes antes de atualizar os dados").arg(Name()));
+        throw DatabaseError(
+            QStringLiteral("%1: aplique as alterações pendentes antes de atualizar os dados").arg(Name()));
     const int rec = RecNo();
     Close();
     Open();
@@ -341,7 +388,8 @@ void ClientDataSet::fetchMore(int count) {
     if (!provider_) return;
     const bool plain = indexFields_.empty() && !filtered_;
     const size_t before = rows_.size();
-    provider_->fetch(count < 0 ? -1 : count, [this](RecordBuilder& b) { rows_.push_back(newRow(b.finish())); });
+    provider_->fetch(count < 0 ? -1 : count,
+                     [this](RecordBuilder& b) { rows_.push_back(newRow(b.finish())); });
     if (State() == DataSetState::Inactive) return; // the first packet; the view is built after
     if (plain) {
         view_.insert(view_.end(), rows_.begin() + qsizetype(before), rows_.end());
@@ -375,7 +423,8 @@ void ClientDataSet::rebuildView(Row* keep) {
 
 void ClientDataSet::sortView() {
     std::vector<FieldType> types;
-    for (int i : indexFields_) types.push_back(fields_[size_t(i)]->type_);
+    for (int i : indexFields_)
+        types.push_back(fields_[size_t(i)]->type_);
     std::stable_sort(view_.begin(), view_.end(), [&](const Row* a, const Row* b) {
         for (size_t k = 0; k < indexFields_.size(); ++k) {
             const int c = compareValues(a->cur.get(), b->cur.get(), indexFields_[k], types[k]);
@@ -407,8 +456,12 @@ bool ClientDataSet::passes(const Row& row, const std::vector<CompiledCondition>&
         bool ok = false;
         const bool isNull = r->isNull(c.key.field);
         switch (c.op) {
-        case FilterCondition::IsNull: ok = isNull; break;
-        case FilterCondition::IsNotNull: ok = !isNull; break;
+        case FilterCondition::IsNull:
+            ok = isNull;
+            break;
+        case FilterCondition::IsNotNull:
+            ok = !isNull;
+            break;
         case FilterCondition::Contains:
         case FilterCondition::StartsWith:
         case FilterCondition::EndsWith:
@@ -439,12 +492,24 @@ bool ClientDataSet::passes(const Row& row, const std::vector<CompiledCondition>&
                 cmp = compareWithKey(r, c.key);
             }
             switch (c.op) {
-            case FilterCondition::Equal: ok = cmp == 0; break;
-            case FilterCondition::NotEqual: ok = cmp != 0; break;
-            case FilterCondition::Less: ok = cmp < 0; break;
-            case FilterCondition::LessOrEqual: ok = cmp <= 0; break;
-            case FilterCondition::Greater: ok = cmp > 0; break;
-            default: ok = cmp >= 0; break;
+            case FilterCondition::Equal:
+                ok = cmp == 0;
+                break;
+            case FilterCondition::NotEqual:
+                ok = cmp != 0;
+                break;
+            case FilterCondition::Less:
+                ok = cmp < 0;
+                break;
+            case FilterCondition::LessOrEqual:
+                ok = cmp <= 0;
+                break;
+            case FilterCondition::Greater:
+                ok = cmp > 0;
+                break;
+            default:
+                ok = cmp >= 0;
+                break;
             }
         }
         }
@@ -559,15 +624,18 @@ void ClientDataSet::Last() {
 
 int ClientDataSet::MoveBy(int n) {
     const int from = cursor_;
-    for (; n > 0 && !eof_; --n) Next();
-    for (; n < 0 && !bof_; ++n) Prior();
+    for (; n > 0 && !eof_; --n)
+        Next();
+    for (; n < 0 && !bof_; ++n)
+        Prior();
     return cursor_ - from;
 }
 
 void ClientDataSet::SetRecNo(int n) {
     if (!Active()) return;
     CheckBrowseMode();
-    while (n > int(view_.size()) && moreToFetch()) fetchMore(packetRecords_);
+    while (n > int(view_.size()) && moreToFetch())
+        fetchMore(packetRecords_);
     scrollTo(n - 1);
     bof_ = eof_ = view_.empty();
 }
@@ -577,14 +645,17 @@ void ClientDataSet::SetRecNo(int n) {
 void ClientDataSet::CheckBrowseMode() {
     if (State() == DataSetState::Edit || State() == DataSetState::Insert) {
         notify(DataEvent::UpdateRecord);
-        if (modified_) Post();
-        else Cancel();
+        if (modified_)
+            Post();
+        else
+            Cancel();
     }
 }
 
 void ClientDataSet::startEdit(DataSetState s, int insertAt) {
     if (!Active()) throw DatabaseError(QStringLiteral("%1: conjunto de dados fechado").arg(Name()));
-    if (!CanModify()) throw DatabaseError(QStringLiteral("%1: conjunto de dados somente leitura").arg(Name()));
+    if (!CanModify())
+        throw DatabaseError(QStringLiteral("%1: conjunto de dados somente leitura").arg(Name()));
     CheckBrowseMode();
     if (insertAt < 0) insertAt = int(view_.size());
     fire(BeforeInsert);
@@ -600,18 +671,24 @@ void ClientDataSet::startEdit(DataSetState s, int insertAt) {
     fire(AfterScroll);
 }
 
-void ClientDataSet::Insert() { startEdit(DataSetState::Insert, view_.empty() ? 0 : cursor_); }
-void ClientDataSet::Append() { startEdit(DataSetState::Insert, -1); }
+void ClientDataSet::Insert() {
+    startEdit(DataSetState::Insert, view_.empty() ? 0 : cursor_);
+}
+void ClientDataSet::Append() {
+    startEdit(DataSetState::Insert, -1);
+}
 
 void ClientDataSet::Edit() {
     if (State() == DataSetState::Edit || State() == DataSetState::Insert) return;
     if (!Active()) throw DatabaseError(QStringLiteral("%1: conjunto de dados fechado").arg(Name()));
-    if (!CanModify()) throw DatabaseError(QStringLiteral("%1: conjunto de dados somente leitura").arg(Name()));
+    if (!CanModify())
+        throw DatabaseError(QStringLiteral("%1: conjunto de dados somente leitura").arg(Name()));
     if (view_.empty()) return Insert();
     fire(BeforeEdit);
     buffer_.resize(fields_.size());
     const Record* r = current()->cur.get();
-    for (size_t i = 0; i < fields_.size(); ++i) buffer_[i] = recordValue(r, int(i));
+    for (size_t i = 0; i < fields_.size(); ++i)
+        buffer_[i] = recordValue(r, int(i));
     modified_ = false;
     setState(DataSetState::Edit);
     fire(AfterEdit);
@@ -619,7 +696,8 @@ void ClientDataSet::Edit() {
 
 void ClientDataSet::setFieldValue(int i, const QVariant& v) {
     if (State() != DataSetState::Edit && State() != DataSetState::Insert)
-        throw DatabaseError(QStringLiteral("%1: o conjunto de dados não está em modo de edição ou inclusão").arg(Name()));
+        throw DatabaseError(
+            QStringLiteral("%1: o conjunto de dados não está em modo de edição ou inclusão").arg(Name()));
     Field& f = *fields_[size_t(i)];
     QVariant previous = std::move(buffer_[size_t(i)]);
     buffer_[size_t(i)] = v;
@@ -678,7 +756,8 @@ void ClientDataSet::Post() {
     } else {
         Row* r = current();
         bool same = rec->byteSize() == r->cur->byteSize() &&
-                    std::memcmp(static_cast<const void*>(rec.get()), static_cast<const void*>(r->cur.get()), rec->byteSize()) == 0;
+                    std::memcmp(static_cast<const void*>(rec.get()), static_cast<const void*>(r->cur.get()),
+                                rec->byteSize()) == 0;
         if (!same) {
             if (r->status == UpdateStatus::Unmodified) {
                 r->orig = std::move(r->cur);
@@ -716,8 +795,10 @@ void ClientDataSet::Delete() {
     if (State() == DataSetState::Insert) return Cancel();
     if (!Active()) throw DatabaseError(QStringLiteral("%1: conjunto de dados fechado").arg(Name()));
     if (view_.empty())
-        throw DatabaseError(QStringLiteral("Não é possível executar esta operação em um conjunto de dados vazio"));
-    if (!CanModify()) throw DatabaseError(QStringLiteral("%1: conjunto de dados somente leitura").arg(Name()));
+        throw DatabaseError(
+            QStringLiteral("Não é possível executar esta operação em um conjunto de dados vazio"));
+    if (!CanModify())
+        throw DatabaseError(QStringLiteral("%1: conjunto de dados somente leitura").arg(Name()));
     notify(DataEvent::UpdateRecord);
     fire(BeforeDelete);
     fire(BeforeScroll);
@@ -747,12 +828,15 @@ UpdateStatus ClientDataSet::updateStatus() const {
 
 void ClientDataSet::revert(Row* r) {
     switch (r->status) {
-    case UpdateStatus::Inserted: dropRow(r); return;
+    case UpdateStatus::Inserted:
+        dropRow(r);
+        return;
     case UpdateStatus::Modified:
     case UpdateStatus::Deleted:
         if (r->orig) r->cur = std::move(r->orig);
         break;
-    case UpdateStatus::Unmodified: break;
+    case UpdateStatus::Unmodified:
+        break;
     }
     r->status = UpdateStatus::Unmodified;
     r->logged = false;
@@ -764,7 +848,8 @@ void ClientDataSet::CancelUpdates() {
     Cancel();
     Row* keep = current();
     const auto log = changeLog_;
-    for (Row* r : log) revert(r);
+    for (Row* r : log)
+        revert(r);
     rebuildView(keep && !keep->dropped ? keep : nullptr);
     notify(DataEvent::DataSetChange);
 }
@@ -772,7 +857,9 @@ void ClientDataSet::CancelUpdates() {
 // --- applying -------------------------------------------------------------------------------
 
 static UpdateKind kindOf(UpdateStatus s) {
-    return s == UpdateStatus::Inserted ? UpdateKind::Insert : (s == UpdateStatus::Deleted ? UpdateKind::Delete : UpdateKind::Modify);
+    return s == UpdateStatus::Inserted
+               ? UpdateKind::Insert
+               : (s == UpdateStatus::Deleted ? UpdateKind::Delete : UpdateKind::Modify);
 }
 
 int ClientDataSet::ApplyUpdates(int maxErrors) {
@@ -827,8 +914,10 @@ int ClientDataSet::ApplyUpdates(int maxErrors) {
     } catch (...) {
         provider_->endApply();
         try {
-            if (own && c.InTransaction()) c.Rollback();
-            else if (!own) c.rollbackToSavepoint(kApplySavepoint), c.releaseSavepoint(kApplySavepoint);
+            if (own && c.InTransaction())
+                c.Rollback();
+            else if (!own)
+                c.rollbackToSavepoint(kApplySavepoint), c.releaseSavepoint(kApplySavepoint);
         } catch (const DatabaseError&) {
             // The first error is the one worth reporting.
         }
@@ -898,7 +987,8 @@ void ClientDataSet::reconcile(Row* r, UpdateKind kind, DatabaseError error, bool
         const int n = int(fields.size());
         b.begin(n);
         for (int i = 0; i < n; ++i) {
-            const bool packed = isTextType(fields[size_t(i)]->DataType()) || fields[size_t(i)]->DataType() == FieldType::Blob;
+            const bool packed =
+                isTextType(fields[size_t(i)]->DataType()) || fields[size_t(i)]->DataType() == FieldType::Blob;
             b.copyFrom(takeOver(i) ? *over : *base, i, packed);
         }
         return b.finish();
@@ -912,12 +1002,18 @@ void ClientDataSet::reconcile(Row* r, UpdateKind kind, DatabaseError error, bool
         RecordPtr cur = kind == UpdateKind::Insert ? nullptr : provider_->readCurrent(fields, oldRecord(*r));
         provider_->endApply();
         reconciling_ = std::make_unique<Reconciling>(Reconciling{r, kind, std::move(cur)});
-        const ReconcileAction action = OnReconcileError ? OnReconcileError(*this, error, kind) : ReconcileAction::Skip;
+        const ReconcileAction action =
+            OnReconcileError ? OnReconcileError(*this, error, kind) : ReconcileAction::Skip;
         const Record* dbRow = reconciling_->current.get();
         switch (action) {
-        case ReconcileAction::Skip: return;
-        case ReconcileAction::Abort: abort = true; return;
-        case ReconcileAction::Cancel: revert(r); return;
+        case ReconcileAction::Skip:
+            return;
+        case ReconcileAction::Abort:
+            abort = true;
+            return;
+        case ReconcileAction::Cancel:
+            revert(r);
+            return;
         case ReconcileAction::Refresh:
             if (!dbRow) {
                 dropRow(r);
@@ -942,7 +1038,8 @@ void ClientDataSet::reconcile(Row* r, UpdateKind kind, DatabaseError error, bool
             r->orig = overlay(old, dbRow, readBack);
             break;
         }
-        case ReconcileAction::Correct: break;
+        case ReconcileAction::Correct:
+            break;
         }
         if (sendRow(r, kind, &error)) return;
     }
@@ -968,7 +1065,8 @@ bool ClientDataSet::fieldIsNull(int i) const {
 
 QVariant ClientDataSet::oldFieldValue(int i) const {
     if (reconciling_)
-        return reconciling_->kind == UpdateKind::Insert ? QVariant() : recordValue(oldRecord(*reconciling_->row), i);
+        return reconciling_->kind == UpdateKind::Insert ? QVariant()
+                                                        : recordValue(oldRecord(*reconciling_->row), i);
     if (State() == DataSetState::Insert) return {};
     const Row* r = current();
     return r && r->status != UpdateStatus::Inserted ? recordValue(oldRecord(*r), i) : QVariant();
@@ -978,7 +1076,8 @@ std::optional<QVariant> ClientDataSet::newFieldValue(int i) const {
     if (!reconciling_) return std::nullopt;
     const Row* r = reconciling_->row;
     switch (reconciling_->kind) {
-    case UpdateKind::Delete: return std::nullopt;
+    case UpdateKind::Delete:
+        return std::nullopt;
     case UpdateKind::Insert:
         if (r->cur->isNull(i)) return std::nullopt;
         return recordValue(r->cur.get(), i);
@@ -1001,7 +1100,8 @@ void ClientDataSet::setNewFieldValue(int i, const QVariant& v) {
     if (!reconciling_) return DataSet::setNewFieldValue(i, v);
     Row* r = reconciling_->row;
     std::vector<QVariant> values(fields_.size());
-    for (size_t k = 0; k < fields_.size(); ++k) values[k] = recordValue(r->cur.get(), int(k));
+    for (size_t k = 0; k < fields_.size(); ++k)
+        values[k] = recordValue(r->cur.get(), int(k));
     values[size_t(i)] = v;
     r->cur = pack(values);
 }
@@ -1020,7 +1120,8 @@ int ClientDataSet::findRow(const QString& keyFields, const QVariant& keyValues, 
                                     ? QVariantList{keyValues}
                                     : keyValues.toList();
     if (values.size() != qsizetype(idx.size()))
-        throw DatabaseError(QStringLiteral("%1: número de valores diferente do número de campos da busca").arg(Name()));
+        throw DatabaseError(
+            QStringLiteral("%1: número de valores diferente do número de campos da busca").arg(Name()));
     std::vector<KeyValue> keys;
     const bool ci = options & loCaseInsensitive, partial = options & loPartialKey;
     for (size_t k = 0; k < idx.size(); ++k) {
@@ -1055,7 +1156,8 @@ bool ClientDataSet::Locate(const QString& keyFields, const QVariant& keyValues, 
     return true;
 }
 
-QVariant ClientDataSet::Lookup(const QString& keyFields, const QVariant& keyValues, const QString& resultField) {
+QVariant ClientDataSet::Lookup(const QString& keyFields, const QVariant& keyValues,
+                               const QString& resultField) {
     if (!Active()) return {};
     const Field* result = FieldByName(resultField);
     const int row = findRow(keyFields, keyValues, 0);

@@ -10,7 +10,19 @@ namespace platform::db {
 // One condition of an in-memory filter. Text conditions on number fields compare the number's
 // text, the way a user reads it ("12" is contained in 1120).
 struct FilterCondition {
-    enum Op { Equal, NotEqual, Less, LessOrEqual, Greater, GreaterOrEqual, Contains, StartsWith, EndsWith, IsNull, IsNotNull };
+    enum Op {
+        Equal,
+        NotEqual,
+        Less,
+        LessOrEqual,
+        Greater,
+        GreaterOrEqual,
+        Contains,
+        StartsWith,
+        EndsWith,
+        IsNull,
+        IsNotNull
+    };
     QString field;
     Op op = Equal;
     QVariant value;

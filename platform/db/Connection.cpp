@@ -17,7 +17,9 @@ QMap<Engine, DriverFactory>& registry() {
 constexpr int kCacheLimit = 64;
 } // namespace
 
-void registerDriver(Engine engine, DriverFactory factory) { registry().insert(engine, std::move(factory)); }
+void registerDriver(Engine engine, DriverFactory factory) {
+    registry().insert(engine, std::move(factory));
+}
 
 std::unique_ptr<DriverConnection> createDriver(Engine engine) {
     if (engine == Engine::SQLite) return std::make_unique<SqliteConnection>();
@@ -33,35 +35,47 @@ void bindValue(Statement& st, int index, const QVariant& v) {
     if (!v.isValid() || v.isNull()) return st.bindNull(index);
     switch (v.typeId()) {
     case QMetaType::Double:
-    case QMetaType::Float: return st.bindDouble(index, v.toDouble());
+    case QMetaType::Float:
+        return st.bindDouble(index, v.toDouble());
     case QMetaType::Int:
     case QMetaType::UInt:
     case QMetaType::LongLong:
     case QMetaType::ULongLong:
     case QMetaType::Long:
     case QMetaType::Short:
-    case QMetaType::UShort: return st.bindInt64(index, v.toLongLong());
-    case QMetaType::Bool: return st.bindInt64(index, v.toBool() ? 1 : 0);
-    case QMetaType::QDateTime: return st.bindDateTime(index, v.toDateTime());
-    case QMetaType::QDate: return st.bindDateTime(index, QDateTime(v.toDate(), QTime(0, 0)));
-    case QMetaType::QByteArray: return st.bindBlob(index, v.toByteArray());
-    default: return st.bindText(index, v.toString());
+    case QMetaType::UShort:
+        return st.bindInt64(index, v.toLongLong());
+    case QMetaType::Bool:
+        return st.bindInt64(index, v.toBool() ? 1 : 0);
+    case QMetaType::QDateTime:
+        return st.bindDateTime(index, v.toDateTime());
+    case QMetaType::QDate:
+        return st.bindDateTime(index, QDateTime(v.toDate(), QTime(0, 0)));
+    case QMetaType::QByteArray:
+        return st.bindBlob(index, v.toByteArray());
+    default:
+        return st.bindText(index, v.toString());
     }
 }
 
 Connection::Connection() = default;
 
-Connection::~Connection() { Close(); }
+Connection::~Connection() {
+    Close();
+}
 
 Engine Connection::engineFor(const QString& database) {
     const QString d = database.trimmed();
-    if (d.startsWith(u"sqlite:", Qt::CaseInsensitive) || d == u":memory:" || d.endsWith(u".sqlite", Qt::CaseInsensitive) ||
-        d.endsWith(u".db", Qt::CaseInsensitive) || d.endsWith(u".sqlite3", Qt::CaseInsensitive))
+    if (d.startsWith(u"sqlite:", Qt::CaseInsensitive) || d == u":memory:" ||
+        d.endsWith(u".sqlite", Qt::CaseInsensitive) || d.endsWith(u".db", Qt::CaseInsensitive) ||
+        d.endsWith(u".sqlite3", Qt::CaseInsensitive))
         return Engine::SQLite;
-    if (d.startsWith(u"postgresql://", Qt::CaseInsensitive) || d.startsWith(u"postgres://", Qt::CaseInsensitive))
+    if (d.startsWith(u"postgresql://", Qt::CaseInsensitive) ||
+        d.startsWith(u"postgres://", Qt::CaseInsensitive))
         return Engine::PostgreSQL;
-    static const QRegularExpression keyValue(QStringLiteral("(^|\\s)(host|hostaddr|dbname|port|service)\\s*="),
-                                             QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression keyValue(
+        QStringLiteral("(^|\\s)(host|hostaddr|dbname|port|service)\\s*="),
+        QRegularExpression::CaseInsensitiveOption);
     if (keyValue.match(d).hasMatch()) return Engine::PostgreSQL;
     // A folder holding the stand-in database, one file per owner.
     if (!d.isEmpty() && QFileInfo(d).isDir()) return Engine::SQLite;
@@ -103,7 +117,9 @@ void Connection::Close() {
     inTransaction_ = false;
 }
 
-bool Connection::Connected() const { return driver_ && driver_->isOpen(); }
+bool Connection::Connected() const {
+    return driver_ && driver_->isOpen();
+}
 
 DriverConnection& Connection::driver() const {
     if (!driver_) throw DatabaseError(QStringLiteral("Conexão com o banco de dados não está aberta"));
@@ -154,7 +170,8 @@ qint64 Connection::ExecSQL(const QString& sql, const QVariantMap& params) {
     Prepared p = acquire(sql);
     for (int i = 0; i < p.params.size(); ++i) {
         auto it = params.constBegin();
-        while (it != params.constEnd() && it.key().compare(p.params[i], Qt::CaseInsensitive) != 0) ++it;
+        while (it != params.constEnd() && it.key().compare(p.params[i], Qt::CaseInsensitive) != 0)
+            ++it;
         if (it == params.constEnd()) {
             const QString name = p.params[i];
             recycle(std::move(p));
@@ -174,7 +191,9 @@ qint64 Connection::ExecSQL(const QString& sql, const QVariantMap& params) {
     return n;
 }
 
-void Connection::savepoint(const QString& name) { driver().exec(QStringLiteral("SAVEPOINT ") + name); }
+void Connection::savepoint(const QString& name) {
+    driver().exec(QStringLiteral("SAVEPOINT ") + name);
+}
 void Connection::releaseSavepoint(const QString& name) {
     // Oracle has no RELEASE; its savepoints end with the transaction.
     if (engine() != Engine::Oracle) driver().exec(QStringLiteral("RELEASE SAVEPOINT ") + name);

@@ -11,18 +11,29 @@
 
 namespace platform::db {
 
-bool isTextType(FieldType t) { return t == FieldType::String || t == FieldType::Memo; }
-bool isNumericType(FieldType t) { return t == FieldType::Float || t == FieldType::Integer; }
+bool isTextType(FieldType t) {
+    return t == FieldType::String || t == FieldType::Memo;
+}
+bool isNumericType(FieldType t) {
+    return t == FieldType::Float || t == FieldType::Integer;
+}
 
 QString fieldTypeName(FieldType t) {
     switch (t) {
-    case FieldType::Integer: return QStringLiteral("Integer");
-    case FieldType::Float: return QStringLiteral("Float");
-    case FieldType::String: return QStringLiteral("String");
-    case FieldType::Memo: return QStringLiteral("Memo");
-    case FieldType::DateTime: return QStringLiteral("DateTime");
-    case FieldType::Blob: return QStringLiteral("Blob");
-    case FieldType::Unknown: break;
+    case FieldType::Integer:
+        return QStringLiteral("Integer");
+    case FieldType::Float:
+        return QStringLiteral("Float");
+    case FieldType::String:
+        return QStringLiteral("String");
+    case FieldType::Memo:
+        return QStringLiteral("Memo");
+    case FieldType::DateTime:
+        return QStringLiteral("DateTime");
+    case FieldType::Blob:
+        return QStringLiteral("Blob");
+    case FieldType::Unknown:
+        break;
     }
     return QStringLiteral("Unknown");
 }
@@ -30,12 +41,14 @@ QString fieldTypeName(FieldType t) {
 namespace {
 
 [[noreturn]] void badValue(const Field& f, const QString& text, const QString& what) {
-    throw DatabaseError(QStringLiteral("'%1' não é %2 válido para o campo '%3'").arg(text, what, f.FieldName()));
+    throw DatabaseError(
+        QStringLiteral("'%1' não é %2 válido para o campo '%3'").arg(text, what, f.FieldName()));
 }
 
 QString trimTrailingBlanks(QString s) {
     qsizetype n = s.size();
-    while (n > 0 && s.at(n - 1) == u' ') --n;
+    while (n > 0 && s.at(n - 1) == u' ')
+        --n;
     s.truncate(n);
     return s;
 }
@@ -61,7 +74,8 @@ bool isNumberVariant(const QVariant& v) {
 QString floatToString(double v) {
     // As the system's FloatToStr: shortest exact digits, ',' for decimals, no grouping.
     QString s = QString::number(v, 'g', 15);
-    if (s.contains(u'e')) s = QString::number(v, 'f', 15).remove(QRegularExpression(QStringLiteral("\\.?0+$")));
+    if (s.contains(u'e'))
+        s = QString::number(v, 'f', 15).remove(QRegularExpression(QStringLiteral("\\.?0+$")));
     return s.replace(u'.', u',');
 }
 
@@ -72,15 +86,22 @@ QString dateTimeToString(const QDateTime& dt) {
 
 } // namespace
 
-QString Field::floatText(double v) { return floatToString(v); }
+QString Field::floatText(double v) {
+    return floatToString(v);
+}
 
 Field::Field(DataSet* owner, int index, const ColumnInfo& column)
-    : owner_(owner), index_(index), name_(column.name), type_(column.type), size_(column.size), column_(column) {
+    : owner_(owner), index_(index), name_(column.name), type_(column.type), size_(column.size),
+      column_(column) {
     if (type_ == FieldType::Unknown) type_ = FieldType::String;
 }
 
-QVariant Field::Value() const { return owner_->fieldValue(index_); }
-bool Field::IsNull() const { return owner_->fieldIsNull(index_); }
+QVariant Field::Value() const {
+    return owner_->fieldValue(index_);
+}
+bool Field::IsNull() const {
+    return owner_->fieldIsNull(index_);
+}
 
 QVariant Field::convert(const QVariant& v) const {
     if (!v.isValid() || v.isNull()) return {};
@@ -89,9 +110,12 @@ QVariant Field::convert(const QVariant& v) const {
     case FieldType::Memo:
     case FieldType::Unknown: {
         QString s;
-        if (v.typeId() == QMetaType::QDateTime) s = dateTimeToString(v.toDateTime());
-        else if (v.typeId() == QMetaType::Double) s = floatToString(v.toDouble());
-        else s = v.toString();
+        if (v.typeId() == QMetaType::QDateTime)
+            s = dateTimeToString(v.toDateTime());
+        else if (v.typeId() == QMetaType::Double)
+            s = floatToString(v.toDouble());
+        else
+            s = v.toString();
         s = trimTrailingBlanks(std::move(s));
         return s.isEmpty() ? QVariant() : QVariant(s);
     }
@@ -113,7 +137,8 @@ QVariant Field::convert(const QVariant& v) const {
         }
         if (!std::isfinite(d)) badValue(*this, v.toString(), QStringLiteral("um valor numérico"));
         if (type_ == FieldType::Float) return d;
-        if (d != std::floor(d) || std::fabs(d) > 9.2e18) badValue(*this, floatToString(d), QStringLiteral("um inteiro"));
+        if (d != std::floor(d) || std::fabs(d) > 9.2e18)
+            badValue(*this, floatToString(d), QStringLiteral("um inteiro"));
         return QVariant::fromValue(qlonglong(d));
     }
     case FieldType::DateTime: {
@@ -134,7 +159,8 @@ QVariant Field::convert(const QVariant& v) const {
             } else {
                 qint64 ms = 0;
                 const QByteArray u = s.toUtf8();
-                if (parseIsoDateTime(std::string_view(u.constData(), size_t(u.size())), &ms)) dt = fromWallMs(ms);
+                if (parseIsoDateTime(std::string_view(u.constData(), size_t(u.size())), &ms))
+                    dt = fromWallMs(ms);
             }
             if (!dt.isValid()) badValue(*this, s, QStringLiteral("uma data"));
         } else {
@@ -147,7 +173,8 @@ QVariant Field::convert(const QVariant& v) const {
     }
     case FieldType::Blob:
         if (v.typeId() == QMetaType::QByteArray) return v.toByteArray().isEmpty() ? QVariant() : v;
-        if (v.typeId() == QMetaType::QString) return v.toString().isEmpty() ? QVariant() : QVariant(v.toString().toUtf8());
+        if (v.typeId() == QMetaType::QString)
+            return v.toString().isEmpty() ? QVariant() : QVariant(v.toString().toUtf8());
         badValue(*this, v.toString(), QStringLiteral("um valor binário"));
     }
     return {};
@@ -162,10 +189,14 @@ QString Field::AsString() const {
     const QVariant v = Value();
     if (!v.isValid()) return {};
     switch (type_) {
-    case FieldType::Float: return floatToString(v.toDouble());
-    case FieldType::DateTime: return dateTimeToString(v.toDateTime());
-    case FieldType::Blob: return QString::fromUtf8(v.toByteArray());
-    default: return v.toString();
+    case FieldType::Float:
+        return floatToString(v.toDouble());
+    case FieldType::DateTime:
+        return dateTimeToString(v.toDateTime());
+    case FieldType::Blob:
+        return QString::fromUtf8(v.toByteArray());
+    default:
+        return v.toString();
     }
 }
 
@@ -174,7 +205,8 @@ double Field::AsFloat() const {
     if (!v.isValid()) return 0;
     if (isNumericType(type_)) return v.toDouble();
     if (type_ == FieldType::DateTime)
-        return double(toWallMs(v.toDateTime()) - toWallMs(QDateTime(QDate(1899, 12, 30), QTime(0, 0)))) / 86400000.0;
+        return double(toWallMs(v.toDateTime()) - toWallMs(QDateTime(QDate(1899, 12, 30), QTime(0, 0)))) /
+               86400000.0;
     bool ok = false;
     const double d = text::parseFloat(v.toString(), &ok);
     if (!ok) badValue(*this, v.toString(), QStringLiteral("um valor numérico"));
@@ -200,10 +232,18 @@ QByteArray Field::AsBytes() const {
     return AsString().toUtf8();
 }
 
-QVariant Field::OldValue() const { return owner_->oldFieldValue(index_); }
-std::optional<QVariant> Field::NewValue() const { return owner_->newFieldValue(index_); }
-std::optional<QVariant> Field::CurValue() const { return owner_->curFieldValue(index_); }
-void Field::SetNewValue(const QVariant& v) { owner_->setNewFieldValue(index_, convert(v)); }
+QVariant Field::OldValue() const {
+    return owner_->oldFieldValue(index_);
+}
+std::optional<QVariant> Field::NewValue() const {
+    return owner_->newFieldValue(index_);
+}
+std::optional<QVariant> Field::CurValue() const {
+    return owner_->curFieldValue(index_);
+}
+void Field::SetNewValue(const QVariant& v) {
+    owner_->setNewFieldValue(index_, convert(v));
+}
 
 QString Field::DisplayText() const {
     const QVariant v = Value();
@@ -215,15 +255,18 @@ QString Field::DisplayText() const {
     case FieldType::DateTime:
         return displayFormat_.isEmpty() ? dateTimeToString(v.toDateTime())
                                         : text::formatDateTime(displayFormat_, v.toDateTime());
-    case FieldType::Blob: return QStringLiteral("(BLOB)");
-    default: return v.toString();
+    case FieldType::Blob:
+        return QStringLiteral("(BLOB)");
+    default:
+        return v.toString();
     }
 }
 
 DataSet::DataSet(QString name) : name_(std::move(name)) {}
 
 DataSet::~DataSet() {
-    for (DataSource* s : sources_) s->dataSetDestroyed();
+    for (DataSource* s : sources_)
+        s->dataSetDestroyed();
 }
 
 Field* DataSet::FindField(const QString& name) const {
@@ -233,24 +276,30 @@ Field* DataSet::FindField(const QString& name) const {
 
 Field* DataSet::FieldByName(const QString& name) const {
     if (Field* f = FindField(name)) return f;
-    throw DatabaseError(QStringLiteral("%1: Campo '%2' não encontrado").arg(name_.isEmpty() ? QStringLiteral("DataSet") : name_, name));
+    throw DatabaseError(QStringLiteral("%1: Campo '%2' não encontrado")
+                            .arg(name_.isEmpty() ? QStringLiteral("DataSet") : name_, name));
 }
 
 void DataSet::attach(DataSource* s) {
     if (std::find(sources_.begin(), sources_.end(), s) == sources_.end()) sources_.push_back(s);
 }
-void DataSet::detach(DataSource* s) { sources_.erase(std::remove(sources_.begin(), sources_.end(), s), sources_.end()); }
+void DataSet::detach(DataSource* s) {
+    sources_.erase(std::remove(sources_.begin(), sources_.end(), s), sources_.end());
+}
 
 void DataSet::setFieldValue(int i, const QVariant&) {
-    throw DatabaseError(QStringLiteral("%1: o campo '%2' não pode ser modificado").arg(name_, Fields(i)->FieldName()));
+    throw DatabaseError(
+        QStringLiteral("%1: o campo '%2' não pode ser modificado").arg(name_, Fields(i)->FieldName()));
 }
 
 void DataSet::Edit() {
-    throw DatabaseError(QStringLiteral("%1: não é possível modificar um conjunto de dados somente leitura").arg(name_));
+    throw DatabaseError(
+        QStringLiteral("%1: não é possível modificar um conjunto de dados somente leitura").arg(name_));
 }
 
 void DataSet::setNewFieldValue(int i, const QVariant&) {
-    throw DatabaseError(QStringLiteral("%1: não há registro recusado para corrigir o campo '%2'").arg(name_, Fields(i)->FieldName()));
+    throw DatabaseError(QStringLiteral("%1: não há registro recusado para corrigir o campo '%2'")
+                            .arg(name_, Fields(i)->FieldName()));
 }
 
 void DataSet::setState(DataSetState s) {
@@ -263,7 +312,8 @@ void DataSet::setState(DataSetState s) {
 void DataSet::notify(DataEvent e, Field* f) {
     // A source may unlink itself while being told; walk a copy.
     const auto sources = sources_;
-    for (DataSource* s : sources) s->dataEvent(e, f);
+    for (DataSource* s : sources)
+        s->dataEvent(e, f);
 }
 
 void DataSet::clearFields() {

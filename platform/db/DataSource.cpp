@@ -4,7 +4,9 @@
 
 namespace platform::db {
 
-DataLink::~DataLink() { setDataSource(nullptr); }
+DataLink::~DataLink() {
+    setDataSource(nullptr);
+}
 
 void DataLink::setDataSource(DataSource* s) {
     if (source_ == s) return;
@@ -13,11 +15,19 @@ void DataLink::setDataSource(DataSource* s) {
     if (source_) source_->addLink(this);
 }
 
-DataSet* DataLink::dataSet() const { return source_ ? source_->dataSet() : nullptr; }
-bool DataLink::active() const { return dataSet() && dataSet()->Active(); }
-bool DataLink::edit() { return source_ && source_->Edit(); }
+DataSet* DataLink::dataSet() const {
+    return source_ ? source_->dataSet() : nullptr;
+}
+bool DataLink::active() const {
+    return dataSet() && dataSet()->Active();
+}
+bool DataLink::edit() {
+    return source_ && source_->Edit();
+}
 
-DataSource::DataSource(DataSet* ds) { setDataSet(ds); }
+DataSource::DataSource(DataSet* ds) {
+    setDataSet(ds);
+}
 
 DataSource::~DataSource() {
     // Going away is not news for the handlers: what they point at may already be gone.
@@ -25,7 +35,8 @@ DataSource::~DataSource() {
     OnDataChange = nullptr;
     OnUpdateData = nullptr;
     if (dataSet_) dataSet_->detach(this);
-    for (DataLink* l : links_) l->source_ = nullptr;
+    for (DataLink* l : links_)
+        l->source_ = nullptr;
 }
 
 void DataSource::setDataSet(DataSet* ds) {
@@ -47,7 +58,8 @@ bool DataSource::Edit() {
 
 void DataSource::dataEvent(DataEvent e, Field* f) {
     const auto links = links_;
-    for (DataLink* l : links) l->dataEvent(e, f);
+    for (DataLink* l : links)
+        l->dataEvent(e, f);
     switch (e) {
     case DataEvent::ActiveChange:
     case DataEvent::StateChange:
@@ -74,6 +86,8 @@ void DataSource::dataSetDestroyed() {
 void DataSource::addLink(DataLink* l) {
     if (std::find(links_.begin(), links_.end(), l) == links_.end()) links_.push_back(l);
 }
-void DataSource::removeLink(DataLink* l) { links_.erase(std::remove(links_.begin(), links_.end(), l), links_.end()); }
+void DataSource::removeLink(DataLink* l) {
+    links_.erase(std::remove(links_.begin(), links_.end(), l), links_.end());
+}
 
 } // namespace platform::db

@@ -19,7 +19,7 @@ enum class Storage { Null, Integer, Float, Text, Blob };
 
 struct ColumnInfo {
     QString name;
-    QString declaredType; // as the schema declares it, empty for expressions
+    QString declaredType;                // as the schema declares it, empty for expressions
     FieldType type = FieldType::Unknown; // Unknown: to be decided by the first value seen
     int size = 0;                        // characters of a text column, 0 when unknown
     int precision = 0;

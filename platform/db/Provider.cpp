@@ -15,14 +15,19 @@ QString quoteName(const QString& name) {
     return u'"' + q + u'"';
 }
 
-bool comparable(FieldType t) { return t != FieldType::Blob && t != FieldType::Memo; }
+bool comparable(FieldType t) {
+    return t != FieldType::Blob && t != FieldType::Memo;
+}
 
 void bindRecordValue(Statement& st, int n, const Record* r, int i, FieldType t) {
     if (r->isNull(i)) return st.bindNull(n);
     switch (t) {
-    case FieldType::Float: return st.bindDouble(n, r->asDouble(i));
-    case FieldType::Integer: return st.bindInt64(n, r->asInt64(i));
-    case FieldType::DateTime: return st.bindDateTime(n, fromWallMs(r->asInt64(i)));
+    case FieldType::Float:
+        return st.bindDouble(n, r->asDouble(i));
+    case FieldType::Integer:
+        return st.bindInt64(n, r->asInt64(i));
+    case FieldType::DateTime:
+        return st.bindDateTime(n, fromWallMs(r->asInt64(i)));
     case FieldType::Blob: {
         const auto b = r->asBytes(i);
         return st.bindBlob(n, QByteArray(b.data(), qsizetype(b.size())));
@@ -41,7 +46,9 @@ enum Role : char { kNone = 0, kSet = 1, kWhere = 2, kWhereNull = 4 };
 
 Provider::Provider(Query* dataSet, QString name) : query_(dataSet), name_(std::move(name)) {}
 
-Provider::~Provider() { endApply(); }
+Provider::~Provider() {
+    endApply();
+}
 
 Connection& Provider::connection() const {
     if (!query_ || !query_->connection())
@@ -54,13 +61,15 @@ QString Provider::tableName() {
     if (table.isEmpty() && OnGetTableName && query_) OnGetTableName(*this, *query_, table);
     if (table.isEmpty() && query_) {
         // The first table named after a FROM of the outermost statement.
-        static const QRegularExpression from(QStringLiteral("\\bFROM\\s+([A-Za-z_][A-Za-z0-9_$#]*(?:\\.[A-Za-z_][A-Za-z0-9_$#]*)*)"),
-                                             QRegularExpression::CaseInsensitiveOption);
+        static const QRegularExpression from(
+            QStringLiteral("\\bFROM\\s+([A-Za-z_][A-Za-z0-9_$#]*(?:\\.[A-Za-z_][A-Za-z0-9_$#]*)*)"),
+            QRegularExpression::CaseInsensitiveOption);
         const auto m = from.match(query_->SQL());
         if (m.hasMatch()) table = m.captured(1);
     }
     if (table.isEmpty())
-        throw DatabaseError(QStringLiteral("%1: não foi possível determinar a tabela de atualização").arg(name_));
+        throw DatabaseError(
+            QStringLiteral("%1: não foi possível determinar a tabela de atualização").arg(name_));
     return table;
 }
 
@@ -72,7 +81,8 @@ void Provider::openSource(const QString& commandText, const QList<Param>& params
         if (commandText != query_->SQL()) query_->SetSQL(commandText);
     }
     query_->Close();
-    for (const Param& p : params) query_->ParamByName(p.Name()) = p;
+    for (const Param& p : params)
+        query_->ParamByName(p.Name()) = p;
     query_->Open();
 }
 
@@ -87,7 +97,8 @@ bool Provider::fetch(int count, const std::function<void(RecordBuilder&)>& take)
         if (!q.eof_) {
             ++q.recNo_;
             if (q.settleTypes() && onTypeSettled) {
-                for (int i = 0; i < q.FieldCount(); ++i) onTypeSettled(i, q.Fields(i)->DataType());
+                for (int i = 0; i < q.FieldCount(); ++i)
+                    onTypeSettled(i, q.Fields(i)->DataType());
             }
         }
     }
@@ -103,7 +114,8 @@ void Provider::closeSource() {
     if (query_) query_->Close();
 }
 
-Connection::Prepared& Provider::statementFor(const QByteArray& key, const std::function<QString()>& buildSql) {
+Connection::Prepared& Provider::statementFor(const QByteArray& key,
+                                             const std::function<QString()>& buildSql) {
     auto it = active_.find(key);
     if (it != active_.end()) return it->second;
     auto sqlIt = sqlByShape_.find(key);
@@ -132,12 +144,20 @@ void Provider::applyChange(UpdateKind kind, const std::vector<Field*>& fields, c
         if (kind == UpdateKind::Insert) {
             if ((fl & pfInUpdate) && !newRec->isNull(i)) role = kSet;
         } else {
-            if (kind == UpdateKind::Modify && (fl & pfInUpdate) && !sameRecordValue(oldRec, newRec, i, f.DataType())) role = kSet;
+            if (kind == UpdateKind::Modify && (fl & pfInUpdate) &&
+                !sameRecordValue(oldRec, newRec, i, f.DataType()))
+                role = kSet;
             bool where = false;
             switch (updateMode) {
-            case UpdateMode::WhereKeyOnly: where = fl & pfInKey; break;
-            case UpdateMode::WhereAll: where = (fl & (pfInWhere | pfInKey)) && comparable(f.DataType()); break;
-            case UpdateMode::WhereChanged: where = (fl & pfInKey) || (role == kSet && comparable(f.DataType())); break;
+            case UpdateMode::WhereKeyOnly:
+                where = fl & pfInKey;
+                break;
+            case UpdateMode::WhereAll:
+                where = (fl & (pfInWhere | pfInKey)) && comparable(f.DataType());
+                break;
+            case UpdateMode::WhereChanged:
+                where = (fl & pfInKey) || (role == kSet && comparable(f.DataType()));
+                break;
             }
             if (where) role = char(role | (oldRec->isNull(i) ? kWhereNull : kWhere));
         }
@@ -162,15 +182,19 @@ void Provider::applyChange(UpdateKind kind, const std::vector<Field*>& fields, c
         }
         if (kind == UpdateKind::Insert) {
             QStringList marks;
-            for (int i = 0; i < set.size(); ++i) marks << QStringLiteral(":P%1").arg(i + 1);
-            return QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(table, set.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
+            for (int i = 0; i < set.size(); ++i)
+                marks << QStringLiteral(":P%1").arg(i + 1);
+            return QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                .arg(table, set.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
         }
         int m = 0;
-        for (QString& s : set) s += QStringLiteral(" = :P%1").arg(++m);
+        for (QString& s : set)
+            s += QStringLiteral(" = :P%1").arg(++m);
         for (QString& w : where)
             if (w.endsWith(u'?')) w.chop(1), w += QStringLiteral(":P%1").arg(++m);
         if (kind == UpdateKind::Modify)
-            return QStringLiteral("UPDATE %1 SET %2 WHERE %3").arg(table, set.join(QStringLiteral(", ")), where.join(QStringLiteral(" AND ")));
+            return QStringLiteral("UPDATE %1 SET %2 WHERE %3")
+                .arg(table, set.join(QStringLiteral(", ")), where.join(QStringLiteral(" AND ")));
         return QStringLiteral("DELETE FROM %1 WHERE %2").arg(table, where.join(QStringLiteral(" AND ")));
     });
 
@@ -190,7 +214,8 @@ void Provider::applyChange(UpdateKind kind, const std::vector<Field*>& fields, c
     const qint64 affected = st.rowsAffected();
     st.reset();
     if (kind != UpdateKind::Insert && affected == 0)
-        throw DatabaseError(QStringLiteral("O registro foi alterado ou excluído por outro usuário"), 0, tableName());
+        throw DatabaseError(QStringLiteral("O registro foi alterado ou excluído por outro usuário"), 0,
+                            tableName());
 }
 
 RecordPtr Provider::readCurrent(const std::vector<Field*>& fields, const Record* oldRec) {
@@ -204,7 +229,8 @@ RecordPtr Provider::readCurrent(const std::vector<Field*>& fields, const Record*
         for (int i = 0; i < n; ++i) {
             const TProviderFlags fl = fields[size_t(i)]->ProviderFlags();
             char role = (fl & (pfInUpdate | pfInKey)) ? kSet : kNone;
-            const bool where = haveKey ? (fl & pfInKey) : ((fl & pfInWhere) && comparable(fields[size_t(i)]->DataType()));
+            const bool where =
+                haveKey ? (fl & pfInKey) : ((fl & pfInWhere) && comparable(fields[size_t(i)]->DataType()));
             if (where) role = char(role | (oldRec->isNull(i) ? kWhereNull : kWhere));
             key[i] = role;
         }
@@ -231,12 +257,19 @@ RecordPtr Provider::readCurrent(const std::vector<Field*>& fields, const Record*
             int col = 0;
             for (int i = 0; i < n; ++i) {
                 if (!(key[i] & kSet)) continue;
-                const QVariant v = readColumn(st, col++, fields[size_t(i)]->DataType(), fields[size_t(i)]->FieldName());
+                const QVariant v =
+                    readColumn(st, col++, fields[size_t(i)]->DataType(), fields[size_t(i)]->FieldName());
                 if (!v.isValid()) continue;
                 switch (fields[size_t(i)]->DataType()) {
-                case FieldType::Float: rb.setDouble(i, v.toDouble()); break;
-                case FieldType::Integer: rb.setInt64(i, v.toLongLong()); break;
-                case FieldType::DateTime: rb.setInt64(i, toWallMs(v.toDateTime())); break;
+                case FieldType::Float:
+                    rb.setDouble(i, v.toDouble());
+                    break;
+                case FieldType::Integer:
+                    rb.setInt64(i, v.toLongLong());
+                    break;
+                case FieldType::DateTime:
+                    rb.setInt64(i, toWallMs(v.toDateTime()));
+                    break;
                 case FieldType::Blob: {
                     const QByteArray ba = v.toByteArray();
                     rb.setBytes(i, std::string_view(ba.constData(), size_t(ba.size())));

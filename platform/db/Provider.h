@@ -42,7 +42,8 @@ public:
 
     // Writes one change; raises DatabaseError when the database refuses it or when an UPDATE
     // or DELETE finds no row. oldRec is null for an insert, newRec for a delete.
-    void applyChange(UpdateKind kind, const std::vector<Field*>& fields, const Record* oldRec, const Record* newRec);
+    void applyChange(UpdateKind kind, const std::vector<Field*>& fields, const Record* oldRec,
+                     const Record* newRec);
     // The row as the database holds it now, found by the key (or the old values) of oldRec;
     // null when it is gone or cannot be read. Only table columns are read; the others are Null.
     RecordPtr readCurrent(const std::vector<Field*>& fields, const Record* oldRec);

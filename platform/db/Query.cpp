@@ -13,13 +13,16 @@ namespace {
 constexpr qint64 kJulianDayOfEpoch = 2440588;
 
 [[noreturn]] void badColumn(const QString& field, std::string_view text, const char* what) {
-    throw DatabaseError(QStringLiteral("Valor '%1' da coluna %2 não é %3")
-                            .arg(QString::fromUtf8(text.data(), qsizetype(text.size())), field, QLatin1String(what)));
+    throw DatabaseError(
+        QStringLiteral("Valor '%1' da coluna %2 não é %3")
+            .arg(QString::fromUtf8(text.data(), qsizetype(text.size())), field, QLatin1String(what)));
 }
 
 bool parseNumber(std::string_view s, double* out) {
-    while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
-    while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+    while (!s.empty() && s.front() == ' ')
+        s.remove_prefix(1);
+    while (!s.empty() && s.back() == ' ')
+        s.remove_suffix(1);
     if (s.empty()) return false;
     const auto r = std::from_chars(s.data(), s.data() + s.size(), *out);
     return r.ec == std::errc() && r.ptr == s.data() + s.size();
@@ -27,7 +30,8 @@ bool parseNumber(std::string_view s, double* out) {
 
 // One conversion of an engine value to a field's type, shared by the row a query shows and the
 // record a client data set keeps.
-template <class Sink> void readValue(const Statement& st, int i, FieldType t, const QString& name, Sink& sink) {
+template <class Sink>
+void readValue(const Statement& st, int i, FieldType t, const QString& name, Sink& sink) {
     const Storage s = st.storage(i);
     if (s == Storage::Null) return sink.null();
     switch (t) {
@@ -62,8 +66,10 @@ template <class Sink> void readValue(const Statement& st, int i, FieldType t, co
         if (!parseIsoDateTime(txt, &ms)) badColumn(name, txt, "uma data");
         return sink.date(ms);
     }
-    case FieldType::Blob: return sink.bytes(st.columnBlob(i));
-    default: return sink.bytes(st.columnText(i));
+    case FieldType::Blob:
+        return sink.bytes(st.columnBlob(i));
+    default:
+        return sink.bytes(st.columnText(i));
     }
 }
 
@@ -75,8 +81,10 @@ struct VariantSink {
     void dbl(double v) { out = v; }
     void date(qint64 ms) { out = fromWallMs(ms); }
     void bytes(std::string_view b) {
-        if (type == FieldType::Blob) out = QByteArray(b.data(), qsizetype(b.size()));
-        else out = QString::fromUtf8(b.data(), qsizetype(b.size()));
+        if (type == FieldType::Blob)
+            out = QByteArray(b.data(), qsizetype(b.size()));
+        else
+            out = QString::fromUtf8(b.data(), qsizetype(b.size()));
     }
 };
 
@@ -134,7 +142,9 @@ void Params::assignValues(const Params& other) {
 
 Query::Query(Connection* connection, QString name) : DataSet(std::move(name)), connection_(connection) {}
 
-Query::~Query() { release(); }
+Query::~Query() {
+    release();
+}
 
 void Query::SetConnection(Connection* c) {
     Close();
@@ -148,7 +158,8 @@ void Query::SetSQL(const QString& sql) {
 }
 
 void Query::release() {
-    if (prepared_.statement && connection_ && connection_->Connected()) connection_->recycle(std::move(prepared_));
+    if (prepared_.statement && connection_ && connection_->Connected())
+        connection_->recycle(std::move(prepared_));
     prepared_ = {};
 }
 
@@ -177,7 +188,8 @@ void Query::Open() {
     const int n = st.columnCount();
     std::vector<ColumnInfo> columns;
     columns.reserve(size_t(n));
-    for (int i = 0; i < n; ++i) columns.push_back(st.column(i));
+    for (int i = 0; i < n; ++i)
+        columns.push_back(st.column(i));
     const bool same = int(fields_.size()) == n && [&] {
         for (int i = 0; i < n; ++i)
             if (fields_[size_t(i)]->FieldName() != columns[size_t(i)].name) return false;
@@ -185,7 +197,8 @@ void Query::Open() {
     }();
     if (!same) {
         clearFields();
-        for (const ColumnInfo& c : columns) addField(c);
+        for (const ColumnInfo& c : columns)
+            addField(c);
     }
     guessed_.assign(size_t(n), 0);
     for (int i = 0; i < n; ++i) {
@@ -212,9 +225,12 @@ bool Query::settleTypes() {
         if (s == Storage::Null) continue;
         FieldType t = FieldType::String;
         qint64 ms;
-        if (s == Storage::Integer || s == Storage::Float) t = FieldType::Float;
-        else if (s == Storage::Blob) t = FieldType::Blob;
-        else if (parseIsoDateTime(st.columnText(int(i)), &ms)) t = FieldType::DateTime;
+        if (s == Storage::Integer || s == Storage::Float)
+            t = FieldType::Float;
+        else if (s == Storage::Blob)
+            t = FieldType::Blob;
+        else if (parseIsoDateTime(st.columnText(int(i)), &ms))
+            t = FieldType::DateTime;
         fields_[i]->type_ = t;
         guessed_[i] = 0;
         changed = true;

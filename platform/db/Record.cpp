@@ -60,9 +60,12 @@ bool sameRecordValue(const Record* a, const Record* b, int i, FieldType t) {
     case FieldType::String:
     case FieldType::Memo:
     case FieldType::Blob:
-    case FieldType::Unknown: return a->asBytes(i) == b->asBytes(i);
-    case FieldType::Float: return a->asDouble(i) == b->asDouble(i);
-    default: return a->asInt64(i) == b->asInt64(i);
+    case FieldType::Unknown:
+        return a->asBytes(i) == b->asBytes(i);
+    case FieldType::Float:
+        return a->asDouble(i) == b->asDouble(i);
+    default:
+        return a->asInt64(i) == b->asInt64(i);
     }
 }
 

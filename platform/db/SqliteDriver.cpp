@@ -97,15 +97,24 @@ public:
     }
     Storage storage(int i) const override {
         switch (sqlite3_column_type(st_, i)) {
-        case SQLITE_INTEGER: return Storage::Integer;
-        case SQLITE_FLOAT: return Storage::Float;
-        case SQLITE_TEXT: return Storage::Text;
-        case SQLITE_BLOB: return Storage::Blob;
-        default: return Storage::Null;
+        case SQLITE_INTEGER:
+            return Storage::Integer;
+        case SQLITE_FLOAT:
+            return Storage::Float;
+        case SQLITE_TEXT:
+            return Storage::Text;
+        case SQLITE_BLOB:
+            return Storage::Blob;
+        default:
+            return Storage::Null;
         }
     }
-    double columnDouble(int i) const override { return sqlite3_column_double(st_, i); }
-    qint64 columnInt64(int i) const override { return sqlite3_column_int64(st_, i); }
+    double columnDouble(int i) const override {
+        return sqlite3_column_double(st_, i);
+    }
+    qint64 columnInt64(int i) const override {
+        return sqlite3_column_int64(st_, i);
+    }
     std::string_view columnText(int i) const override {
         const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st_, i));
         return p ? std::string_view(p, size_t(sqlite3_column_bytes(st_, i))) : std::string_view();
@@ -114,7 +123,9 @@ public:
         const auto* p = static_cast<const char*>(sqlite3_column_blob(st_, i));
         return p ? std::string_view(p, size_t(sqlite3_column_bytes(st_, i))) : std::string_view();
     }
-    qint64 rowsAffected() const override { return changes_; }
+    qint64 rowsAffected() const override {
+        return changes_;
+    }
 
 private:
     void check(int rc) {
@@ -132,13 +143,16 @@ void userFunction(sqlite3_context* ctx, int, sqlite3_value**) {
 
 } // namespace
 
-SqliteConnection::~SqliteConnection() { close(); }
+SqliteConnection::~SqliteConnection() {
+    close();
+}
 
 void SqliteConnection::open(const ConnectParams& p) {
     close();
     QString path = p.database;
     if (path.startsWith(u"sqlite:", Qt::CaseInsensitive)) path = path.mid(7);
-    const bool create = p.params.value(QStringLiteral("OpenMode")).compare(u"Create", Qt::CaseInsensitive) == 0;
+    const bool create =
+        p.params.value(QStringLiteral("OpenMode")).compare(u"Create", Qt::CaseInsensitive) == 0;
     const QFileInfo info(path);
     const bool folder = info.isDir() || (create && path.endsWith(u'/'));
     if (folder && create) QDir().mkpath(path);
@@ -158,12 +172,14 @@ void SqliteConnection::open(const ConnectParams& p) {
     userNameUtf8_ = p.userName.toUpper().toUtf8();
     try {
         sqlite3_extended_result_codes(db_, 1);
-        sqlite3_busy_timeout(db_, p.params.value(QStringLiteral("BusyTimeout"), QStringLiteral("5000")).toInt());
+        sqlite3_busy_timeout(db_,
+                             p.params.value(QStringLiteral("BusyTimeout"), QStringLiteral("5000")).toInt());
         exec(QStringLiteral("PRAGMA foreign_keys = ON"));
-        sqlite3_create_function_v2(db_, "USER", 0, SQLITE_UTF8, &userNameUtf8_, userFunction, nullptr, nullptr,
-                                   nullptr);
+        sqlite3_create_function_v2(db_, "USER", 0, SQLITE_UTF8, &userNameUtf8_, userFunction, nullptr,
+                                   nullptr, nullptr);
         if (folder) {
-            const auto files = QDir(path).entryInfoList({QStringLiteral("*.sqlite")}, QDir::Files, QDir::Name);
+            const auto files =
+                QDir(path).entryInfoList({QStringLiteral("*.sqlite")}, QDir::Files, QDir::Name);
             for (const QFileInfo& f : files) {
                 if (f.fileName() == u"main.sqlite") continue;
                 // Owner names come from our own file names; still, keep them plain identifiers.
@@ -194,7 +210,8 @@ std::unique_ptr<Statement> SqliteConnection::prepare(const QString& engineSql) {
     const QByteArray u = engineSql.toUtf8();
     sqlite3_stmt* st = nullptr;
     const char* tail = nullptr;
-    if (sqlite3_prepare_v3(db_, u.constData(), int(u.size()), SQLITE_PREPARE_PERSISTENT, &st, &tail) != SQLITE_OK)
+    if (sqlite3_prepare_v3(db_, u.constData(), int(u.size()), SQLITE_PREPARE_PERSISTENT, &st, &tail) !=
+        SQLITE_OK)
         fail(db_, engineSql);
     if (!st) throw DatabaseError(QStringLiteral("Comando SQL vazio"), SQLITE_MISUSE, engineSql);
     return std::make_unique<SqliteStatement>(db_, st);
@@ -212,8 +229,12 @@ void SqliteConnection::exec(const QString& engineSql) {
 }
 
 // SQLite transactions are serialisable; read-committed asks for nothing stronger than that.
-void SqliteConnection::begin(IsolationLevel) { exec(QStringLiteral("BEGIN")); }
-void SqliteConnection::commit() { exec(QStringLiteral("COMMIT")); }
+void SqliteConnection::begin(IsolationLevel) {
+    exec(QStringLiteral("BEGIN"));
+}
+void SqliteConnection::commit() {
+    exec(QStringLiteral("COMMIT"));
+}
 void SqliteConnection::rollback() {
     if (db_ && !sqlite3_get_autocommit(db_)) exec(QStringLiteral("ROLLBACK"));
 }

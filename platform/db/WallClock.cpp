@@ -8,6 +8,13 @@ namespace {
 constexpr qint64 kMsPerDay = 86400000;
 // Julian day of 1970-01-01.
 constexpr qint64 kEpochJulianDay = 2440588;
+
+int daysInMonth(int y, int m) {
+    static constexpr int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+    return m == 2 && leap ? 29 : days[m - 1];
+}
+
 int digitsAt(std::string_view s, size_t pos, size_t n) {
     if (pos + n > s.size()) return -1;
     int v = 0;
@@ -43,7 +50,8 @@ QDateTime fromWallMs(qint64 ms) {
         rest += kMsPerDay;
         --days;
     }
-    return QDateTime(QDate::fromJulianDay(days + kEpochJulianDay), QTime::fromMSecsSinceStartOfDay(int(rest)));
+    return QDateTime(QDate::fromJulianDay(days + kEpochJulianDay),
+                     QTime::fromMSecsSinceStartOfDay(int(rest)));
 }
 
 QByteArray wallMsToIso(qint64 ms) {
@@ -51,8 +59,8 @@ QByteArray wallMsToIso(qint64 ms) {
     const QDate d = dt.date();
     const QTime t = dt.time();
     char buf[32];
-    const int n = std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", d.year(), d.month(), d.day(),
-                                t.hour(), t.minute(), t.second());
+    const int n = std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", d.year(), d.month(),
+                                d.day(), t.hour(), t.minute(), t.second());
     return QByteArray(buf, n);
 }
 
@@ -79,8 +87,10 @@ bool parseIsoDateTime(std::string_view s, qint64* ms) {
         }
         if (pos != s.size()) return false;
     }
-    if (d > QDate(y, mo, 1).daysInMonth()) return false;
-    *ms = daysFromCivil(y, unsigned(mo), unsigned(d)) * 86400000LL + ((h * 60LL + mi) * 60 + sec) * 1000 + milli;
+    // Year 0 does not exist in the calendar the forms use.
+    if (y == 0 || d > daysInMonth(y, mo)) return false;
+    *ms = daysFromCivil(y, unsigned(mo), unsigned(d)) * 86400000LL + ((h * 60LL + mi) * 60 + sec) * 1000 +
+          milli;
     return true;
 }
 

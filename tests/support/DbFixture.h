@@ -26,7 +26,9 @@ inline std::unique_ptr<Connection> openSqlite(const QString& path = QStringLiter
     return c;
 }
 
-inline void exec(Connection& c, const QString& sql) { c.driver().exec(sql); }
+inline void exec(Connection& c, const QString& sql) {
+    c.driver().exec(sql);
+}
 
 inline QVariant scalar(Connection& c, const QString& sql) {
     Query q(&c);
@@ -66,7 +68,8 @@ struct Chain {
     Provider provider;
     ClientDataSet cds;
     explicit Chain(Connection& c, const QString& sql, const QStringList& keys = {QStringLiteral("ID")})
-        : query(&c, QStringLiteral("Q")), provider(&query, QStringLiteral("DSP")), cds(QStringLiteral("CDS")) {
+        : query(&c, QStringLiteral("Q")), provider(&query, QStringLiteral("DSP")),
+          cds(QStringLiteral("CDS")) {
         query.SetSQL(sql);
         query.AfterOpen = [keys](DataSet& ds) { SetFlagKey(ds, keys); };
         cds.SetProvider(&provider);

@@ -8,11 +8,13 @@ const QString kSelect = QStringLiteral("SELECT ID, NOME, VALOR, DATA FROM PESSOA
 
 std::unique_ptr<Connection> peopleDb(const QString& path = QStringLiteral(":memory:")) {
     auto c = openSqlite(path);
-    exec(*c, QStringLiteral("CREATE TABLE IF NOT EXISTS PESSOA (ID NUMBER PRIMARY KEY, NOME VARCHAR2(40) NOT NULL,"
-                            " VALOR NUMBER(12,2), DATA DATE)"));
+    exec(*c, QStringLiteral(
+                 "CREATE TABLE IF NOT EXISTS PESSOA (ID NUMBER PRIMARY KEY, NOME VARCHAR2(40) NOT NULL,"
+                 " VALOR NUMBER(12,2), DATA DATE)"));
     exec(*c, QStringLiteral("DELETE FROM PESSOA"));
-    exec(*c, QStringLiteral("INSERT INTO PESSOA VALUES (1, 'ANA', 10, '2024-01-10 00:00:00'), (2, 'BRUNO', 20, NULL),"
-                            " (3, 'CAIO', NULL, '2023-12-31 00:00:00'), (4, 'DÉBORA', 40, NULL)"));
+    exec(*c, QStringLiteral(
+                 "INSERT INTO PESSOA VALUES (1, 'ANA', 10, '2024-01-10 00:00:00'), (2, 'BRUNO', 20, NULL),"
+                 " (3, 'CAIO', NULL, '2023-12-31 00:00:00'), (4, 'DÉBORA', 40, NULL)"));
     return c;
 }
 
@@ -20,7 +22,9 @@ std::unique_ptr<Connection> peopleDb(const QString& path = QStringLiteral(":memo
 struct EventTrace {
     QStringList seen;
     explicit EventTrace(DataSet& ds) {
-        auto on = [this](const char* name) { return [this, name](DataSet&) { seen << QString::fromUtf8(name); }; };
+        auto on = [this](const char* name) {
+            return [this, name](DataSet&) { seen << QString::fromUtf8(name); };
+        };
         ds.BeforeOpen = on("BeforeOpen");
         ds.AfterOpen = on("AfterOpen");
         ds.BeforeInsert = on("BeforeInsert");
@@ -47,7 +51,8 @@ struct EventTrace {
 QStringList names(ClientDataSet& cds) {
     QStringList out;
     const int keep = cds.RecNo();
-    for (cds.First(); !cds.Eof(); cds.Next()) out << cds.FieldByName(QStringLiteral("NOME"))->AsString();
+    for (cds.First(); !cds.Eof(); cds.Next())
+        out << cds.FieldByName(QStringLiteral("NOME"))->AsString();
     cds.SetRecNo(keep);
     return out;
 }
@@ -56,7 +61,8 @@ QStringList tableNames(Connection& c) {
     QStringList out;
     Query q(&c);
     q.SetSQL(QStringLiteral("SELECT NOME FROM PESSOA ORDER BY ID"));
-    for (q.Open(); !q.Eof(); q.Next()) out << q.Fields(0)->AsString();
+    for (q.Open(); !q.Eof(); q.Next())
+        out << q.Fields(0)->AsString();
     return out;
 }
 
@@ -83,13 +89,16 @@ TEST(ClientDataSet, StatesAndEventOrder) {
     EXPECT_EQ(ch.cds.State(), DataSetState::Insert);
     ch.cds.FieldByName(QStringLiteral("ID"))->SetAsFloat(9);
     ch.cds.Cancel();
-    EXPECT_EQ(t.take(), QStringLiteral("BeforeInsert BeforeScroll OnNewRecord AfterInsert AfterScroll BeforeCancel AfterCancel"));
+    EXPECT_EQ(t.take(),
+              QStringLiteral(
+                  "BeforeInsert BeforeScroll OnNewRecord AfterInsert AfterScroll BeforeCancel AfterCancel"));
 
     ch.cds.Delete();
     EXPECT_EQ(t.take(), QStringLiteral("BeforeDelete BeforeScroll AfterDelete AfterScroll"));
     EXPECT_EQ(names(ch.cds), (QStringList{"ANA", "CAIO", "DÉBORA"}));
     EXPECT_EQ(ch.cds.ChangeCount(), 1) << "the edited row was then deleted: one pending delete";
-    EXPECT_EQ(tableNames(*c), (QStringList{"ANA", "BRUNO", "CAIO", "DÉBORA"})) << "nothing reaches the table before apply";
+    EXPECT_EQ(tableNames(*c), (QStringList{"ANA", "BRUNO", "CAIO", "DÉBORA"}))
+        << "nothing reaches the table before apply";
 }
 
 TEST(ClientDataSet, AbortInABeforeEventStopsTheActionSilently) {
@@ -170,8 +179,9 @@ TEST(ClientDataSet, ApplyWritesOnlyTableColumnsByKey) {
     auto c = peopleDb();
     exec(*c, QStringLiteral("CREATE TABLE CIDADE (ID NUMBER, NOME VARCHAR2(40))"));
     exec(*c, QStringLiteral("INSERT INTO CIDADE VALUES (1, 'LONDRINA')"));
-    Chain ch(*c, QStringLiteral("SELECT P.ID, P.NOME, P.VALOR, P.DATA, C.NOME CIDADE FROM PESSOA P LEFT JOIN CIDADE C"
-                                " ON C.ID = P.ID ORDER BY P.ID"));
+    Chain ch(*c, QStringLiteral(
+                     "SELECT P.ID, P.NOME, P.VALOR, P.DATA, C.NOME CIDADE FROM PESSOA P LEFT JOIN CIDADE C"
+                     " ON C.ID = P.ID ORDER BY P.ID"));
     ch.query.AfterOpen = [](DataSet& ds) {
         SetFlagKey(ds, {QStringLiteral("ID")});
         SetFlagField(ds, {QStringLiteral("CIDADE")}, 0);
@@ -190,7 +200,8 @@ TEST(ClientDataSet, ApplyWritesOnlyTableColumnsByKey) {
     ch.cds.Append();
     ch.cds.FieldByName(QStringLiteral("ID"))->SetAsFloat(5);
     ch.cds.FieldByName(QStringLiteral("NOME"))->SetAsString(QStringLiteral("EDU  "));
-    ch.cds.FieldByName(QStringLiteral("DATA"))->SetAsDateTime(QDateTime(QDate(2024, 6, 1), QTime(8, 30, 15, 999)));
+    ch.cds.FieldByName(QStringLiteral("DATA"))
+        ->SetAsDateTime(QDateTime(QDate(2024, 6, 1), QTime(8, 30, 15, 999)));
     ch.cds.Post();
     ch.cds.First();
     ch.cds.Next();
@@ -199,11 +210,12 @@ TEST(ClientDataSet, ApplyWritesOnlyTableColumnsByKey) {
 
     EXPECT_EQ(ch.cds.ApplyUpdates(0), 0);
     EXPECT_EQ(ch.cds.ChangeCount(), 0);
-    EXPECT_EQ(log.writes(), (QStringList{
-                                QStringLiteral("UPDATE PESSOA SET \"VALOR\" = ?1 WHERE \"ID\" = ?2"),
-                                QStringLiteral("INSERT INTO PESSOA (\"ID\", \"NOME\", \"DATA\") VALUES (?1, ?2, ?3)"),
-                                QStringLiteral("DELETE FROM PESSOA WHERE \"ID\" = ?1"),
-                            }));
+    EXPECT_EQ(log.writes(),
+              (QStringList{
+                  QStringLiteral("UPDATE PESSOA SET \"VALOR\" = ?1 WHERE \"ID\" = ?2"),
+                  QStringLiteral("INSERT INTO PESSOA (\"ID\", \"NOME\", \"DATA\") VALUES (?1, ?2, ?3)"),
+                  QStringLiteral("DELETE FROM PESSOA WHERE \"ID\" = ?1"),
+              }));
     EXPECT_EQ(tableNames(*c), (QStringList{"ANA", "CAIO", "DÉBORA", "EDU"}));
     EXPECT_EQ(scalar(*c, QStringLiteral("SELECT VALOR FROM PESSOA WHERE ID = 1")).toDouble(), 11.5);
     EXPECT_EQ(scalar(*c, QStringLiteral("SELECT DATA FROM PESSOA WHERE ID = 5")).toDateTime(),
@@ -229,15 +241,18 @@ TEST(ClientDataSet, AllColumnsModeFindsTheRowByItsOldValues) {
     log.clear();
     Chain all(*c, kSelect);
     all.provider.updateMode = UpdateMode::WhereAll;
-    all.query.AfterOpen = [](DataSet& ds) { ds.FieldByName(QStringLiteral("ID"))->SetProviderFlags(pfInUpdate | pfInWhere | pfInKey); };
+    all.query.AfterOpen = [](DataSet& ds) {
+        ds.FieldByName(QStringLiteral("ID"))->SetProviderFlags(pfInUpdate | pfInWhere | pfInKey);
+    };
     all.cds.Open();
     all.cds.Next();
     all.cds.Edit();
     all.cds.FieldByName(QStringLiteral("VALOR"))->SetAsFloat(21);
     all.cds.Post();
     EXPECT_EQ(all.cds.ApplyUpdates(-1), 0);
-    EXPECT_EQ(log.writes().value(0), QStringLiteral("UPDATE PESSOA SET \"VALOR\" = ?1 WHERE \"ID\" = ?2 AND \"NOME\" = ?3"
-                                                    " AND \"VALOR\" = ?4 AND \"DATA\" IS NULL"));
+    EXPECT_EQ(log.writes().value(0),
+              QStringLiteral("UPDATE PESSOA SET \"VALOR\" = ?1 WHERE \"ID\" = ?2 AND \"NOME\" = ?3"
+                             " AND \"VALOR\" = ?4 AND \"DATA\" IS NULL"));
 }
 
 TEST(ClientDataSet, CancelUpdatesBringsBackEveryPendingChange) {

@@ -86,7 +86,8 @@ TEST(Connection, TransactionsCommitRollBackAndDoNotNest) {
     EXPECT_FALSE(c->InTransaction());
     EXPECT_EQ(scalar(*c, QStringLiteral("SELECT ID FROM T")).toDouble(), 2.0);
     EXPECT_THROW(c->Commit(), DatabaseError);
-    EXPECT_THROW(c->ExecSQL(QStringLiteral("INSERT INTO T VALUES (:id)")), DatabaseError) << "unbound parameter";
+    EXPECT_THROW(c->ExecSQL(QStringLiteral("INSERT INTO T VALUES (:id)")), DatabaseError)
+        << "unbound parameter";
 }
 
 TEST(Connection, FolderDatabaseAttachesOneFilePerOwner) {
@@ -99,5 +100,6 @@ TEST(Connection, FolderDatabaseAttachesOneFilePerOwner) {
     auto c = openSqlite(dir.path());
     EXPECT_EQ(scalar(*c, QStringLiteral("SELECT DESCRICAO FROM VELDO_FIS.BEM WHERE ID_BEM = 7")).toString(),
               QStringLiteral("TRATOR"));
-    EXPECT_EQ(scalar(*c, QStringLiteral("SELECT {USER} FROM (SELECT 1)")).toString(), QStringLiteral("TESTER"));
+    EXPECT_EQ(scalar(*c, QStringLiteral("SELECT {USER} FROM (SELECT 1)")).toString(),
+              QStringLiteral("TESTER"));
 }

@@ -5,9 +5,12 @@ using namespace testdb;
 namespace {
 std::unique_ptr<Connection> assetDb() {
     auto c = openSqlite();
-    exec(*c, QStringLiteral("CREATE TABLE BEM (ID_BEM NUMBER PRIMARY KEY, CODIGO NUMBER(6), TIPO NUMBER(2,0),"
-                            " VALOR NUMBER(15,2), DESCRICAO VARCHAR2(60), OBS CLOB, DATA_AQUISICAO DATE, FOTO BLOB)"));
-    exec(*c, QStringLiteral("INSERT INTO BEM VALUES (1, 101, 3, 1234.5, 'TRATOR', 'x', '2024-03-05 00:00:00', X'FFD8')"));
+    exec(*c, QStringLiteral(
+                 "CREATE TABLE BEM (ID_BEM NUMBER PRIMARY KEY, CODIGO NUMBER(6), TIPO NUMBER(2,0),"
+                 " VALOR NUMBER(15,2), DESCRICAO VARCHAR2(60), OBS CLOB, DATA_AQUISICAO DATE, FOTO BLOB)"));
+    exec(*c,
+         QStringLiteral(
+             "INSERT INTO BEM VALUES (1, 101, 3, 1234.5, 'TRATOR', 'x', '2024-03-05 00:00:00', X'FFD8')"));
     exec(*c, QStringLiteral("INSERT INTO BEM VALUES (2, 102, NULL, NULL, NULL, NULL, NULL, NULL)"));
     return c;
 }
@@ -16,16 +19,23 @@ std::unique_ptr<Connection> assetDb() {
 TEST(Query, FieldsFollowTheTypeMappingAndAreFoundWithoutRegardToCase) {
     auto c = assetDb();
     Query q(c.get());
-    q.SetSQL(QStringLiteral("SELECT B.*, NVL_X, DATA_X, QTD FROM BEM B, (SELECT NULL NVL_X, '2024-01-31 10:20:30' DATA_X, "
-                            "COUNT(*) QTD FROM BEM) ORDER BY ID_BEM"));
+    q.SetSQL(QStringLiteral(
+        "SELECT B.*, NVL_X, DATA_X, QTD FROM BEM B, (SELECT NULL NVL_X, '2024-01-31 10:20:30' DATA_X, "
+        "COUNT(*) QTD FROM BEM) ORDER BY ID_BEM"));
     q.Open();
     struct Expect {
         const char* name;
         FieldType type;
-    } expect[] = {{"id_bem", FieldType::Float},    {"Codigo", FieldType::Integer},    {"TIPO", FieldType::Integer},
-                  {"VALOR", FieldType::Float},     {"DESCRICAO", FieldType::String}, {"OBS", FieldType::Memo},
-                  {"DATA_AQUISICAO", FieldType::DateTime}, {"FOTO", FieldType::Blob},
-                  {"DATA_X", FieldType::DateTime}, {"QTD", FieldType::Float}};
+    } expect[] = {{"id_bem", FieldType::Float},
+                  {"Codigo", FieldType::Integer},
+                  {"TIPO", FieldType::Integer},
+                  {"VALOR", FieldType::Float},
+                  {"DESCRICAO", FieldType::String},
+                  {"OBS", FieldType::Memo},
+                  {"DATA_AQUISICAO", FieldType::DateTime},
+                  {"FOTO", FieldType::Blob},
+                  {"DATA_X", FieldType::DateTime},
+                  {"QTD", FieldType::Float}};
     for (const Expect& e : expect) {
         SCOPED_TRACE(e.name);
         EXPECT_EQ(q.FieldByName(QString::fromUtf8(e.name))->DataType(), e.type);
@@ -33,8 +43,10 @@ TEST(Query, FieldsFollowTheTypeMappingAndAreFoundWithoutRegardToCase) {
     EXPECT_EQ(q.FieldByName(QStringLiteral("descricao"))->Size(), 60);
     EXPECT_EQ(q.FieldByName(QStringLiteral("VALOR"))->Value(), QVariant(1234.5));
     EXPECT_EQ(q.FieldByName(QStringLiteral("CODIGO"))->Value(), QVariant(qlonglong(101)));
-    EXPECT_EQ(q.FieldByName(QStringLiteral("DATA_AQUISICAO"))->AsDateTime(), QDateTime(QDate(2024, 3, 5), QTime(0, 0)));
-    EXPECT_EQ(q.FieldByName(QStringLiteral("DATA_X"))->AsDateTime(), QDateTime(QDate(2024, 1, 31), QTime(10, 20, 30)));
+    EXPECT_EQ(q.FieldByName(QStringLiteral("DATA_AQUISICAO"))->AsDateTime(),
+              QDateTime(QDate(2024, 3, 5), QTime(0, 0)));
+    EXPECT_EQ(q.FieldByName(QStringLiteral("DATA_X"))->AsDateTime(),
+              QDateTime(QDate(2024, 1, 31), QTime(10, 20, 30)));
     EXPECT_EQ(q.FieldByName(QStringLiteral("FOTO"))->AsBytes(), QByteArray("\xFF\xD8"));
     EXPECT_EQ(q.FieldByName(QStringLiteral("DESCRICAO"))->DisplayText(), QStringLiteral("TRATOR"));
     EXPECT_THROW(q.FieldByName(QStringLiteral("NAO_EXISTE")), DatabaseError);
@@ -55,7 +67,8 @@ TEST(Query, ParametersAreBoundByNameAndNeverWrittenIntoTheText) {
     auto c = assetDb();
     StatementLog log(*c);
     Query q(c.get());
-    q.SetSQL(QStringLiteral("SELECT ID_BEM FROM BEM WHERE DESCRICAO = :desc OR ID_BEM = :Id OR :DESC IS NULL"));
+    q.SetSQL(
+        QStringLiteral("SELECT ID_BEM FROM BEM WHERE DESCRICAO = :desc OR ID_BEM = :Id OR :DESC IS NULL"));
     ASSERT_EQ(q.params().Count(), 2);
     q.ParamByName(QStringLiteral("DESC")).SetAsString(QStringLiteral("x' OR '1'='1"));
     q.ParamByName(QStringLiteral("id")).SetAsFloat(2);

@@ -59,7 +59,8 @@ TEST(Reconcile, RowDeletedByAnotherUserIsRefusedAndStaysPendingAfterSkip) {
     EXPECT_FALSE(seen[0].curNome.has_value()) << "the row is gone: nothing to show as conflicting";
     EXPECT_EQ(ch.cds.ChangeCount(), 1);
     ch.cds.First();
-    EXPECT_EQ(ch.cds.FieldByName(QStringLiteral("NOME"))->AsString(), QStringLiteral("ANITA")) << "nothing is lost";
+    EXPECT_EQ(ch.cds.FieldByName(QStringLiteral("NOME"))->AsString(), QStringLiteral("ANITA"))
+        << "nothing is lost";
 }
 
 TEST(Reconcile, DatabaseRefusalsReachTheHandlerWithTheEnginesMessage) {
@@ -128,7 +129,8 @@ TEST(Reconcile, CorrectSendsTheRowAgainWithTheTypedValues) {
     EXPECT_EQ(ch.cds.ApplyUpdates(-1), 1);
     EXPECT_EQ(calls, 1);
     EXPECT_EQ(ch.cds.ChangeCount(), 0);
-    EXPECT_EQ(scalar(*u.other, QStringLiteral("SELECT NOME FROM PESSOA WHERE ID = 3")).toString(), QStringLiteral("CORRIGIDO"));
+    EXPECT_EQ(scalar(*u.other, QStringLiteral("SELECT NOME FROM PESSOA WHERE ID = 3")).toString(),
+              QStringLiteral("CORRIGIDO"));
     ch.cds.Last();
     EXPECT_EQ(ch.cds.FieldByName(QStringLiteral("NOME"))->AsString(), QStringLiteral("CORRIGIDO"));
 }
@@ -155,7 +157,9 @@ TEST(Reconcile, CancelUndoesTheRowsChangeAndAbortStopsTheSending) {
     EXPECT_EQ(calls, 1) << "abort asks no more";
     EXPECT_EQ(ch.cds.ChangeCount(), 2);
 
-    ch.cds.OnReconcileError = [](ClientDataSet&, const DatabaseError&, UpdateKind) { return ReconcileAction::Cancel; };
+    ch.cds.OnReconcileError = [](ClientDataSet&, const DatabaseError&, UpdateKind) {
+        return ReconcileAction::Cancel;
+    };
     EXPECT_EQ(ch.cds.ApplyUpdates(-1), 2);
     EXPECT_EQ(ch.cds.ChangeCount(), 0);
     EXPECT_EQ(ch.cds.RecordCount(), 2) << "the cancelled inserts are gone";
@@ -184,10 +188,12 @@ TEST(Reconcile, MergeKeepsMyChangeOverTheOtherUsersValuesAndRefreshTakesTheirs) 
         EXPECT_FALSE(curNome.has_value()) << "NOME is as it was read: no conflict";
         EXPECT_EQ(ch.cds.ChangeCount(), 0);
         ch.cds.First();
-        const QString expectNome = action == ReconcileAction::Merge ? QStringLiteral("ANA PAULA") : QStringLiteral("ANA");
+        const QString expectNome =
+            action == ReconcileAction::Merge ? QStringLiteral("ANA PAULA") : QStringLiteral("ANA");
         EXPECT_EQ(ch.cds.FieldByName(QStringLiteral("NOME"))->AsString(), expectNome);
         EXPECT_EQ(ch.cds.FieldByName(QStringLiteral("VALOR"))->AsFloat(), 15.0);
-        EXPECT_EQ(scalar(*u.other, QStringLiteral("SELECT NOME || '/' || VALOR FROM PESSOA WHERE ID = 1")).toString(),
+        EXPECT_EQ(scalar(*u.other, QStringLiteral("SELECT NOME || '/' || VALOR FROM PESSOA WHERE ID = 1"))
+                      .toString(),
                   expectNome + QStringLiteral("/15"));
     }
 }

@@ -23,7 +23,8 @@ const QString kSelect = QStringLiteral("SELECT * FROM CIDADE ORDER BY ID");
 
 QList<int> ids(ClientDataSet& cds) {
     QList<int> out;
-    for (cds.First(); !cds.Eof(); cds.Next()) out << int(cds.FieldByName(QStringLiteral("ID"))->AsFloat());
+    for (cds.First(); !cds.Eof(); cds.Next())
+        out << int(cds.FieldByName(QStringLiteral("ID"))->AsFloat());
     return out;
 }
 
@@ -56,11 +57,14 @@ TEST(Search, LocateMatchesCaseAndPartialKeysAsAsked) {
         ch.cds.First();
         const bool found = ch.cds.Locate(QString::fromUtf8(k.fields), k.values, k.options);
         EXPECT_EQ(found, k.expectId != 0);
-        if (found) EXPECT_EQ(ch.cds.FieldByName(QStringLiteral("ID"))->AsFloat(), k.expectId);
-        else EXPECT_EQ(ch.cds.RecNo(), 1) << "a failed search leaves the cursor where it was";
+        if (found)
+            EXPECT_EQ(ch.cds.FieldByName(QStringLiteral("ID"))->AsFloat(), k.expectId);
+        else
+            EXPECT_EQ(ch.cds.RecNo(), 1) << "a failed search leaves the cursor where it was";
     }
     EXPECT_THROW(ch.cds.Locate(QStringLiteral("ID"), QStringLiteral("três")), DatabaseError);
-    EXPECT_EQ(ch.cds.Lookup(QStringLiteral("ID"), 5.0, QStringLiteral("NOME")), QVariant(QStringLiteral("Curitiba")));
+    EXPECT_EQ(ch.cds.Lookup(QStringLiteral("ID"), 5.0, QStringLiteral("NOME")),
+              QVariant(QStringLiteral("Curitiba")));
     EXPECT_EQ(ch.cds.RecNo(), 1) << "Lookup does not move";
 }
 
@@ -110,7 +114,10 @@ TEST(Search, FilterConditions) {
         {"number compared", {{"HABITANTES", F::Greater, QStringLiteral("1.000.000"), true}}, true, {2, 5}},
         {"date", {{"FUNDACAO", F::Less, QStringLiteral("01/01/1900"), true}}, true, {2, 5}},
         {"null", {{"NOME", F::IsNull, {}, true}}, true, {6}},
-        {"and", {{"UF", F::Equal, QStringLiteral("PR"), true}, {"HABITANTES", F::Less, 500000.0, true}}, true, {3}},
+        {"and",
+         {{"UF", F::Equal, QStringLiteral("PR"), true}, {"HABITANTES", F::Less, 500000.0, true}},
+         true,
+         {3}},
         {"or", {{"UF", F::Equal, QStringLiteral("SC"), true}, {"ID", F::Equal, 1.0, true}}, false, {1, 6}},
     };
     for (const Case& k : cases) {
@@ -150,7 +157,8 @@ TEST(Search, PacketsAreFetchedAsTheCursorNeedsThem) {
     ch.cds.Last();
     EXPECT_EQ(ch.cds.RecordCount(), 6);
     EXPECT_EQ(ids(ch.cds), (QList<int>{1, 2, 3, 4, 5, 6}));
-    EXPECT_EQ(scalar(*c, QStringLiteral("SELECT UF FROM CIDADE WHERE ID = 3")).toString(), QStringLiteral("RS"));
+    EXPECT_EQ(scalar(*c, QStringLiteral("SELECT UF FROM CIDADE WHERE ID = 3")).toString(),
+              QStringLiteral("RS"));
 }
 
 TEST(Search, ClientCommandTextAndParameters) {
