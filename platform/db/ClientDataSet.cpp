@@ -214,6 +214,39 @@ bool textMatches(std::string_view hay, const KeyValue& k, FilterCondition::Op op
     }
 }
 
+// The transaction an apply writes in: its own, or a savepoint inside the one the caller opened
+// (the data control deletes that way), so that undoing the apply undoes only its own part.
+class WriteScope {
+public:
+    WriteScope(Connection& c, const QString& savepoint)
+        : c_(c), savepoint_(savepoint), own_(!c.InTransaction()) {
+        own_ ? c_.StartTransaction() : c_.savepoint(savepoint_);
+    }
+    ~WriteScope() {
+        if (done_) return;
+        try {
+            if (own_) {
+                if (c_.InTransaction()) c_.Rollback();
+            } else {
+                c_.rollbackToSavepoint(savepoint_);
+                c_.releaseSavepoint(savepoint_);
+            }
+        } catch (const DatabaseError&) {
+            // The error that brought us here is the one worth reporting.
+        }
+    }
+    void commit() {
+        own_ ? c_.Commit() : c_.releaseSavepoint(savepoint_);
+        done_ = true;
+    }
+
+private:
+    Connection& c_;
+    QString savepoint_;
+    bool own_;
+    bool done_ = false;
+};
+
 } // namespace
 
 ClientDataSet::ClientDataSet(QString name) : DataSet(std::move(name)) {}
@@ -255,33 +288,8 @@ RecordPtr ClientDataSet::pack(const std::vector<QVariant>& values) {
     RecordBuilder b;
     const int n = int(values.size());
     b.begin(n);
-    for (int i = 0; i < n; ++i) {
-        const QVariant& v = values[size_t(i)];
-        if (!v.isValid() || v.isNull()) {
-            b.setNull(i);
-            continue;
-        }
-        switch (fields_[size_t(i)]->type_) {
-        case FieldType::Float:
-            b.setDouble(i, v.toDouble());
-            break;
-        case FieldType::Integer:
-            b.setInt64(i, v.toLongLong());
-            break;
-        case FieldType::DateTime:
-            b.setInt64(i, toWallMs(v.toDateTime()));
-            break;
-        case FieldType::Blob: {
-            const QByteArray ba = v.toByteArray();
-            b.setBytes(i, std::string_view(ba.constData(), size_t(ba.size())));
-            break;
-        }
-        default: {
-            const QByteArray u = v.toString().toUtf8();
-            b.setBytes(i, std::string_view(u.constData(), size_t(u.size())));
-        }
-        }
-    }
+    for (int i = 0; i < n; ++i)
+        b.setVariant(i, fields_[size_t(i)]->type_, values[size_t(i)]);
     return b.finish();
 }
 
@@ -410,7 +418,8 @@ void ClientDataSet::rebuildView(Row* keep) {
     view_.reserve(rows_.size());
     const auto conds = filtered_ ? compileFilter() : std::vector<CompiledCondition>();
     for (Row* r : rows_)
-        if (r->status != UpdateStatus::Deleted && (conds.empty() || passes(*r, conds))) view_.push_back(r);
+        if (!r->dropped && r->status != UpdateStatus::Deleted && (conds.empty() || passes(*r, conds)))
+            view_.push_back(r);
     if (!indexFields_.empty()) sortView();
     cursor_ = 0;
     if (keep) {
@@ -723,11 +732,15 @@ void ClientDataSet::logChange(Row* r) {
 void ClientDataSet::dropRow(Row* r) {
     r->dropped = true;
     r->logged = false;
-    rows_.erase(std::remove(rows_.begin(), rows_.end(), r), rows_.end());
-    changeLog_.erase(std::remove(changeLog_.begin(), changeLog_.end(), r), changeLog_.end());
-    view_.erase(std::remove(view_.begin(), view_.end(), r), view_.end());
     r->cur.reset();
     r->orig.reset();
+}
+
+void ClientDataSet::purge() {
+    const auto gone = [](const Row* r) { return r->dropped; };
+    rows_.erase(std::remove_if(rows_.begin(), rows_.end(), gone), rows_.end());
+    view_.erase(std::remove_if(view_.begin(), view_.end(), gone), view_.end());
+    compactLog();
 }
 
 void ClientDataSet::Post() {
@@ -808,6 +821,7 @@ void ClientDataSet::Delete() {
     view_.erase(view_.begin() + cursor_);
     if (r->status == UpdateStatus::Inserted) {
         dropRow(r);
+        purge();
     } else {
         r->status = UpdateStatus::Deleted;
         logChange(r);
@@ -840,7 +854,6 @@ void ClientDataSet::revert(Row* r) {
     }
     r->status = UpdateStatus::Unmodified;
     r->logged = false;
-    changeLog_.erase(std::remove(changeLog_.begin(), changeLog_.end(), r), changeLog_.end());
 }
 
 void ClientDataSet::CancelUpdates() {
@@ -850,6 +863,7 @@ void ClientDataSet::CancelUpdates() {
     const auto log = changeLog_;
     for (Row* r : log)
         revert(r);
+    purge();
     rebuildView(keep && !keep->dropped ? keep : nullptr);
     notify(DataEvent::DataSetChange);
 }
@@ -869,7 +883,6 @@ int ClientDataSet::ApplyUpdates(int maxErrors) {
     if (!provider_) throw DatabaseError(QStringLiteral("%1: conjunto de dados sem provedor").arg(Name()));
     Connection& c = provider_->connection();
     const std::vector<Field*> fields = fieldList();
-    const bool own = !c.InTransaction();
     const bool perRow = c.driver().errorAbortsTransaction();
     struct Failure {
         Row* row;
@@ -879,9 +892,12 @@ int ClientDataSet::ApplyUpdates(int maxErrors) {
     std::vector<Failure> failures;
     std::vector<Row*> applied;
     bool tooMany = false;
-
-    own ? c.StartTransaction() : c.savepoint(kApplySavepoint);
-    try {
+    {
+        WriteScope scope(c, kApplySavepoint);
+        struct EndApply {
+            Provider* p;
+            ~EndApply() { p->endApply(); }
+        } endApply{provider_};
         for (Row* r : std::vector<Row*>(changeLog_)) {
             const UpdateKind kind = kindOf(r->status);
             try {
@@ -900,41 +916,14 @@ int ClientDataSet::ApplyUpdates(int maxErrors) {
             }
         }
         provider_->endApply();
-        if (tooMany) {
-            applied.clear();
-            if (own) {
-                c.Rollback();
-            } else {
-                c.rollbackToSavepoint(kApplySavepoint);
-                c.releaseSavepoint(kApplySavepoint);
-            }
-        } else {
-            own ? c.Commit() : c.releaseSavepoint(kApplySavepoint);
-        }
-    } catch (...) {
-        provider_->endApply();
-        try {
-            if (own && c.InTransaction())
-                c.Rollback();
-            else if (!own)
-                c.rollbackToSavepoint(kApplySavepoint), c.releaseSavepoint(kApplySavepoint);
-        } catch (const DatabaseError&) {
-            // The first error is the one worth reporting.
-        }
-        throw;
+        if (tooMany)
+            applied.clear(); // the scope rolls back
+        else
+            scope.commit();
     }
-
-    for (Row* r : applied) {
-        if (r->status == UpdateStatus::Deleted) {
-            dropRow(r);
-        } else {
-            r->orig.reset();
-            r->status = UpdateStatus::Unmodified;
-            r->logged = false;
-        }
-    }
-    changeLog_.erase(std::remove_if(changeLog_.begin(), changeLog_.end(), [](Row* r) { return !r->logged; }),
-                     changeLog_.end());
+    for (Row* r : applied)
+        settle(r);
+    purge();
 
     Row* keep = current();
     bool abort = false;
@@ -942,40 +931,41 @@ int ClientDataSet::ApplyUpdates(int maxErrors) {
         if (abort) break;
         reconcile(f.row, f.kind, f.error, abort);
     }
+    purge();
     rebuildView(keep && !keep->dropped ? keep : nullptr);
     notify(DataEvent::DataSetChange);
     return int(failures.size());
 }
 
 bool ClientDataSet::sendRow(Row* r, UpdateKind kind, DatabaseError* error) {
-    Connection& c = provider_->connection();
-    const bool own = !c.InTransaction();
-    own ? c.StartTransaction() : c.savepoint(kRowSavepoint);
     try {
+        WriteScope scope(provider_->connection(), kRowSavepoint);
+        struct EndApply {
+            Provider* p;
+            ~EndApply() { p->endApply(); }
+        } endApply{provider_};
         provider_->applyChange(kind, fieldList(), kind == UpdateKind::Insert ? nullptr : oldRecord(*r),
                                kind == UpdateKind::Delete ? nullptr : r->cur.get());
-        provider_->endApply();
-        own ? c.Commit() : c.releaseSavepoint(kRowSavepoint);
+        scope.commit();
     } catch (const DatabaseError& e) {
-        provider_->endApply();
-        if (own) {
-            if (c.InTransaction()) c.Rollback();
-        } else {
-            c.rollbackToSavepoint(kRowSavepoint);
-            c.releaseSavepoint(kRowSavepoint);
-        }
         *error = e;
         return false;
     }
-    if (r->status == UpdateStatus::Deleted) {
-        dropRow(r);
-    } else {
-        r->orig.reset();
-        r->status = UpdateStatus::Unmodified;
-        r->logged = false;
-        changeLog_.erase(std::remove(changeLog_.begin(), changeLog_.end(), r), changeLog_.end());
-    }
+    settle(r);
     return true;
+}
+
+void ClientDataSet::settle(Row* r) {
+    if (r->status == UpdateStatus::Deleted) return dropRow(r);
+    r->orig.reset();
+    r->status = UpdateStatus::Unmodified;
+    r->logged = false;
+}
+
+void ClientDataSet::compactLog() {
+    changeLog_.erase(
+        std::remove_if(changeLog_.begin(), changeLog_.end(), [](const Row* r) { return !r->logged; }),
+        changeLog_.end());
 }
 
 void ClientDataSet::reconcile(Row* r, UpdateKind kind, DatabaseError error, bool& abort) {

@@ -157,12 +157,17 @@ private:
     void startEdit(DataSetState s, int insertAt);
     void revert(Row* r);
     void logChange(Row* r);
+    // Drops a row from the data set; purge() then takes dropped rows out of the lists in one pass.
     void dropRow(Row* r);
+    void purge();
     std::vector<int> fieldIndexes(const QString& names) const;
     std::vector<Field*> fieldList() const;
     int findRow(const QString& keyFields, const QVariant& keyValues, LocateOptions options);
     int compareKey(const Row* r, const std::vector<int>& idx, const QVariantList& values) const;
     bool sendRow(Row* r, UpdateKind kind, DatabaseError* error);
+    // The row's change reached the database; compactLog then drops settled rows from the log.
+    void settle(Row* r);
+    void compactLog();
     void reconcile(Row* r, UpdateKind kind, DatabaseError error, bool& abort);
 
     Provider* provider_ = nullptr;

@@ -259,27 +259,7 @@ RecordPtr Provider::readCurrent(const std::vector<Field*>& fields, const Record*
                 if (!(key[i] & kSet)) continue;
                 const QVariant v =
                     readColumn(st, col++, fields[size_t(i)]->DataType(), fields[size_t(i)]->FieldName());
-                if (!v.isValid()) continue;
-                switch (fields[size_t(i)]->DataType()) {
-                case FieldType::Float:
-                    rb.setDouble(i, v.toDouble());
-                    break;
-                case FieldType::Integer:
-                    rb.setInt64(i, v.toLongLong());
-                    break;
-                case FieldType::DateTime:
-                    rb.setInt64(i, toWallMs(v.toDateTime()));
-                    break;
-                case FieldType::Blob: {
-                    const QByteArray ba = v.toByteArray();
-                    rb.setBytes(i, std::string_view(ba.constData(), size_t(ba.size())));
-                    break;
-                }
-                default: {
-                    const QByteArray u = v.toString().toUtf8();
-                    rb.setBytes(i, std::string_view(u.constData(), size_t(u.size())));
-                }
-                }
+                rb.setVariant(i, fields[size_t(i)]->DataType(), v);
             }
             out = rb.finish();
         }

@@ -1,5 +1,8 @@
 #include "platform/db/Record.h"
 
+#include "platform/db/WallClock.h"
+
+#include <QDateTime>
 #include <new>
 
 namespace platform::db {
@@ -36,6 +39,26 @@ void RecordBuilder::setBytes(int i, std::string_view bytes) {
     std::memcpy(buf_.data() + header() + size_t(i) * 8, &off, 4);
     std::memcpy(buf_.data() + header() + size_t(i) * 8 + 4, &len, 4);
     clearNull(i);
+}
+
+void RecordBuilder::setVariant(int i, FieldType t, const QVariant& v) {
+    if (!v.isValid() || v.isNull()) return setNull(i);
+    switch (t) {
+    case FieldType::Float:
+        return setDouble(i, v.toDouble());
+    case FieldType::Integer:
+        return setInt64(i, v.toLongLong());
+    case FieldType::DateTime:
+        return setInt64(i, toWallMs(v.toDateTime()));
+    case FieldType::Blob: {
+        const QByteArray b = v.toByteArray();
+        return setBytes(i, std::string_view(b.constData(), size_t(b.size())));
+    }
+    default: {
+        const QByteArray u = v.toString().toUtf8();
+        return setBytes(i, std::string_view(u.constData(), size_t(u.size())));
+    }
+    }
 }
 
 void RecordBuilder::copyFrom(const Record& r, int i, bool packed) {

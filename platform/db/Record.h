@@ -61,6 +61,8 @@ public:
     void setDouble(int i, double v) { writeSlot(i, v); }
     void setInt64(int i, qint64 v) { writeSlot(i, v); }
     void setBytes(int i, std::string_view bytes);
+    // A value already converted to the field's type (Field::convert); empty is Null.
+    void setVariant(int i, FieldType t, const QVariant& v);
     // Copies column i of another record with the same layout; packed tells a text or binary
     // column, whose bytes live behind the slots.
     void copyFrom(const Record& r, int i, bool packed);
