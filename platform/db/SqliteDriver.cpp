@@ -214,6 +214,18 @@ std::unique_ptr<Statement> SqliteConnection::prepare(const QString& engineSql) {
         SQLITE_OK)
         fail(db_, engineSql);
     if (!st) throw DatabaseError(QStringLiteral("Comando SQL vazio"), SQLITE_MISUSE, engineSql);
+    // One statement at a time: text after it would otherwise be dropped without a word.
+    if (tail && *tail) {
+        sqlite3_stmt* next = nullptr;
+        const char* rest = nullptr;
+        const int rc = sqlite3_prepare_v2(db_, tail, -1, &next, &rest);
+        const bool more = rc != SQLITE_OK || next != nullptr;
+        sqlite3_finalize(next);
+        if (more) {
+            sqlite3_finalize(st);
+            throw DatabaseError(QStringLiteral("Apenas um comando SQL por vez"), SQLITE_MISUSE, engineSql);
+        }
+    }
     return std::make_unique<SqliteStatement>(db_, st);
 }
 

@@ -103,3 +103,12 @@ TEST(Connection, FolderDatabaseAttachesOneFilePerOwner) {
     EXPECT_EQ(scalar(*c, QStringLiteral("SELECT {USER} FROM (SELECT 1)")).toString(),
               QStringLiteral("TESTER"));
 }
+
+TEST(Connection, TextAfterTheStatementIsRefusedNotDropped) {
+    auto c = openSqlite();
+    exec(*c, QStringLiteral("CREATE TABLE T (ID NUMBER)"));
+    EXPECT_THROW(c->ExecSQL(QStringLiteral("INSERT INTO T VALUES (1); DROP TABLE T")), DatabaseError);
+    EXPECT_EQ(scalar(*c, QStringLiteral("SELECT COUNT(*) FROM T")).toInt(), 0);
+    c->ExecSQL(QStringLiteral("INSERT INTO T VALUES (2); -- a trailing comment is no statement"));
+    EXPECT_EQ(scalar(*c, QStringLiteral("SELECT COUNT(*) FROM T")).toInt(), 1);
+}

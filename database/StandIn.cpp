@@ -1,0 +1,177 @@
+#include "database/StandIn.h"
+
+#include "database/sqlite/RoleHash.h"
+
+#include "platform/db/Connection.h"
+#include "platform/db/Errors.h"
+#include "platform/db/Query.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <sqlite3.h>
+
+namespace database {
+
+namespace {
+
+using platform::db::Connection;
+using platform::db::DatabaseError;
+using platform::db::Query;
+
+QString schemaOf(const QString& file) {
+    QFile f(QStringLiteral(":/database/%1.sql").arg(file));
+    if (!f.open(QIODevice::ReadOnly))
+        throw DatabaseError(QStringLiteral("Esquema %1 não encontrado na biblioteca").arg(file));
+    return QString::fromUtf8(f.readAll());
+}
+
+std::unique_ptr<Connection> openFile(const QString& path) {
+    auto c = std::make_unique<Connection>();
+    c->DatabaseName = path;
+    c->Params[QStringLiteral("OpenMode")] = QStringLiteral("Create");
+    c->Open();
+    return c;
+}
+
+struct Column {
+    QString name;
+    QString type;
+    bool notNull = false;
+    QString defaultValue; // as written in the schema, empty for none
+};
+
+// Columns of every table, as the engine reports them.
+QHash<QString, QList<Column>> tablesOf(sqlite3* db) {
+    QHash<QString, QList<Column>> out;
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db,
+                       "SELECT m.name, p.name, p.type, p.\"notnull\", p.dflt_value FROM sqlite_schema m,"
+                       " pragma_table_info(m.name) p WHERE m.type = 'table' ORDER BY m.name, p.cid",
+                       -1, &st, nullptr);
+    auto text = [&](int i) {
+        return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, i)));
+    };
+    while (st && sqlite3_step(st) == SQLITE_ROW)
+        out[text(0).toUpper()].append({text(1), text(2), sqlite3_column_int(st, 3) != 0, text(4)});
+    sqlite3_finalize(st);
+    return out;
+}
+
+void userStub(sqlite3_context* ctx, int, sqlite3_value**) {
+    sqlite3_result_null(ctx);
+}
+
+// Tables created by an older schema get the columns added since. SQLite adds a column only
+// with a constant default, so a column defaulting to an expression starts empty, and NOT NULL
+// is kept only where a default fills the rows already there.
+void addMissingColumns(Connection& target, const QString& schema) {
+    sqlite3* reference = nullptr;
+    sqlite3_open(":memory:", &reference);
+    sqlite3_create_function_v2(reference, "USER", 0, SQLITE_UTF8, nullptr, userStub, nullptr, nullptr,
+                               nullptr);
+    char* err = nullptr;
+    if (sqlite3_exec(reference, schema.toUtf8().constData(), nullptr, nullptr, &err) != SQLITE_OK) {
+        const QString message = QString::fromUtf8(err ? err : "erro");
+        sqlite3_free(err);
+        sqlite3_close(reference);
+        throw DatabaseError(QStringLiteral("Esquema inválido: %1").arg(message));
+    }
+    const auto wanted = tablesOf(reference);
+    sqlite3_close(reference);
+
+    const auto existing = tablesOf(static_cast<sqlite3*>(target.driver().nativeHandle()));
+    for (auto table = existing.cbegin(); table != existing.cend(); ++table) {
+        const auto want = wanted.constFind(table.key());
+        if (want == wanted.cend()) continue;
+        for (const Column& c : *want) {
+            const bool present = std::any_of(table->cbegin(), table->cend(), [&](const Column& have) {
+                return have.name.compare(c.name, Qt::CaseInsensitive) == 0;
+            });
+            if (present) continue;
+            QString sql =
+                QStringLiteral("ALTER TABLE \"%1\" ADD COLUMN \"%2\" %3").arg(table.key(), c.name, c.type);
+            const bool constantDefault = !c.defaultValue.isEmpty() && !c.defaultValue.startsWith(u'(');
+            if (constantDefault) sql += QStringLiteral(" DEFAULT ") + c.defaultValue;
+            if (constantDefault && c.notNull) sql += QStringLiteral(" NOT NULL");
+            target.driver().exec(sql);
+        }
+    }
+}
+
+void buildFile(const QString& path, const QString& schemaName) {
+    const QString schema = schemaOf(schemaName);
+    auto c = openFile(path);
+    c->StartTransaction();
+    try {
+        addMissingColumns(*c, schema);
+        c->driver().exec(schema);
+        c->Commit();
+    } catch (...) {
+        c->Rollback();
+        throw;
+    }
+}
+
+const QRegularExpression& identifier() {
+    static const QRegularExpression re(QStringLiteral("^[A-Za-z_][A-Za-z0-9_$#]*$"));
+    return re;
+}
+
+} // namespace
+
+const QStringList& owners() {
+    static const QStringList list = {
+        QStringLiteral("VELDO"),     QStringLiteral("VELDO_FIS"), QStringLiteral("VELDO_FRO"),
+        QStringLiteral("VELDO_MAN"), QStringLiteral("VELDO_MAT"), QStringLiteral("VELDO_RH"),
+        QStringLiteral("VELDO_VEN"), QStringLiteral("VELDO_GER"),
+    };
+    return list;
+}
+
+void createStandIn(const QString& folder, const QString& rolePassword) {
+    if (rolePassword.isEmpty())
+        throw DatabaseError(QStringLiteral("A senha do papel VELDO_USER não foi informada"));
+    if (!QDir().mkpath(folder))
+        throw DatabaseError(
+            QStringLiteral("Não foi possível criar a pasta %1").arg(QDir::toNativeSeparators(folder)));
+    const QDir dir(folder);
+    for (const QString& owner : owners())
+        buildFile(dir.filePath(owner + QStringLiteral(".sqlite")), owner);
+    buildFile(dir.filePath(QStringLiteral("main.sqlite")), QStringLiteral("main"));
+
+    QByteArray salt(16, Qt::Uninitialized);
+    QRandomGenerator::system()->fillRange(reinterpret_cast<quint32*>(salt.data()), salt.size() / 4);
+    auto c = openFile(dir.filePath(QStringLiteral("main.sqlite")));
+    c->ExecSQL(
+        QStringLiteral("INSERT OR REPLACE INTO PAPEL (NOME, SAL, HASH) VALUES ('VELDO_USER', :sal, :hash)"),
+        {{QStringLiteral("sal"), salt},
+         {QStringLiteral("hash"), QString::fromLatin1(sqlite::roleHash(salt, rolePassword))}});
+}
+
+void syncSequences(Connection& connection) {
+    QList<QPair<QString, QString>> sequences;
+    {
+        Query q(&connection);
+        q.SetSQL(QStringLiteral("SELECT NOME, ALVO FROM main.SEQUENCIA WHERE ALVO IS NOT NULL"));
+        for (q.Open(); !q.Eof(); q.Next())
+            sequences.append({q.Fields(0)->AsString(), q.Fields(1)->AsString()});
+    }
+    for (const auto& [name, targets] : sequences) {
+        for (const QString& target : targets.split(u',', Qt::SkipEmptyParts)) {
+            const QStringList parts = target.trimmed().split(u'.');
+            const bool plain = parts.size() == 3 &&
+                               std::all_of(parts.cbegin(), parts.cend(),
+                                           [](const QString& p) { return identifier().match(p).hasMatch(); });
+            if (!plain)
+                throw DatabaseError(QStringLiteral("Destino inválido da sequência %1: %2").arg(name, target));
+            connection.ExecSQL(QStringLiteral("UPDATE main.SEQUENCIA SET VALOR = MAX(VALOR, "
+                                              "(SELECT COALESCE(MAX(%3), 0) FROM %1.%2)) WHERE NOME = :nome")
+                                   .arg(parts[0], parts[1], parts[2]),
+                               {{QStringLiteral("nome"), name}});
+        }
+    }
+}
+
+} // namespace database

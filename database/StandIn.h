@@ -1,0 +1,34 @@
+#pragma once
+// The stand-in of the wider system's database on SQLite: one file per owner in a folder,
+// attached under the owner's name, plus main.sqlite with DUAL, the sequences and the stand-in's
+// own settings. The routines and Oracle-compatible functions the module's statements call are
+// registered in C++ on every SQLite connection the process opens.
+#include <QString>
+#include <QStringList>
+
+namespace platform::db {
+class Connection;
+}
+
+namespace database {
+
+// Registers the routines on every SQLite connection opened from now on (sqlite3_auto_extension).
+// Idempotent; call once at start-up, before connecting.
+void installRoutines();
+// Stops registering them on new connections: a library that is about to be unloaded must not
+// leave SQLite an entry point into code that goes away with it.
+void uninstallRoutines();
+
+// Creates the folder's files and every table, view and sequence the module uses, or brings an
+// existing folder up to date (tables already there keep their rows). The role VELDO_USER is
+// enabled only with rolePassword afterwards; only a salted hash of it is stored.
+void createStandIn(const QString& folder, const QString& rolePassword);
+
+// The schema owners, one <OWNER>.sqlite file each.
+const QStringList& owners();
+
+// Moves every sequence past the largest key already stored in the columns it feeds, for rows
+// written with keys of their own (demo data, imports). Runs on a connection to the folder.
+void syncSequences(platform::db::Connection& connection);
+
+} // namespace database

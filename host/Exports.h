@@ -1,0 +1,30 @@
+#pragma once
+// The functions the host calls, with the argument passing of the original 32-bit library: on
+// x86 the register convention (EAX, EDX, ECX) for DBSyncXE and Ex_F_Bem and stdcall for
+// SetEmpresa; elsewhere the platform's C convention.
+#include <cstdint>
+
+#if defined(__i386__)
+#define PATRIMONIO_REGISTER __attribute__((regparm(3)))
+#define PATRIMONIO_STDCALL __attribute__((stdcall))
+#else
+#define PATRIMONIO_REGISTER
+#define PATRIMONIO_STDCALL
+#endif
+#define PATRIMONIO_EXPORT extern "C" __attribute__((visibility("default")))
+
+PATRIMONIO_EXPORT PATRIMONIO_REGISTER void DBSyncXE(int32_t ignored1, int32_t ignored2, const char* params);
+PATRIMONIO_EXPORT PATRIMONIO_STDCALL void SetEmpresa(double code);
+PATRIMONIO_EXPORT PATRIMONIO_REGISTER void Ex_F_Bem(int32_t ignored, uint8_t modal);
+PATRIMONIO_EXPORT void LibExit(void);
+
+// No exception leaves an entry point: one that fails returns with its error kept here, as
+// UTF-8 text, until the next call; empty after a call that succeeded.
+PATRIMONIO_EXPORT const char* Patrimonio_LastError(void);
+
+// Function pointer types for hosts that load the library with dlopen.
+using DBSyncXE_t = PATRIMONIO_REGISTER void (*)(int32_t, int32_t, const char*);
+using SetEmpresa_t = PATRIMONIO_STDCALL void (*)(double);
+using Ex_F_Bem_t = PATRIMONIO_REGISTER void (*)(int32_t, uint8_t);
+using LibExit_t = void (*)(void);
+using Patrimonio_LastError_t = const char* (*)(void);

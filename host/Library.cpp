@@ -1,0 +1,60 @@
+// The module library's C boundary: load-time set-up and the four entry points the host calls.
+#include "host/Entry.h"
+#include "host/Exports.h"
+#include "platform/db/Errors.h"
+
+#include <exception>
+#include <string>
+
+using platform::db::DatabaseError;
+
+namespace {
+
+std::string& lastError() {
+    static std::string e;
+    return e;
+}
+
+// Runs an entry point's body with nothing thrown past the C boundary.
+template <class F> void guarded(F&& body) {
+    lastError().clear();
+    try {
+        body();
+    } catch (const DatabaseError& e) {
+        lastError() = e.message().toStdString();
+    } catch (const platform::db::EAbort&) {
+        // A silent stop is no error for the host.
+    } catch (const std::exception& e) {
+        lastError() = e.what();
+    } catch (...) {
+        lastError() = "Erro desconhecido no módulo Patrimônio";
+    }
+}
+
+__attribute__((constructor)) void loadTimeSetUp() {
+    // Nothing may escape a library's start-up; a failure here shows at the first entry point,
+    // which tries again.
+    guarded([] { host::ensureLoaded(); });
+}
+
+} // namespace
+
+PATRIMONIO_EXPORT PATRIMONIO_REGISTER void DBSyncXE(int32_t, int32_t, const char* params) {
+    guarded([&] { host::dbSync(params); });
+}
+
+PATRIMONIO_EXPORT PATRIMONIO_STDCALL void SetEmpresa(double code) {
+    guarded([&] { host::setEmpresa(code); });
+}
+
+PATRIMONIO_EXPORT PATRIMONIO_REGISTER void Ex_F_Bem(int32_t, uint8_t modal) {
+    guarded([&] { host::exFBem(modal != 0, QDateTime::currentDateTime()); });
+}
+
+PATRIMONIO_EXPORT void LibExit(void) {
+    guarded([] { host::libExit(); });
+}
+
+PATRIMONIO_EXPORT const char* Patrimonio_LastError(void) {
+    return lastError().c_str();
+}

@@ -1,0 +1,121 @@
+#include "session/U_VELDO7.h"
+
+#include "platform/db/Query.h"
+#include "session/U_Global_Library.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QImageReader>
+#include <QImageWriter>
+
+namespace session {
+
+using namespace platform::db;
+
+namespace {
+
+// Opens sql on a temporary query and hands over the first row's field (null when no row).
+QVariant firstValue(const QString& sql, const QString& field = {}, const QVariantMap& params = {}) {
+    Query q(&mainConnection());
+    q.SetSQL(sql);
+    for (auto it = params.constBegin(); it != params.constEnd(); ++it)
+        q.ParamByName(it.key()).SetValue(it.value());
+    q.Open();
+    if (q.Eof()) return {};
+    return field.isEmpty() ? q.Fields(0)->Value() : q.FieldByName(field)->Value();
+}
+
+} // namespace
+
+QDateTime DataServidor() {
+    Query q(&mainConnection());
+    q.SetSQL(QStringLiteral("SELECT {SYSDATE} \"Data\" FROM DUAL"));
+    q.Open();
+    return q.FieldByName(QStringLiteral("Data"))->AsDateTime();
+}
+
+double ProximoSequencial(const QString& name) {
+    const QString trimmed = name.trimmed();
+    try {
+        Query q(&mainConnection());
+        q.SetSQL(QStringLiteral("SELECT {NEXTVAL %1} SEQUENCIAL FROM DUAL").arg(trimmed));
+        q.Open();
+        if (q.Eof()) throw DatabaseError(QString());
+        return q.FieldByName(QStringLiteral("SEQUENCIAL"))->AsFloat();
+    } catch (const DatabaseError&) {
+        throw DatabaseError(QStringLiteral("Sequence %1 não existe!").arg(trimmed));
+    }
+}
+
+QString retornaCampoSql(const QString& table, const QString& column, const QString& keyColumn,
+                        const QString& condition) {
+    QString sql = QStringLiteral("SELECT %1 FROM %2 WHERE %3 = :1").arg(column, table, keyColumn);
+    if (!condition.isEmpty()) sql += QStringLiteral("\nAND (%1)").arg(condition);
+    return sql;
+}
+
+QVariant RetornaCampo(const QString& table, const QString& column, const QString& keyColumn,
+                      const QString& condition, const QVariant& keyValue) {
+    Query q(&mainConnection());
+    q.SetSQL(retornaCampoSql(table, column, keyColumn, condition));
+    q.ParamByName(QStringLiteral("1")).SetValue(keyValue);
+    q.Open();
+    if (q.Eof()) return {};
+    return q.Fields(0)->IsNull() ? QVariant() : QVariant(q.Fields(0)->AsString());
+}
+
+QVariant RetornaConfig(const QString& column) {
+    return firstValue(QStringLiteral("SELECT %1 FROM VELDO.CONFIG_VELDO").arg(column));
+}
+
+int RetornaEmpresa() {
+    return firstValue(QStringLiteral("select {FN VELDO.PKG_VELDO.Get_Empresa} EMPRESA from dual"),
+                      QStringLiteral("EMPRESA"))
+        .toInt();
+}
+
+QString RetornaUsuario() {
+    return firstValue(QStringLiteral("select {USER} \"USER\" from dual"), QStringLiteral("USER")).toString();
+}
+
+int EntidadeAtiva(double id) {
+    return firstValue(QStringLiteral(
+                          " select ativa \n   from veldo_ven.entidade \n  where id_entidade = :id_entidade "),
+                      QStringLiteral("ativa"), {{QStringLiteral("id_entidade"), id}})
+        .toInt();
+}
+
+void CarregaImagem(DataSet& dataSet, const QString& fieldName, const QString& fileName) {
+    if (dataSet.State() != DataSetState::Edit && dataSet.State() != DataSetState::Insert) return;
+    Field* field = dataSet.FieldByName(fieldName);
+    QByteArray jpeg;
+    if (QFileInfo(fileName).suffix().toUpper() == u"BMP") {
+        QImageReader reader(fileName, "BMP");
+        const QImage bitmap = reader.read();
+        if (bitmap.isNull())
+            throw DatabaseError(QStringLiteral("O arquivo %1 não é um bitmap válido (%2)")
+                                    .arg(fileName, reader.errorString()));
+        QBuffer buffer(&jpeg);
+        buffer.open(QIODevice::WriteOnly);
+        QImageWriter writer(&buffer, "JPEG");
+        if (!writer.write(bitmap))
+            throw DatabaseError(QStringLiteral("Não foi possível converter %1 para JPEG: %2")
+                                    .arg(fileName, writer.errorString()));
+    } else {
+        QFile file(fileName);
+        if (!file.open(QIODevice::ReadOnly))
+            throw DatabaseError(
+                QStringLiteral("Não foi possível abrir %1: %2").arg(fileName, file.errorString()));
+        jpeg = file.readAll();
+        // The data goes in as it is, so it must be a picture the forms can show again.
+        QBuffer buffer(&jpeg);
+        QImageReader reader(&buffer, "JPEG");
+        if (reader.read().isNull())
+            throw DatabaseError(QStringLiteral("O arquivo %1 não é uma imagem JPEG válida").arg(fileName));
+    }
+    field->SetAsBytes(jpeg);
+}
+
+} // namespace session

@@ -1,0 +1,180 @@
+#include "session/U_VELDO7.h"
+#include "support/StandInFixture.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QRegularExpression>
+
+using namespace testdb;
+using namespace session;
+
+TEST(RolePassword, OnlyTwentyNineUpperCaseLettersAndDigits) {
+    struct Case {
+        const char* value;
+        bool ok;
+    } cases[] = {
+        {"ABCDEFGHIJKLMNOPQRSTUVWXYZ012", true},
+        {"0123456789ABCDEFGHIJ012345678", true},
+        {"ABCDEFGHIJKLMNOPQRSTUVWXYZ01", false},
+        {"ABCDEFGHIJKLMNOPQRSTUVWXYZ0123", false},
+        {"abcdefghijklmnopqrstuvwxyz012", false},
+        {"ABCDEFGHIJKLMNOPQRSTUVWXYZ' -", false},
+        {"", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        const QString v = QString::fromUtf8(c.value);
+        if (c.ok) {
+            EXPECT_NO_THROW(checkRolePassword(v));
+        } else {
+            try {
+                checkRolePassword(v);
+                ADD_FAILURE() << "accepted";
+            } catch (const DatabaseError& e) {
+                if (!v.isEmpty()) {
+                    EXPECT_FALSE(e.message().contains(v)) << "the value is never repeated";
+                }
+            }
+        }
+    }
+    const QString fresh = generateRolePassword();
+    EXPECT_NO_THROW(checkRolePassword(fresh));
+    EXPECT_NE(fresh, generateRolePassword());
+}
+
+TEST_F(StandIn, SessionSetUpRunsRoleLanguageAndCompanyInOrder) {
+    auto& c = session::Global_Library->DBXConnection;
+    std::unique_ptr<StatementLog> log;
+    c.AfterConnect = [&](Connection& conn) {
+        log = std::make_unique<StatementLog>(conn);
+        session::Global_Library->DBXConnectionAfterConnect(conn);
+    };
+    connect(QStringLiteral("3"));
+    // The routines' own reads show up in the trace too; the session sends these three, in order.
+    const QStringList sent = log->all.filter(QRegularExpression(QStringLiteral("^SELECT (SET_ROLE|\"VELDO\\.)")));
+    ASSERT_EQ(sent.size(), 3) << log->all.join(u'\n').toStdString();
+    EXPECT_EQ(sent[0], QStringLiteral("SELECT SET_ROLE('VELDO_USER', ?1)"));
+    EXPECT_EQ(sent[1], QStringLiteral("SELECT \"VELDO.SET_NLS_PARAMETERS\"()"));
+    EXPECT_EQ(sent[2], QStringLiteral("SELECT \"VELDO.PKG_VELDO.SET_EMPRESA\"(?1)"));
+    EXPECT_EQ(RetornaEmpresa(), 3);
+}
+
+TEST_F(StandIn, DefaultCompanyAbsentOrNotANumberSelectsCompanyZero) {
+    for (const QString& value : {QString(), QStringLiteral("abc"), QStringLiteral("")}) {
+        SCOPED_TRACE(value.isNull() ? "absent" : value.toStdString());
+        connect(value);
+        EXPECT_EQ(RetornaEmpresa(), 0);
+        session::Global_Library->DBXConnection.Close();
+    }
+}
+
+TEST_F(StandIn, WrongOrMalformedRolePasswordLeavesTheConnectionClosed) {
+    qputenv("PATRIMONIO_ROLE_PASSWORD", "ZZZZZZZZZZZZZZZZZZZZZZZZZZZZZ");
+    try {
+        connect();
+        FAIL() << "connected with a wrong role password";
+    } catch (const DatabaseError& e) {
+        EXPECT_FALSE(e.message().contains(u"ZZZZZZZZZZZZZZZZZZZZZZZZZZZZZ"));
+    }
+    EXPECT_FALSE(session::Global_Library->DBXConnection.Connected());
+
+    qputenv("PATRIMONIO_ROLE_PASSWORD", "short");
+    auto& c = session::Global_Library->DBXConnection;
+    std::unique_ptr<StatementLog> log;
+    c.AfterConnect = [&](Connection& conn) {
+        log = std::make_unique<StatementLog>(conn);
+        session::Global_Library->DBXConnectionAfterConnect(conn);
+    };
+    EXPECT_THROW(connect(), DatabaseError);
+    ASSERT_TRUE(log);
+    EXPECT_TRUE(log->all.isEmpty()) << "refused before any statement";
+}
+
+TEST_F(StandIn, HelperRoutines) {
+    Connection& c = connect();
+    StatementLog log(c);
+
+    EXPECT_LE(std::abs(DataServidor().secsTo(QDateTime::currentDateTime())), 5);
+    EXPECT_EQ(RetornaUsuario(), QStringLiteral("DEMO"));
+
+    const double first = ProximoSequencial(QStringLiteral("  VELDO_FIS.SQ_BEM "));
+    EXPECT_EQ(ProximoSequencial(QStringLiteral("VELDO_FIS.SQ_BEM")), first + 1);
+    for (const QString& bad : {QStringLiteral(" VELDO_FIS.SQ_NADA  "), QStringLiteral("X; DROP TABLE Y")}) {
+        try {
+            ProximoSequencial(bad);
+            ADD_FAILURE() << bad.toStdString();
+        } catch (const DatabaseError& e) {
+            EXPECT_EQ(e.message(), QStringLiteral("Sequence %1 não existe!").arg(bad.trimmed()));
+        }
+    }
+
+    exec(c, QStringLiteral("INSERT INTO VELDO_FIS.CATEGORIA (ID_CATEGORIA, DESCRICAO, TAXA_DEPRECIACAO) "
+                           "VALUES (77, 'VEÍCULOS', 1234.5)"));
+    log.clear();
+    EXPECT_EQ(RetornaCampo(QStringLiteral("VELDO_FIS.CATEGORIA"), QStringLiteral("TAXA_DEPRECIACAO"),
+                           QStringLiteral("ID_CATEGORIA"), QString(), 77.0),
+              QVariant(QStringLiteral("1234,5")));
+    EXPECT_EQ(log.all.value(0),
+              QStringLiteral("SELECT TAXA_DEPRECIACAO FROM VELDO_FIS.CATEGORIA WHERE ID_CATEGORIA = ?1"));
+    log.clear();
+    EXPECT_FALSE(RetornaCampo(QStringLiteral("VELDO_FIS.CATEGORIA"), QStringLiteral("DESCRICAO"),
+                              QStringLiteral("ID_CATEGORIA"), QStringLiteral("TAXA_DEPRECIACAO > 2000"), 77.0)
+                     .isValid());
+    EXPECT_EQ(log.all.value(0),
+              QStringLiteral("SELECT DESCRICAO FROM VELDO_FIS.CATEGORIA WHERE ID_CATEGORIA = ?1\n"
+                             "AND (TAXA_DEPRECIACAO > 2000)"));
+    EXPECT_FALSE(RetornaCampo(QStringLiteral("VELDO_FIS.CATEGORIA"), QStringLiteral("DESCRICAO"),
+                              QStringLiteral("ID_CATEGORIA"), QString(), QStringLiteral("77' OR '1'='1"))
+                     .isValid());
+
+    EXPECT_EQ(EntidadeAtiva(987654), 0);
+}
+
+namespace {
+QByteArray encoded(const char* format) {
+    QImage img(8, 6, QImage::Format_RGB32);
+    img.fill(QColor(200, 30, 30));
+    QByteArray bytes;
+    QBuffer b(&bytes);
+    b.open(QIODevice::WriteOnly);
+    img.save(&b, format);
+    return bytes;
+}
+} // namespace
+
+TEST_F(StandIn, CarregaImagemStoresJpegData) {
+    Connection& c = connect();
+    exec(c, QStringLiteral("CREATE TEMP TABLE FOTO (ID NUMBER PRIMARY KEY, FOTO BLOB)"));
+    exec(c, QStringLiteral("INSERT INTO FOTO VALUES (1, NULL)"));
+    Chain ch(c, QStringLiteral("SELECT ID, FOTO FROM FOTO"));
+    ch.cds.Open();
+    auto write = [&](const char* name, const QByteArray& data) {
+        const QString path = dir.filePath(QString::fromUtf8(name));
+        QFile f(path);
+        f.open(QIODevice::WriteOnly);
+        f.write(data);
+        return path;
+    };
+    const QByteArray jpeg = encoded("JPEG");
+    Field* foto = ch.cds.FieldByName(QStringLiteral("FOTO"));
+
+    CarregaImagem(ch.cds, QStringLiteral("FOTO"), dir.filePath(QStringLiteral("nao-existe.jpg")));
+    EXPECT_TRUE(foto->IsNull()) << "browse state: nothing read, nothing changed";
+
+    ch.cds.Edit();
+    CarregaImagem(ch.cds, QStringLiteral("FOTO"), write("foto.jpg", jpeg));
+    EXPECT_EQ(foto->AsBytes(), jpeg) << "a JPEG is kept as it is";
+
+    CarregaImagem(ch.cds, QStringLiteral("FOTO"), write("foto.bmp", encoded("BMP")));
+    EXPECT_TRUE(foto->AsBytes().startsWith("\xFF\xD8")) << "a bitmap, extension in lower case, becomes JPEG";
+    EXPECT_FALSE(QImage::fromData(foto->AsBytes(), "JPEG").isNull());
+
+    const QByteArray before = foto->AsBytes();
+    for (const auto& bad : {std::pair{"foto.png.jpg", encoded("PNG")},
+                            std::pair{"texto.jpeg", QByteArray("nada")}, std::pair{"falso.BMP", jpeg}}) {
+        SCOPED_TRACE(bad.first);
+        EXPECT_THROW(CarregaImagem(ch.cds, QStringLiteral("FOTO"), write(bad.first, bad.second)),
+                     DatabaseError);
+        EXPECT_EQ(foto->AsBytes(), before) << "a refused file changes nothing";
+    }
+}

@@ -1,0 +1,42 @@
+#pragma once
+// A fresh stand-in database in a temporary folder, with the session library connected to it
+// through the real session set-up.
+#include "database/StandIn.h"
+#include "session/Settings.h"
+#include "session/U_Global_Library.h"
+#include "support/DbFixture.h"
+
+namespace testdb {
+
+inline const QString kRolePassword = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ012");
+
+class StandIn : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    void SetUp() override {
+        qputenv("PATRIMONIO_ROLE_PASSWORD", kRolePassword.toUtf8());
+        database::installRoutines();
+        database::createStandIn(dir.path(), kRolePassword);
+        session::Global_Library = new session::TGlobal_Library();
+    }
+    void TearDown() override {
+        delete session::Global_Library;
+        session::Global_Library = nullptr;
+        qunsetenv("PATRIMONIO_ROLE_PASSWORD");
+    }
+    // Connects the main connection as the host would.
+    platform::db::Connection& connect(const QString& company = QStringLiteral("1"),
+                                      const QString& user = QStringLiteral("DEMO")) {
+        auto& c = session::Global_Library->DBXConnection;
+        c.DatabaseName = dir.path();
+        c.UserName = user;
+        if (company.isNull())
+            c.Params.remove(QStringLiteral("DEFAULT COMPANY"));
+        else
+            c.Params[QStringLiteral("DEFAULT COMPANY")] = company;
+        c.Open();
+        return c;
+    }
+};
+
+} // namespace testdb
