@@ -4,6 +4,7 @@
 #include "host/HostParams.h"
 #include "platform/db/Errors.h"
 #include "platform/db/Query.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/Messages.h"
 #include "session/U_Global_Library.h"
 #include "session/U_VELDO7.h"
@@ -42,7 +43,10 @@ void ensureLoaded() {
 }
 
 void dbSync(const char* params) {
-    if (!QCoreApplication::instance()) ownApp = new QApplication(appArgc, appArgv);
+    if (!QCoreApplication::instance()) {
+        ownApp = new QApplication(appArgc, appArgv);
+        platform::ui::installPortugueseTranslation();
+    }
     ensureLoaded();
     if (!params) throw DatabaseError(QStringLiteral("DBSyncXE: texto de parâmetros de conexão ausente"));
     const QStringList lines = splitLines(fromWindows1252(params));

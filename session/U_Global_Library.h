@@ -2,6 +2,7 @@
 // The session library: the one object every form of the module shares. It owns the main
 // connection with its session set-up, the grid styles and the two picture lists.
 #include "platform/db/Connection.h"
+#include "platform/ui/Styles.h"
 
 #include <QColor>
 #include <QImage>
@@ -11,30 +12,8 @@
 
 namespace session {
 
-struct TcxStyle {
-    QColor Color; // background
-    QColor TextColor;
-    QString FontName;
-    int FontSize = 8;
-    bool Bold = false;
-};
-
-// Which style paints each part of a grid; BandHeader only on the banded sheet.
-struct TcxGridStyleSheet {
-    QString Caption;
-    const TcxStyle* Content = nullptr;
-    const TcxStyle* ContentEven = nullptr;
-    const TcxStyle* ContentOdd = nullptr;
-    const TcxStyle* Inactive = nullptr;
-    const TcxStyle* Selection = nullptr;
-    const TcxStyle* Footer = nullptr;
-    const TcxStyle* Group = nullptr;
-    const TcxStyle* GroupByBox = nullptr;
-    const TcxStyle* Header = nullptr;
-    const TcxStyle* Indicator = nullptr;
-    const TcxStyle* Preview = nullptr;
-    const TcxStyle* BandHeader = nullptr;
-};
+using platform::ui::TcxGridStyleSheet;
+using platform::ui::TcxStyle;
 
 class TGlobal_Library {
 public:

@@ -249,6 +249,17 @@ private:
 
 } // namespace
 
+namespace {
+ClientDataSet::ReconcileHandler& defaultReconcile() {
+    static ClientDataSet::ReconcileHandler h;
+    return h;
+}
+} // namespace
+
+void ClientDataSet::SetDefaultReconcileHandler(ReconcileHandler h) {
+    defaultReconcile() = std::move(h);
+}
+
 ClientDataSet::ClientDataSet(QString name) : DataSet(std::move(name)) {}
 
 ClientDataSet::~ClientDataSet() {
@@ -992,8 +1003,8 @@ void ClientDataSet::reconcile(Row* r, UpdateKind kind, DatabaseError error, bool
         RecordPtr cur = kind == UpdateKind::Insert ? nullptr : provider_->readCurrent(fields, oldRecord(*r));
         provider_->endApply();
         reconciling_ = std::make_unique<Reconciling>(Reconciling{r, kind, std::move(cur)});
-        const ReconcileAction action =
-            OnReconcileError ? OnReconcileError(*this, error, kind) : ReconcileAction::Skip;
+        const ReconcileHandler& handler = OnReconcileError ? OnReconcileError : defaultReconcile();
+        const ReconcileAction action = handler ? handler(*this, error, kind) : ReconcileAction::Skip;
         const Record* dbRow = reconciling_->current.get();
         switch (action) {
         case ReconcileAction::Skip:

@@ -94,6 +94,9 @@ public:
     int ApplyUpdates(int maxErrors);
     using ReconcileHandler = std::function<ReconcileAction(ClientDataSet&, const DatabaseError&, UpdateKind)>;
     ReconcileHandler OnReconcileError;
+    // What answers refused rows of data sets without a handler of their own (the application's
+    // update-error dialog); with none, they are skipped.
+    static void SetDefaultReconcileHandler(ReconcileHandler h);
 
     // Fields separated by ';'; values one QVariant or a QVariantList, one per field.
     bool Locate(const QString& keyFields, const QVariant& keyValues, LocateOptions options = 0);

@@ -1,0 +1,33 @@
+#include "platform/ui/Events.h"
+
+#include "platform/db/Errors.h"
+#include "platform/ui/Messages.h"
+
+#include <QCoreApplication>
+
+namespace platform::ui {
+
+bool guarded(const std::function<void()>& f) {
+    QString error;
+    try {
+        f();
+        return true;
+    } catch (const platform::db::EAbort&) {
+        return false;
+    } catch (const platform::db::DatabaseError& e) {
+        error = e.message();
+    } catch (const std::exception& e) {
+        error = QString::fromUtf8(e.what());
+    } catch (...) {
+        error = QStringLiteral("Erro inesperado");
+    }
+    // Shown outside the catch, so a handler of the message itself may throw again safely.
+    try {
+        showMessage(MessageKind::Error, QCoreApplication::applicationName(), error);
+    } catch (...) {
+        // Nothing may leave a Qt frame; a failing error box has nowhere better to go.
+    }
+    return false;
+}
+
+} // namespace platform::ui
