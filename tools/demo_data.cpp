@@ -1,0 +1,128 @@
+// Builds the stand-in database in a folder (or brings it up to date) and fills it with the demo
+// data: demo-data --data-dir DIR [--assets N] [--seed S] [--user NAME]
+#include "database/Demo.h"
+#include "database/StandIn.h"
+
+#include "platform/db/Connection.h"
+#include "platform/db/Errors.h"
+#include "platform/db/Query.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <cstdio>
+
+namespace {
+
+void usage() {
+    std::fprintf(
+        stderr, "uso: demo-data --data-dir PASTA [--assets N] [--seed S] [--user NOME]\n"
+                "  --assets N   número de bens, 0 a 5000000 (padrão 400)\n"
+                "  --seed S     semente, 0 a 4294967295 (padrão 7686)\n"
+                "  --user NOME  usuário do banco dono da linha de funcionário da demonstração (padrão DEMO)\n"
+                "A senha do papel VELDO_USER vem de PATRIMONIO_ROLE_PASSWORD.\n");
+}
+
+// The role password: the setting when there is one, else a fresh one nobody needs to know
+// for the demo itself. It is never printed.
+QString rolePassword() {
+    static const QRegularExpression valid(QStringLiteral("^[A-Z0-9]{29}$"));
+    const QString fromEnv = qEnvironmentVariable("PATRIMONIO_ROLE_PASSWORD");
+    if (!fromEnv.isEmpty()) {
+        if (!valid.match(fromEnv).hasMatch())
+            throw platform::db::DatabaseError(
+                QStringLiteral("PATRIMONIO_ROLE_PASSWORD deve ter 29 letras maiúsculas ou dígitos"));
+        std::printf("senha do papel VELDO_USER: da variável PATRIMONIO_ROLE_PASSWORD\n");
+        return fromEnv;
+    }
+    const char* alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    QString out;
+    for (int k = 0; k < 29; ++k)
+        out += QLatin1Char(alphabet[QRandomGenerator::system()->bounded(36)]);
+    std::printf("senha do papel VELDO_USER: gerada ao acaso e não exibida "
+                "(defina PATRIMONIO_ROLE_PASSWORD para usar a sua)\n");
+    return out;
+}
+
+bool number(const QString& text, qint64 low, qint64 high, qint64& out) {
+    bool ok = false;
+    const qint64 v = text.toLongLong(&ok);
+    if (!ok || v < low || v > high) return false;
+    out = v;
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    QString dir;
+    database::DemoOptions options;
+    const QStringList args = app.arguments();
+    for (int k = 1; k < args.size(); ++k) {
+        const QString& a = args[k];
+        const bool hasValue = k + 1 < args.size();
+        qint64 v = 0;
+        if (a == u"--help" || a == u"-h") {
+            usage();
+            return 0;
+        } else if (a == u"--data-dir" && hasValue) {
+            dir = args[++k];
+        } else if (a == u"--assets" && hasValue && number(args[k + 1], 0, 5'000'000, v)) {
+            options.assets = int(v);
+            ++k;
+        } else if (a == u"--seed" && hasValue && number(args[k + 1], 0, 4294967295LL, v)) {
+            options.seed = quint32(v);
+            ++k;
+        } else if (a == u"--user" && hasValue && !args[k + 1].trimmed().isEmpty() &&
+                   args[k + 1].size() <= 30) {
+            options.userName = args[++k];
+        } else {
+            std::fprintf(stderr, "argumento inválido: %s\n", a.toLocal8Bit().constData());
+            usage();
+            return 2;
+        }
+    }
+    if (dir.isEmpty()) {
+        usage();
+        return 2;
+    }
+    try {
+        database::installRoutines();
+        database::createStandIn(dir, rolePassword());
+        const database::DemoSummary s = database::fillDemo(dir, options);
+        std::printf("pasta: %s\nempresas: %d\nbens: %d\nveículos: %d\nequipamentos: %d\ntempo: %.2f s\n",
+                    QDir::toNativeSeparators(QDir(dir).absolutePath()).toLocal8Bit().constData(), s.companies,
+                    s.assets, s.vehicles, s.equipment, s.seconds);
+
+        // Rows per table, so that a demo with an empty list is easy to spot.
+        platform::db::Connection c;
+        c.DatabaseName = dir;
+        c.UserName = options.userName;
+        c.Open();
+        std::printf("linhas por tabela:\n");
+        for (const QString& owner : database::owners()) {
+            QStringList tables;
+            {
+                platform::db::Query q(&c);
+                q.SetSQL(
+                    QStringLiteral("SELECT name FROM %1.sqlite_schema WHERE type = 'table' ORDER BY name")
+                        .arg(owner));
+                for (q.Open(); !q.Eof(); q.Next())
+                    tables << q.Fields(0)->AsString();
+            }
+            for (const QString& t : tables) {
+                platform::db::Query q(&c);
+                q.SetSQL(QStringLiteral("SELECT COUNT(*) FROM %1.\"%2\"").arg(owner, t));
+                q.Open();
+                std::printf("  %-45s %10lld\n", (owner + u'.' + t).toUtf8().constData(),
+                            static_cast<long long>(q.Fields(0)->AsFloat()));
+            }
+        }
+    } catch (const platform::db::DatabaseError& e) {
+        std::fprintf(stderr, "erro: %s\n", e.message().toLocal8Bit().constData());
+        return 1;
+    }
+    return 0;
+}
