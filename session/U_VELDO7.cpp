@@ -1,6 +1,8 @@
 #include "session/U_VELDO7.h"
 
 #include "platform/db/Query.h"
+#include "platform/ui/Controls.h"
+#include "platform/ui/DateEdit.h"
 #include "session/U_Global_Library.h"
 
 #include <QBuffer>
@@ -116,6 +118,26 @@ void CarregaImagem(DataSet& dataSet, const QString& fieldName, const QString& fi
             throw DatabaseError(QStringLiteral("O arquivo %1 não é uma imagem JPEG válida").arg(fileName));
     }
     field->SetAsBytes(jpeg);
+}
+
+void HabilitaControles(QWidget* container, bool enable) {
+    using namespace platform::ui;
+    // The first kind that matches decides; a data-aware edit is an edit.
+    const auto switchedByEnabled = [](QWidget* w) {
+        return dynamic_cast<TCustomEdit*>(w) || dynamic_cast<TButton*>(w) || dynamic_cast<TSpeedButton*>(w) ||
+               dynamic_cast<TCustomRadioGroup*>(w) || dynamic_cast<TCheckBox*>(w) ||
+               dynamic_cast<TcxDateEdit*>(w);
+    };
+    for (QObject* child : container->children()) {
+        auto* w = qobject_cast<QWidget*>(child);
+        // Windows the form owns (dialogs, popups) are not placed on it.
+        if (!w || w->isWindow()) continue;
+        if (w->findChild<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) HabilitaControles(w, enable);
+        if (auto* edit = dynamic_cast<TEdit*>(w))
+            edit->SetReadOnly(!enable);
+        else if (switchedByEnabled(w))
+            w->setEnabled(enable);
+    }
 }
 
 } // namespace session

@@ -7,6 +7,8 @@
 #include <QString>
 #include <QVariant>
 
+class QWidget;
+
 namespace session {
 
 // The database server's current date and time.
@@ -31,6 +33,10 @@ int EntidadeAtiva(double id);
 // data: a bitmap (.BMP, any case) is converted, a JPEG is kept as it is once it decodes, and
 // any other file is refused with an error. In browse state nothing happens.
 void CarregaImagem(platform::db::DataSet& dataSet, const QString& fieldName, const QString& fileName);
+// Makes the controls of a container (and of the containers inside it) usable or not: plain and
+// data-aware edits only become read-only, the other edits, buttons, radio groups, check boxes and
+// date edits are enabled or disabled; containers themselves and other controls are left alone.
+void HabilitaControles(QWidget* container, bool enable);
 
 // The statement RetornaCampo sends, exposed for the code that must show or check it.
 QString retornaCampoSql(const QString& table, const QString& column, const QString& keyColumn,

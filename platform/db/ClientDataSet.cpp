@@ -418,6 +418,15 @@ void ClientDataSet::fetchMore(int count) {
     }
 }
 
+int ClientDataSet::GetNextPacket() {
+    if (!MorePackets()) return 0;
+    const size_t before = rows_.size();
+    fetchMore(packetRecords_);
+    const int got = int(rows_.size() - before);
+    if (got > 0) notify(DataEvent::DataSetChange);
+    return got;
+}
+
 void ClientDataSet::fetchAll() {
     if (moreToFetch()) fetchMore(-1);
 }
@@ -448,7 +457,7 @@ void ClientDataSet::sortView() {
     std::stable_sort(view_.begin(), view_.end(), [&](const Row* a, const Row* b) {
         for (size_t k = 0; k < indexFields_.size(); ++k) {
             const int c = compareValues(a->cur.get(), b->cur.get(), indexFields_[k], types[k]);
-            if (c) return c < 0;
+            if (c) return indexDescending_[k] ? c > 0 : c < 0;
         }
         return false;
     });
@@ -572,9 +581,19 @@ void ClientDataSet::SetFiltered(bool f) {
 }
 
 void ClientDataSet::SetIndexFieldNames(const QString& names) {
-    const std::vector<int> idx = names.trimmed().isEmpty() ? std::vector<int>() : fieldIndexes(names);
+    std::vector<int> idx;
+    std::vector<bool> descending;
+    static const QString kDesc = QStringLiteral(" DESC");
+    for (QString n : names.split(u';', Qt::SkipEmptyParts)) {
+        n = n.trimmed();
+        const bool desc = n.endsWith(kDesc, Qt::CaseInsensitive);
+        if (desc) n.chop(kDesc.size());
+        idx.push_back(FieldByName(n.trimmed())->Index());
+        descending.push_back(desc);
+    }
     indexFieldNames_ = names;
     indexFields_ = idx;
+    indexDescending_ = descending;
     if (Active()) {
         CheckBrowseMode();
         if (!idx.empty()) fetchAll();
@@ -1181,8 +1200,9 @@ void ClientDataSet::FindNearest(const QVariantList& values) {
     for (size_t k = 0; k < indexFields_.size() && k < size_t(values.size()); ++k)
         keys.push_back(makeKey(*fields_[size_t(indexFields_[k])], values[qsizetype(k)]));
     const auto it = std::lower_bound(view_.begin(), view_.end(), 0, [&](const Row* r, int) {
-        for (const KeyValue& k : keys)
-            if (const int c = compareWithKey(r->cur.get(), k)) return c < 0;
+        for (size_t k = 0; k < keys.size(); ++k)
+            if (const int c = compareWithKey(r->cur.get(), keys[k]))
+                return indexDescending_[k] ? c > 0 : c < 0;
         return false;
     });
     scrollTo(int(it - view_.begin()));

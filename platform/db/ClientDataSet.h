@@ -52,6 +52,10 @@ public:
     // Rows fetched at open and at each further fetch; -1 fetches all at once.
     int PacketRecords() const { return packetRecords_; }
     void SetPacketRecords(int n) { packetRecords_ = n; }
+    // Whether the provider still has rows the packets have not brought yet.
+    bool MorePackets() const { return Active() && moreToFetch(); }
+    // Fetches one more packet (the rest, when PacketRecords is -1); returns how many rows came.
+    int GetNextPacket();
 
     void Open() override;
     void Close() override;
@@ -103,7 +107,8 @@ public:
     // Looks a row up without moving: the value of resultFields of the first match, or Null.
     QVariant Lookup(const QString& keyFields, const QVariant& keyValues, const QString& resultField);
 
-    // Keeps the rows ordered by these fields (';'-separated); empty: the order they came in.
+    // Keeps the rows ordered by these fields (';'-separated, each optionally followed by DESC);
+    // empty: the order they came in.
     const QString& IndexFieldNames() const { return indexFieldNames_; }
     void SetIndexFieldNames(const QString& names);
     // Moves to the first row whose index fields are >= values.
@@ -193,6 +198,7 @@ private:
 
     QString indexFieldNames_;
     std::vector<int> indexFields_;
+    std::vector<bool> indexDescending_;
     Filter filter_;
     bool filtered_ = false;
     std::unique_ptr<Reconciling> reconciling_;

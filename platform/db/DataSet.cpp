@@ -246,15 +246,19 @@ void Field::SetNewValue(const QVariant& v) {
 }
 
 QString Field::DisplayText() const {
-    const QVariant v = Value();
+    return DisplayText(Value(), displayFormat_);
+}
+
+QString Field::DisplayText(const QVariant& v, const QString& format) const {
     if (!v.isValid()) return {};
     switch (type_) {
     case FieldType::Float:
+        return format.isEmpty() ? floatToString(v.toDouble()) : text::formatFloat(format, v.toDouble());
     case FieldType::Integer:
-        return displayFormat_.isEmpty() ? AsString() : text::formatFloat(displayFormat_, v.toDouble());
+        return format.isEmpty() ? v.toString() : text::formatFloat(format, v.toDouble());
     case FieldType::DateTime:
-        return displayFormat_.isEmpty() ? dateTimeToString(v.toDateTime())
-                                        : text::formatDateTime(displayFormat_, v.toDateTime());
+        return format.isEmpty() ? dateTimeToString(v.toDateTime())
+                                : text::formatDateTime(format, v.toDateTime());
     case FieldType::Blob:
         return QStringLiteral("(BLOB)");
     default:

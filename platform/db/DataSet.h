@@ -88,6 +88,8 @@ public:
 
     // The value as a form shows it: display format applied, Brazilian separators, dd/mm/yyyy.
     QString DisplayText() const;
+    // The same for any value of this field's type (a row read in place), with the given format.
+    QString DisplayText(const QVariant& value, const QString& format) const;
 
     // A number as AsString writes it: shortest exact digits, ',' for decimals, no grouping.
     static QString floatText(double v);

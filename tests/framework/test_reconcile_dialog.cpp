@@ -73,6 +73,8 @@ TEST(ReconcileDialog, RefusedInsertOffersNoConflictActionsAndCorrectSendsTheType
     script.modal([](QWidget* w) {
         auto& f = *static_cast<TReconcileErrorForm*>(w);
         EXPECT_EQ(f.windowTitle(), QStringLiteral("Erro na Atualização - CDS"));
+        f.DisplayFieldValues();
+        testui::screenshot(&f, QStringLiteral("reconcile-insert"));
         EXPECT_EQ(f.UpdateType->text(), QStringLiteral("Inclusão"));
         EXPECT_EQ(headers(f), (QStringList{"Nome do Campo", "Inclusão do Valor"}));
         EXPECT_EQ(actions(f), (QStringList{"Pular", "Cancelar", "Corrigir"}));
@@ -108,6 +110,7 @@ TEST(ReconcileDialog, RefusedUpdateShowsConflictsAndRefreshTakesTheDatabaseRow) 
         auto& f = *static_cast<TReconcileErrorForm*>(w);
         EXPECT_EQ(headers(f), (QStringList{"Nome do Campo", "Alteração do Valor", "Valor Conflitante",
                                            "Valor Original"}));
+        testui::screenshot(&f, QStringLiteral("reconcile-modify"));
         EXPECT_EQ(actions(f), (QStringList{"Pular", "Cancelar", "Corrigir", "Atualizar", "Juntar"}));
         EXPECT_TRUE(f.ConflictsOnly->isChecked());
         EXPECT_EQ(column(f, 0), QStringList{"VALOR"}) << "only the field in conflict";
@@ -142,6 +145,7 @@ TEST(ReconcileDialog, RefusedDeleteShowsOriginalValuesAndCancelButtonAbortsTheSe
         EXPECT_EQ(f.UpdateType->text(), QStringLiteral("Exclusão"));
         EXPECT_EQ(headers(f), (QStringList{"Nome do Campo", "Valor Original", "Valor Conflitante"}));
         EXPECT_FALSE(f.ChangedOnly->isEnabled());
+        testui::screenshot(&f, QStringLiteral("reconcile-delete"));
         f.CancelBtn->click();
         return int(platform::ui::mrNone);
     });

@@ -7,7 +7,9 @@
 #include "support/QtPrint.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QKeyEvent>
+#include <QPixmap>
 #include <deque>
 #include <gtest/gtest.h>
 
@@ -99,6 +101,14 @@ inline void typeText(QWidget* w, const QString& text) {
         QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
         QApplication::sendEvent(w, &release);
     }
+}
+
+// Saves what a window looks like to <build>/screenshots/<name>.png, for a reviewer to open.
+inline void screenshot(QWidget* w, const QString& name) {
+    const QString dir = QStringLiteral(PATRIMONIO_SCREENSHOTS);
+    QDir().mkpath(dir);
+    w->adjustSize();
+    EXPECT_TRUE(w->grab().save(dir + u'/' + name + QStringLiteral(".png"))) << name.toStdString();
 }
 
 } // namespace testui

@@ -88,6 +88,14 @@ TEST(Search, IndexOrdersRowsAndFindNearestLandsOnTheFirstNotLess) {
     ch.cds.FieldByName(QStringLiteral("HABITANTES"))->SetAsFloat(1);
     ch.cds.Post();
     EXPECT_EQ(ch.cds.RecNo(), 1);
+
+    // A field marked DESC orders from the largest; FindNearest and FindKey follow that order.
+    ch.cds.SetIndexFieldNames(QStringLiteral("UF;HABITANTES desc"));
+    EXPECT_EQ(ids(ch.cds), (QList<int>{5, 1, 3, 7, 6, 2, 4}));
+    ch.cds.FindNearest({QStringLiteral("SP"), 500000.0});
+    EXPECT_EQ(ch.cds.FieldByName(QStringLiteral("ID"))->AsFloat(), 4);
+    EXPECT_TRUE(ch.cds.FindKey({QStringLiteral("PR"), 1.0}));
+    EXPECT_EQ(ch.cds.FieldByName(QStringLiteral("ID"))->AsFloat(), 7);
     ch.cds.SetIndexFieldNames(QString());
     EXPECT_EQ(ids(ch.cds), (QList<int>{1, 2, 3, 4, 5, 6, 7}));
     EXPECT_THROW(ch.cds.FindNearest({1.0}), DatabaseError);
@@ -145,6 +153,11 @@ TEST(Search, PacketsAreFetchedAsTheCursorNeedsThem) {
     ch.cds.SetPacketRecords(2);
     ch.cds.Open();
     EXPECT_EQ(ch.cds.RecordCount(), 2);
+    // A grid asks for the next packet without moving the cursor.
+    EXPECT_TRUE(ch.cds.MorePackets());
+    EXPECT_EQ(ch.cds.GetNextPacket(), 2);
+    EXPECT_EQ(ch.cds.RecordCount(), 4);
+    EXPECT_EQ(ch.cds.RecNo(), 1);
     ch.cds.Next();
     ch.cds.Next();
     EXPECT_EQ(ch.cds.RecordCount(), 4);
@@ -156,6 +169,8 @@ TEST(Search, PacketsAreFetchedAsTheCursorNeedsThem) {
     EXPECT_EQ(ch.cds.ApplyUpdates(-1), 0);
     ch.cds.Last();
     EXPECT_EQ(ch.cds.RecordCount(), 6);
+    EXPECT_FALSE(ch.cds.MorePackets());
+    EXPECT_EQ(ch.cds.GetNextPacket(), 0);
     EXPECT_EQ(ids(ch.cds), (QList<int>{1, 2, 3, 4, 5, 6}));
     EXPECT_EQ(scalar(*c, QStringLiteral("SELECT UF FROM CIDADE WHERE ID = 3")).toString(),
               QStringLiteral("RS"));

@@ -1,0 +1,142 @@
+#include "framework/C_EntryGrid7.h"
+
+#include "framework/UReconcilie.h"
+#include "session/U_Global_Library.h"
+
+#include <QCoreApplication>
+
+namespace framework {
+
+using namespace platform::db;
+using namespace platform::ui;
+
+TFilterPanel* findFilterPanel(QWidget* form) {
+    // findChildren walks in creation order, depth first: the first panel created wins. The
+    // panel class has no meta-object of its own, so it is told apart by its C++ type.
+    for (QObject* o : form->findChildren<QObject*>())
+        if (auto* p = dynamic_cast<TFilterPanel*>(o)) return p;
+    return nullptr;
+}
+
+Prohibitions readProhibitions() {
+    Query q(&session::mainConnection());
+    q.SetSQL(QStringLiteral("SELECT NVL({FN veldo.pkg_veldo.get_NO_INSERT},0) NO_INSERT, "
+                            "NVL({FN veldo.pkg_veldo.get_NO_UPDATE},0) NO_UPDATE, "
+                            "NVL({FN veldo.pkg_veldo.get_NO_DELETE},0) NO_DELETE from DUAL"));
+    q.Open();
+    return {q.FieldByName(QStringLiteral("NO_INSERT"))->AsFloat() == 1,
+            q.FieldByName(QStringLiteral("NO_UPDATE"))->AsFloat() == 1,
+            q.FieldByName(QStringLiteral("NO_DELETE"))->AsFloat() == 1};
+}
+
+TCF_EntryGrid7::TCF_EntryGrid7(QWidget* parent)
+    : TCF_Global_Form7(parent), Main_QRY(&session::mainConnection(), QStringLiteral("Main_QRY")),
+      Main_DSP(&Main_QRY, QStringLiteral("Main_DSP")), Main_CDS(QStringLiteral("Main_CDS")),
+      Main_DTS(&Main_CDS) {
+    B_Novo = AddToolButton(QStringLiteral("B_Novo"), QStringLiteral("&Novo"),
+                           QStringLiteral("Cria um novo registro"), glyph(QStringLiteral("Novo")));
+    B_Altera = AddToolButton(QStringLiteral("B_Altera"), QStringLiteral("&Altera"),
+                             QStringLiteral("Altera o registro corrente"), glyph(QStringLiteral("Altera")));
+    B_Exclui = AddToolButton(QStringLiteral("B_Exclui"), QStringLiteral("&Exclui"),
+                             QStringLiteral("Exclui o registro corrente"), glyph(QStringLiteral("Exclui")));
+    Template_Separator2 = AddToolSeparator(QStringLiteral("Template_Separator2"));
+    B_Localiza = AddToolButton(QStringLiteral("B_Localiza"), QStringLiteral("&Localiza"),
+                               QStringLiteral("Localiza um registro"), glyph(QStringLiteral("Localiza")));
+    B_Print =
+        AddToolButton(QStringLiteral("B_Print"), QStringLiteral("&Imprime"),
+                      QStringLiteral("Imprime relatório de conferência"), glyph(QStringLiteral("Imprime")));
+    Template_Separator3 = AddToolSeparator(QStringLiteral("Template_Separator3"));
+    B_Sair = AddToolButton(QStringLiteral("B_Sair"), QStringLiteral("&Sair"),
+                           QStringLiteral("Fechar a janela"), glyph(QStringLiteral("Sair")));
+    B_Print->OnClick = [this](QObject*) { B_PrintClick(); };
+    B_Sair->OnClick = [this](QObject*) { close(); };
+
+    Main_PopupMenu = new QMenu(this);
+    Main_PopupMenu->setObjectName(QStringLiteral("Main_PopupMenu"));
+    Novo1 = AddMenuItem(Main_PopupMenu, QStringLiteral("Novo1"), QStringLiteral("&Novo"),
+                        QKeySequence(Qt::Key_Insert), [this] { B_Novo->Click(); });
+    Altera1 = AddMenuItem(Main_PopupMenu, QStringLiteral("Altera1"), QStringLiteral("&Altera"),
+                          QKeySequence(Qt::ALT | Qt::Key_Return), [this] { B_Altera->Click(); });
+    Exclui1 = AddMenuItem(Main_PopupMenu, QStringLiteral("Exclui1"), QStringLiteral("&Exclui"),
+                          QKeySequence(Qt::CTRL | Qt::Key_Delete), [this] { B_Exclui->Click(); });
+    Main_PopupMenu->addSeparator();
+    Localizar = AddMenuItem(Main_PopupMenu, QStringLiteral("Localizar"), QStringLiteral("Localizar"),
+                            QKeySequence(Qt::Key_F9), [this] {
+                                if (localizarClick_) localizarClick_(this);
+                            });
+    LimparFiltro = AddMenuItem(Main_PopupMenu, QStringLiteral("LimparFiltro"),
+                               QStringLiteral("Limpar Filtro"), QKeySequence(Qt::Key_F10), [this] {
+                                   if (limparClick_) limparClick_(this);
+                               });
+    Main_PopupMenu->addSeparator();
+    Imprime1 = AddMenuItem(Main_PopupMenu, QStringLiteral("Imprime1"), QStringLiteral("&Imprime"),
+                           QKeySequence(Qt::CTRL | Qt::Key_P), [this] { B_Print->Click(); });
+    Main_PopupMenu->addSeparator();
+    Sair1 = AddMenuItem(Main_PopupMenu, QStringLiteral("Sair1"), QStringLiteral("&Sair"),
+                        QKeySequence(Qt::CTRL | Qt::Key_F4), [this] { B_Sair->Click(); });
+    contextMenu_ = Main_PopupMenu;
+
+    Main_CDS.SetProvider(&Main_DSP);
+    Main_CDS.AfterOpen = [this](DataSet&) { AtualizaBotoes(); };
+    Main_CDS.AfterPost = [this](DataSet&) { AtualizaBotoes(); };
+    Main_CDS.AfterDelete = [this](DataSet&) { AtualizaBotoes(); };
+    Main_CDS.OnReconcileError = [this](ClientDataSet& ds, const DatabaseError& e, UpdateKind k) {
+        return Main_CDSReconcileError(ds, e, k);
+    };
+    PrintGrid.Title = windowTitle();
+    OnShow = [this](QObject*) { FormShow(); };
+    // No filter panel yet: the menu items stay hidden until FormCreate finds one.
+    Localizar->setVisible(false);
+    LimparFiltro->setVisible(false);
+}
+
+TCF_EntryGrid7::~TCF_EntryGrid7() {
+    // FormDestroy: pending changes are dropped with the rows.
+    Main_CDS.Close();
+}
+
+void TCF_EntryGrid7::FormCreate() {
+    TFilterPanel* panel = findFilterPanel(this);
+    // The handlers are copied once: what the panel's buttons do now is what the menu does.
+    localizarClick_ = panel && panel->Button ? panel->Button->OnClick : TNotifyEvent();
+    limparClick_ = panel && panel->BtnClear ? panel->BtnClear->OnClick : TNotifyEvent();
+    Localizar->setVisible(panel != nullptr);
+    LimparFiltro->setVisible(panel != nullptr);
+    Localizar->setEnabled(panel != nullptr);
+    LimparFiltro->setEnabled(panel != nullptr);
+}
+
+void TCF_EntryGrid7::FormShow() {
+    // Let the form paint before the queries run.
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    const Prohibitions p = readProhibitions();
+    NO_Insert = p.insert;
+    NO_Update = p.update;
+    NO_Delete = p.remove;
+    Main_CDS.Open();
+    AtualizaBotoes();
+}
+
+void TCF_EntryGrid7::AtualizaBotoes() {
+    B_Novo->setEnabled(!NO_Insert);
+    const bool rows = Main_CDS.Active() && !Main_CDS.IsEmpty();
+    for (TSpeedButton* b : {B_Altera, B_Print})
+        if (!b->isHidden()) b->setEnabled(rows);
+    if (!B_Exclui->isHidden()) B_Exclui->setEnabled(rows && !NO_Delete);
+    Novo1->setEnabled(B_Novo->isEnabled());
+    Altera1->setEnabled(B_Altera->isEnabled());
+    Exclui1->setEnabled(B_Exclui->isEnabled());
+    Imprime1->setEnabled(B_Print->isEnabled());
+}
+
+void TCF_EntryGrid7::B_PrintClick() {
+    PrintGrid.Title = windowTitle();
+    PrintGrid.Preview(this);
+}
+
+ReconcileAction TCF_EntryGrid7::Main_CDSReconcileError(ClientDataSet& ds, const DatabaseError& e,
+                                                       UpdateKind k) {
+    return TrataErroReconciliacao(ds, k, e);
+}
+
+} // namespace framework

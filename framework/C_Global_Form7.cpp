@@ -1,0 +1,216 @@
+#include "framework/C_Global_Form7.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QContextMenuEvent>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QScreen>
+#include <QStyle>
+
+namespace framework {
+
+using namespace platform::ui;
+
+namespace {
+
+// Simple drawn glyphs, so no picture files are needed; a disabled button greys them itself.
+QIcon drawn(const std::function<void(QPainter&)>& paint) {
+    QPixmap pm(20, 20);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    paint(p);
+    return QIcon(pm);
+}
+
+} // namespace
+
+QIcon glyph(const QString& action) {
+    const QColor navy(0, 0, 128);
+    if (action == u"Novo")
+        return drawn([&](QPainter& p) {
+            p.setPen(QPen(navy, 1));
+            p.setBrush(Qt::white);
+            p.drawRect(4, 2, 11, 15);
+            p.setPen(QPen(QColor(0, 128, 0), 3));
+            p.drawLine(13, 12, 19, 12);
+            p.drawLine(16, 9, 16, 15);
+        });
+    if (action == u"Altera")
+        return drawn([&](QPainter& p) {
+            p.setPen(QPen(navy, 3));
+            p.drawLine(4, 16, 16, 4);
+            p.setPen(QPen(QColor(200, 120, 0), 2));
+            p.drawLine(3, 17, 5, 15);
+        });
+    if (action == u"Exclui" || action == u"Cancela")
+        return drawn([&](QPainter& p) {
+            p.setPen(QPen(QColor(190, 0, 0), 3));
+            p.drawLine(4, 4, 16, 16);
+            p.drawLine(16, 4, 4, 16);
+        });
+    if (action == u"Localiza")
+        return drawn([&](QPainter& p) {
+            p.setPen(QPen(navy, 2));
+            p.drawEllipse(3, 3, 10, 10);
+            p.drawLine(12, 12, 18, 18);
+        });
+    if (action == u"Imprime")
+        return drawn([&](QPainter& p) {
+            p.setPen(QPen(navy, 1));
+            p.setBrush(QColor(210, 210, 210));
+            p.drawRect(2, 8, 16, 7);
+            p.setBrush(Qt::white);
+            p.drawRect(5, 2, 10, 6);
+            p.drawRect(5, 13, 10, 5);
+        });
+    if (action == u"Grava")
+        return drawn([&](QPainter& p) {
+            p.setPen(QPen(navy, 1));
+            p.setBrush(navy);
+            p.drawRect(3, 3, 14, 14);
+            p.setBrush(Qt::white);
+            p.drawRect(6, 3, 8, 5);
+        });
+    if (action == u"OK")
+        return drawn([&](QPainter& p) {
+            p.setPen(QPen(QColor(0, 128, 0), 3));
+            p.drawLine(3, 10, 8, 15);
+            p.drawLine(8, 15, 17, 4);
+        });
+    // Sair: a door with its arrow.
+    return drawn([&](QPainter& p) {
+        p.setPen(QPen(navy, 1));
+        p.setBrush(QColor(160, 110, 60));
+        p.drawRect(4, 2, 9, 16);
+        p.setPen(QPen(QColor(190, 0, 0), 2));
+        p.drawLine(11, 10, 18, 10);
+        p.drawLine(15, 7, 18, 10);
+        p.drawLine(15, 13, 18, 10);
+    });
+}
+
+TCF_Global_Form7::TCF_Global_Form7(QWidget* parent) : QWidget(parent, Qt::Window) {
+    setWindowTitle(QStringLiteral("<Inserir um Título>"));
+    setFont(QFont(QStringLiteral("MS Sans Serif"), 8));
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+
+    Panel_ToolBar = new TPanel(this);
+    Panel_ToolBar->setObjectName(QStringLiteral("Panel_ToolBar"));
+    Panel_ToolBar->setFrameShape(QFrame::NoFrame);
+    Panel_ToolBar->setAutoFillBackground(true);
+    QPalette white = Panel_ToolBar->palette();
+    white.setColor(QPalette::Window, Qt::white);
+    Panel_ToolBar->setPalette(white);
+    auto* bar = new QVBoxLayout(Panel_ToolBar);
+    bar->setContentsMargins(0, 0, 0, 0);
+    bar->setSpacing(0);
+    Panel_TopToolBar = new TPanel(Panel_ToolBar);
+    Panel_TopToolBar->setObjectName(QStringLiteral("Panel_TopToolBar"));
+    Panel_TopToolBar->setFixedHeight(5);
+    Panel_TopToolBar->setFrameShape(QFrame::NoFrame);
+    bar->addWidget(Panel_TopToolBar);
+    ToolBar1 = new QWidget(Panel_ToolBar);
+    ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
+    toolLayout_ = new QHBoxLayout(ToolBar1);
+    toolLayout_->setContentsMargins(2, 0, 2, 2);
+    toolLayout_->setSpacing(0);
+    Template_Separator1 = AddToolSeparator(QStringLiteral("Template_Separator1"));
+    Panel_Separator_1 = new QWidget(ToolBar1);
+    Panel_Separator_1->setObjectName(QStringLiteral("Panel_Separator_1"));
+    Panel_Separator_1->setFixedWidth(4);
+    toolLayout_->addWidget(Panel_Separator_1);
+    toolLayout_->addStretch(1);
+    bar->addWidget(ToolBar1);
+    Bevel_Panel = new QFrame(Panel_ToolBar);
+    Bevel_Panel->setObjectName(QStringLiteral("Bevel_Panel"));
+    Bevel_Panel->setFrameShape(QFrame::HLine);
+    Bevel_Panel->setFrameShadow(QFrame::Sunken);
+    bar->addWidget(Bevel_Panel);
+    outer->addWidget(Panel_ToolBar);
+
+    ClientArea = new QWidget(this);
+    ClientArea->setObjectName(QStringLiteral("ClientArea"));
+    outer->addWidget(ClientArea, 1);
+
+    // Key preview: the form sees the keys of all its controls before they do.
+    qApp->installEventFilter(this);
+}
+
+TCF_Global_Form7::~TCF_Global_Form7() {
+    qApp->removeEventFilter(this);
+}
+
+TSpeedButton* TCF_Global_Form7::AddToolButton(const QString& name, const QString& caption,
+                                              const QString& hint, const QIcon& icon) {
+    auto* b = new TSpeedButton(ToolBar1);
+    b->setObjectName(name);
+    b->SetCaption(caption);
+    b->SetHint(hint);
+    b->SetGlyph(icon.pixmap(20, 20), icon.pixmap(20, 20, QIcon::Disabled));
+    b->SetNavyBoldCaption(true);
+    b->setMinimumWidth(70);
+    // Before the stretch that keeps the buttons to the left.
+    toolLayout_->insertWidget(toolLayout_->count() - 1, b);
+    return b;
+}
+
+QFrame* TCF_Global_Form7::AddToolSeparator(const QString& name) {
+    auto* s = new QFrame(ToolBar1);
+    s->setObjectName(name);
+    s->setFrameShape(QFrame::VLine);
+    s->setFrameShadow(QFrame::Sunken);
+    toolLayout_->insertWidget(std::max(0, toolLayout_->count() - 1), s);
+    return s;
+}
+
+QAction* TCF_Global_Form7::AddMenuItem(QMenu* menu, const QString& name, const QString& caption,
+                                       const QKeySequence& shortcut, std::function<void()> action) {
+    auto* a = new QAction(caption, this);
+    a->setObjectName(name);
+    a->setShortcut(shortcut);
+    a->setShortcutContext(Qt::WindowShortcut);
+    menu->addAction(a);
+    addAction(a); // the shortcut works with the menu closed
+    if (action) connect(a, &QAction::triggered, this, [action] { guarded(action); });
+    return a;
+}
+
+bool TCF_Global_Form7::eventFilter(QObject* watched, QEvent* e) {
+    if (e->type() != QEvent::KeyPress) return false;
+    auto* w = qobject_cast<QWidget*>(watched);
+    if (!w || w->window() != this || !isVisible()) return false;
+    auto* k = static_cast<QKeyEvent*>(e);
+    if ((k->key() != Qt::Key_Return && k->key() != Qt::Key_Enter) || k->modifiers() & ~Qt::KeypadModifier)
+        return false;
+    focusNextChild();
+    return true;
+}
+
+void TCF_Global_Form7::showEvent(QShowEvent* e) {
+    QWidget::showEvent(e);
+    if (!centred_) {
+        centred_ = true;
+        if (const QScreen* s = screen()) move(s->availableGeometry().center() - rect().center());
+        // A fixed single border: the form keeps the size it was laid out with.
+        setFixedSize(sizeHint().expandedTo(size()));
+    }
+    fire(OnShow, this);
+}
+
+void TCF_Global_Form7::closeEvent(QCloseEvent* e) {
+    if (OnClose && !guarded([&] { OnClose(this); })) {
+        e->ignore();
+        return;
+    }
+    QWidget::closeEvent(e);
+}
+
+void TCF_Global_Form7::contextMenuEvent(QContextMenuEvent* e) {
+    if (contextMenu_) contextMenu_->exec(e->globalPos());
+}
+
+} // namespace framework

@@ -1,0 +1,75 @@
+#pragma once
+// The root of every window of the module: the white toolbar of flat captioned buttons across
+// the top, Enter moving to the next control, and the provider-flag helpers.
+#include "platform/db/DataSet.h"
+#include "platform/ui/Controls.h"
+
+#include <QAction>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QMenu>
+#include <QVBoxLayout>
+#include <QWidget>
+
+namespace framework {
+
+using platform::ui::TNotifyEvent;
+using platform::ui::TPanel;
+using platform::ui::TSpeedButton;
+
+class TCF_Global_Form7 : public QWidget {
+public:
+    explicit TCF_Global_Form7(QWidget* parent = nullptr);
+    ~TCF_Global_Form7() override;
+
+    QString Caption() const { return windowTitle(); }
+    void SetCaption(const QString& c) { setWindowTitle(c); }
+
+    TPanel* Panel_ToolBar;
+    TPanel* Panel_TopToolBar;
+    QWidget* ToolBar1;
+    QFrame* Template_Separator1;
+    QWidget* Panel_Separator_1;
+    QFrame* Bevel_Panel;
+    // Where descendants place their own controls, below the toolbar.
+    QWidget* ClientArea;
+
+    // A toolbar button: flat, navy bold caption under its glyph, with its tooltip.
+    TSpeedButton* AddToolButton(const QString& name, const QString& caption, const QString& hint,
+                                const QIcon& glyph);
+    QFrame* AddToolSeparator(const QString& name);
+    // A context-menu item with its shortcut, live whether or not the menu is open.
+    QAction* AddMenuItem(QMenu* menu, const QString& name, const QString& caption,
+                         const QKeySequence& shortcut, std::function<void()> action = {});
+
+    void SetFlagKey(platform::db::DataSet& ds, const QStringList& keys) {
+        platform::db::SetFlagKey(ds, keys);
+    }
+    void SetFlagField(platform::db::DataSet& ds, const QStringList& fields,
+                      platform::db::TProviderFlags flags) {
+        platform::db::SetFlagField(ds, fields, flags);
+    }
+
+    // Runs when the form is shown (and again where a descendant asks).
+    TNotifyEvent OnShow;
+    TNotifyEvent OnClose;
+
+    // The form sees every key first: Enter moves to the next control, as Tab would.
+    bool eventFilter(QObject* watched, QEvent* e) override;
+
+protected:
+    void showEvent(QShowEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+    void contextMenuEvent(QContextMenuEvent* e) override;
+    // The menu the form's context menu shows (each base names its own).
+    QMenu* contextMenu_ = nullptr;
+
+private:
+    QHBoxLayout* toolLayout_;
+    bool centred_ = false;
+};
+
+// The glyphs of the toolbar buttons, one per action the bases know.
+QIcon glyph(const QString& action);
+
+} // namespace framework

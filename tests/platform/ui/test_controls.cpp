@@ -1,0 +1,489 @@
+// The controls off screen, driven by focus and key events over a real SQLite data set.
+#include "platform/text/Formats.h"
+#include "platform/ui/DataControls.h"
+#include "platform/ui/DateEdit.h"
+#include "platform/ui/NumEdit.h"
+#include "session/U_VELDO7.h"
+#include "support/DbFixture.h"
+#include "support/UiScript.h"
+
+#include <QBuffer>
+#include <QRadioButton>
+#include <QTabBar>
+#include <QTest>
+
+using namespace testdb;
+using namespace platform::ui;
+using testui::MessageKind;
+
+namespace {
+
+// One asset row, read as every list of the module reads its rows.
+struct AssetDb {
+    std::unique_ptr<Connection> conn = openSqlite();
+    std::unique_ptr<Chain> chain;
+    DataSource source;
+
+    AssetDb() {
+        exec(*conn, QStringLiteral("CREATE TABLE BEM (ID NUMBER(8) PRIMARY KEY, DESCRICAO VARCHAR2(30),"
+                                   " VALOR NUMBER(12,2), DATA_AQUISICAO DATE, ATIVO VARCHAR2(1),"
+                                   " SITUACAO NUMBER(1), OBS VARCHAR2(200), FOTO BLOB)"));
+        exec(*conn, QStringLiteral("INSERT INTO BEM VALUES (1, 'Trator', 10.5, '2024-01-10 00:00:00', 'S', 1,"
+                                   " 'Sem observações', NULL)"));
+        chain = std::make_unique<Chain>(
+            *conn, QStringLiteral(
+                       "SELECT ID, DESCRICAO, VALOR, DATA_AQUISICAO, ATIVO, SITUACAO, OBS, FOTO FROM BEM"));
+        chain->cds.Open();
+        source.setDataSet(&chain->cds);
+    }
+    ClientDataSet& cds() { return chain->cds; }
+    Field* field(const char* name) { return cds().FieldByName(QString::fromUtf8(name)); }
+    // Puts a value in the row as stored, the data set back in browse mode.
+    void store(const char* name, const QVariant& v) {
+        cds().Edit();
+        field(name)->SetValue(v);
+        cds().Post();
+    }
+    QVariant saved(const char* column) {
+        return scalar(*conn,
+                      QStringLiteral("SELECT %1 FROM BEM WHERE ID = 1").arg(QString::fromUtf8(column)));
+    }
+};
+
+template <class C> C* bind(C* c, AssetDb& db, const char* field) {
+    c->SetDataSource(&db.source);
+    c->SetDataField(QString::fromUtf8(field));
+    return c;
+}
+
+// The user tabbing into and out of a control.
+void enter(QWidget* w) {
+    QFocusEvent e(QEvent::FocusIn, Qt::TabFocusReason);
+    QApplication::sendEvent(w, &e);
+    // Tabbing into a line edit selects its text, so what is typed replaces it.
+    if (auto* line = qobject_cast<QLineEdit*>(w)) line->selectAll();
+}
+void leave(QWidget* w) {
+    QFocusEvent e(QEvent::FocusOut, Qt::TabFocusReason);
+    QApplication::sendEvent(w, &e);
+}
+
+} // namespace
+
+TEST(DBEdit, TypingEditsTheRowAndTheValueReachesTheFieldOnExitOrPost) {
+    for (const bool byPost : {false, true}) {
+        SCOPED_TRACE(byPost ? "post" : "exit");
+        AssetDb db;
+        TDBEdit edit;
+        bind(&edit, db, "DESCRICAO");
+        int exits = 0;
+        edit.OnExit = [&](QObject*) { ++exits; };
+        EXPECT_EQ(edit.text(), "Trator");
+
+        enter(&edit);
+        testui::typeText(&edit, QStringLiteral("Máquina de café"));
+        EXPECT_EQ(db.cds().State(), DataSetState::Edit);
+        EXPECT_EQ(db.field("DESCRICAO")->AsString(), "Trator") << "written before the user left";
+
+        if (byPost)
+            db.cds().Post();
+        else
+            leave(&edit);
+        EXPECT_EQ(db.field("DESCRICAO")->AsString(), "Máquina de café");
+        EXPECT_EQ(exits, byPost ? 0 : 1);
+        db.cds().CheckBrowseMode();
+        ASSERT_EQ(db.cds().ApplyUpdates(0), 0);
+        EXPECT_EQ(db.saved("DESCRICAO"), QVariant("Máquina de café"));
+    }
+}
+
+TEST(DBEdit, RefusedValueIsReportedAndTheControlReturnsToTheField) {
+    const QString refused = QStringLiteral("'12x' não é um valor numérico válido para o campo 'VALOR'");
+    for (const bool byPost : {false, true}) {
+        SCOPED_TRACE(byPost ? "post" : "exit");
+        AssetDb db;
+        TDBEdit edit;
+        bind(&edit, db, "VALOR");
+        bool exited = false;
+        edit.OnExit = [&](QObject*) { exited = true; };
+        enter(&edit);
+        testui::typeText(&edit, QStringLiteral("12x"));
+        if (byPost) {
+            // Whoever asked for the post reports it.
+            EXPECT_THROW(db.cds().Post(), DatabaseError);
+        } else {
+            testui::Script script;
+            script.expect(MessageKind::Error, refused);
+            leave(&edit);
+        }
+        EXPECT_FALSE(exited);
+        EXPECT_EQ(edit.text(), "10,5");
+        EXPECT_EQ(db.field("VALOR")->AsFloat(), 10.5);
+    }
+}
+
+TEST(DataControls, ReadOnlyWhenTheFieldOrDataSetCannotChangeAndShownInTheMenuColour) {
+    struct Case {
+        const char* what;
+        bool fieldReadOnly, dataSetReadOnly, asked, expected;
+    } cases[] = {
+        {"editable", false, false, false, false},
+        {"asked read-only", false, false, true, true},
+        {"field read-only", true, false, false, true},
+        {"data set read-only", false, true, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        AssetDb db;
+        db.field("VALOR")->SetReadOnly(c.fieldReadOnly);
+        db.cds().SetReadOnly(c.dataSetReadOnly);
+        TDBEdit edit;
+        TDBNumEdit num;
+        TcxDBDateEdit date;
+        TDBMemo memo;
+        const std::vector<std::pair<QWidget*, std::function<bool()>>> controls = {
+            {bind(&edit, db, "VALOR"), [&] { return edit.isReadOnly(); }},
+            {bind(&num, db, "VALOR"), [&] { return num.isReadOnly(); }},
+            {bind(&date, db, c.fieldReadOnly ? "VALOR" : "DATA_AQUISICAO"),
+             [&] { return date.isReadOnly(); }},
+            {bind(&memo, db, c.fieldReadOnly ? "VALOR" : "OBS"), [&] { return memo.isReadOnly(); }},
+        };
+        edit.SetReadOnly(c.asked);
+        num.SetReadOnly(c.asked);
+        date.SetReadOnly(c.asked);
+        memo.SetReadOnly(c.asked);
+        for (const auto& [w, readOnly] : controls) {
+            SCOPED_TRACE(w->metaObject()->className());
+            EXPECT_EQ(readOnly(), c.expected);
+            EXPECT_EQ(Color(w), c.expected ? clMenu() : clWindow());
+            enter(w);
+            testui::typeText(w, QStringLiteral("1"));
+            EXPECT_EQ(db.cds().State(), c.expected ? DataSetState::Browse : DataSetState::Edit);
+            db.cds().Cancel();
+        }
+    }
+    // Without AutoEdit the row stays as it is and so does the control.
+    AssetDb db;
+    db.source.SetAutoEdit(false);
+    TDBEdit edit;
+    bind(&edit, db, "DESCRICAO");
+    enter(&edit);
+    testui::typeText(&edit, QStringLiteral("X"));
+    EXPECT_EQ(db.cds().State(), DataSetState::Browse);
+    EXPECT_EQ(edit.text(), "Trator");
+}
+
+TEST(NumEdit, KeysGiveDigitsOneDecimalSeparatorAndASwitchedSign) {
+    struct Case {
+        int decimals;
+        const char* typed;
+        const char* shown;
+    } cases[] = {
+        {2, "12a3", "123"},   {2, "1.5", "1,5"},   {2, "1,5", "1,5"}, {2, "1.2,3", "1,23"},
+        {2, "1,234", "1,23"}, {0, "1.5", "15"},    {2, "12-", "-12"}, {2, "-12-", "12"},
+        {2, "x-y7 ", "-7"},   {3, "-0.5-", "0,5"}, {2, "R$ 9", "9"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        AssetDb db;
+        TNumEdit plain;
+        TDBNumEdit data;
+        bind(&data, db, "VALOR");
+        for (TNumEdit* e : {&plain, static_cast<TNumEdit*>(&data)}) {
+            e->SetDecimals(c.decimals);
+            enter(e);
+            e->Clear();
+            testui::typeText(e, QString::fromUtf8(c.typed));
+            EXPECT_EQ(e->text(), QString::fromUtf8(c.shown));
+            leave(e);
+        }
+        bool ok = false;
+        EXPECT_EQ(db.field("VALOR")->AsFloat(), platform::text::parseFloat(QString::fromUtf8(c.shown), &ok));
+    }
+}
+
+TEST(NumEdit, ThousandsSeparatorsShowOnlyWhileNotTyping) {
+    TNumEdit e;
+    e.SetShowSeparator(true);
+    e.SetValue(1234567.5);
+    EXPECT_EQ(e.text(), "1.234.567,50");
+    enter(&e);
+    EXPECT_EQ(e.text(), "1234567,50");
+    leave(&e);
+    EXPECT_EQ(e.text(), "1.234.567,50");
+    EXPECT_EQ(e.Value(), 1234567.5);
+}
+
+TEST(NumEdit, ValueBeyondTheRangeIsRefusedWithOnOutOfRange) {
+    struct Case {
+        double min, max;
+        const char* typed;
+        bool refused;
+        double value;
+    } cases[] = {
+        {0, 100, "150", true, 50},   {0, 100, "100", false, 100},     {10, 100, "-5", true, 50},
+        {10, 100, "9,99", true, 50}, {0, 0, "999999", false, 999999},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        AssetDb db;
+        db.store("VALOR", 50.0);
+        TNumEdit plain;
+        plain.SetValue(50);
+        TDBNumEdit data;
+        bind(&data, db, "VALOR");
+        for (TNumEdit* e : {&plain, static_cast<TNumEdit*>(&data)}) {
+            e->SetMinValue(c.min);
+            e->SetMaxValue(c.max);
+            int outOfRange = 0;
+            e->OnOutOfRange = [&](QObject*) { ++outOfRange; };
+            enter(e);
+            testui::typeText(e, QString::fromUtf8(c.typed));
+            leave(e);
+            EXPECT_EQ(outOfRange, c.refused ? 1 : 0);
+            EXPECT_EQ(e->Value(), c.value);
+        }
+        EXPECT_EQ(db.field("VALOR")->AsFloat(), c.value);
+    }
+}
+
+TEST(DateEdit, ImpossibleOrPartialDatesAreRefusedAndTheLastDateKept) {
+    const QDate before(2024, 1, 10);
+    struct Case {
+        const char* typed; // empty: the date erased
+        const char* message;
+        QDate date;
+    } cases[] = {
+        {"31022024", "'31/02/2024' não é uma data válida", before},
+        {"1202", "'12/02/____' não é uma data válida", before},
+        {"29022024", nullptr, QDate(2024, 2, 29)},
+        {"", nullptr, QDate()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        AssetDb db;
+        TcxDateEdit plain;
+        plain.SetDate(before);
+        TcxDBDateEdit data;
+        bind(&data, db, "DATA_AQUISICAO");
+        for (TcxDateEdit* e : {&plain, static_cast<TcxDateEdit*>(&data)}) {
+            SCOPED_TRACE(e == &plain ? "plain" : "data-aware");
+            EXPECT_EQ(e->Date(), before);
+            testui::Script script;
+            if (c.message) script.expect(MessageKind::Error, QString::fromUtf8(c.message));
+            enter(e);
+            if (*c.typed)
+                testui::typeText(e, QString::fromUtf8(c.typed));
+            else
+                QTest::keyClick(e, Qt::Key_Backspace);
+            leave(e);
+            EXPECT_EQ(e->Date(), c.date);
+            EXPECT_EQ(e->text(),
+                      c.date.isValid() ? platform::text::formatDate(c.date) : QStringLiteral("//"));
+        }
+        EXPECT_EQ(db.field("DATA_AQUISICAO")->AsDateTime(),
+                  c.date.isValid() ? QDateTime(c.date, QTime(0, 0)) : QDateTime());
+    }
+}
+
+TEST(Handlers, AnErrorIsShownWithItsMessageAndAbortStopsSilently) {
+    struct Case {
+        const char* what;
+        std::function<void()> fail;
+        const char* message;
+    } cases[] = {
+        {"database error",
+         [] { throw DatabaseError(QStringLiteral("Registro bloqueado por outro usuário")); },
+         "Registro bloqueado por outro usuário"},
+        {"abort", [] { Abort(); }, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testui::Script script;
+        TButton button(QStringLiteral("&Grava"));
+        button.OnClick = [&](QObject*) { c.fail(); };
+        TEdit edit;
+        // A failing key handler also drops the key.
+        edit.OnKeyDown = [&](QObject*, int&, Qt::KeyboardModifiers) { c.fail(); };
+        if (c.message)
+            script.expect(MessageKind::Error, QString::fromUtf8(c.message))
+                .expect(MessageKind::Error, QString::fromUtf8(c.message));
+        QTest::mouseClick(&button, Qt::LeftButton);
+        testui::typeText(&edit, QStringLiteral("a"));
+        EXPECT_EQ(edit.text(), "");
+    }
+}
+
+TEST(Handlers, KeyHandlersReplaceOrSwallowAndASavedHandlerCanBeChained) {
+    TEdit edit;
+    edit.OnKeyPress = [](QObject*, QChar& key) {
+        if (key.isDigit())
+            key = QChar();
+        else
+            key = key.toUpper();
+    };
+    edit.OnKeyDown = [](QObject*, int& key, Qt::KeyboardModifiers) {
+        if (key == Qt::Key_Backspace) key = 0;
+    };
+    testui::typeText(&edit, QStringLiteral("ação 1"));
+    QTest::keyClick(&edit, Qt::Key_Backspace);
+    EXPECT_EQ(edit.text(), "AÇÃO ");
+
+    // As a search button wraps the edit it serves.
+    QStringList calls;
+    edit.OnExit = [&](QObject*) { calls << "form"; };
+    TNotifyEvent saved = edit.OnExit;
+    edit.OnExit = [&, saved](QObject* sender) {
+        calls << "component";
+        saved(sender);
+    };
+    leave(&edit);
+    EXPECT_EQ(calls, QStringList({"component", "form"}));
+}
+
+TEST(DataControls, BoxesRadioItemsAndListsWriteTheirValueAtOnce) {
+    AssetDb db;
+    TDBCheckBox box(QStringLiteral("Ativo"));
+    box.SetValueChecked(QStringLiteral("S"));
+    box.SetValueUnchecked(QStringLiteral("N"));
+    bind(&box, db, "ATIVO");
+    TcxDBRadioGroup situation(QStringLiteral("Situação"));
+    situation.SetItems({{QStringLiteral("Ativa"), 1}, {QStringLiteral("Cancelada"), 0}});
+    bind(&situation, db, "SITUACAO");
+    TDBComboBox count(nullptr, TComboBox::csDropDownList);
+    count.SetItems({QString(), QStringLiteral("Trator"), QStringLiteral("Arado")});
+    bind(&count, db, "DESCRICAO");
+    int clicks = 0;
+    QString seenInClick;
+    situation.OnClick = [&](QObject*) {
+        ++clicks;
+        seenInClick = db.field("SITUACAO")->AsString();
+    };
+
+    EXPECT_TRUE(box.isChecked());
+    EXPECT_EQ(situation.ItemIndex(), 0);
+    EXPECT_EQ(count.currentIndex(), 1);
+
+    box.click();
+    EXPECT_EQ(db.cds().State(), DataSetState::Edit);
+    EXPECT_EQ(db.field("ATIVO")->AsString(), "N");
+    static_cast<QRadioButton*>(situation.findChildren<QRadioButton*>().at(1))->click();
+    EXPECT_EQ(db.field("SITUACAO")->AsString(), "0");
+    EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(seenInClick, "0") << "OnClick sees the value already written";
+    QTest::keyClick(&count, Qt::Key_Down);
+    EXPECT_EQ(db.field("DESCRICAO")->AsString(), "Arado");
+
+    db.cds().Cancel();
+    EXPECT_TRUE(box.isChecked());
+    EXPECT_EQ(situation.ItemIndex(), 0);
+    EXPECT_EQ(count.currentText(), "Trator");
+}
+
+TEST(DataControls, LabelAndImageShowTheField) {
+    AssetDb db;
+    QImage picture(4, 3, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(picture.save(&buffer, "JPEG"));
+    db.store("FOTO", jpeg);
+    db.field("VALOR")->SetDisplayFormat(QStringLiteral(",0.00"));
+    db.store("VALOR", 1234.5);
+
+    TDBText label;
+    bind(&label, db, "VALOR");
+    TDBImage image;
+    bind(&image, db, "FOTO");
+    EXPECT_EQ(label.text(), "1.234,50");
+    EXPECT_EQ(image.Picture().size(), QSize(4, 3));
+    db.store("FOTO", QVariant());
+    EXPECT_TRUE(image.Picture().isNull());
+}
+
+TEST(PageControl, OnChangingMayRefuseTheUsersPageChange) {
+    TPageControl pages;
+    TTabSheet general(&pages, QStringLiteral("Geral"));
+    TTabSheet ciap(&pages, QStringLiteral("CIAP"));
+    pages.resize(300, 200);
+    bool allow = false;
+    int changes = 0;
+    pages.OnChanging = [&](QObject*, bool& allowChange) { allowChange = allow; };
+    pages.OnChange = [&](QObject*) { ++changes; };
+    const auto clickTab = [&](int i) {
+        QTest::mouseClick(pages.tabBar(), Qt::LeftButton, {}, pages.tabBar()->tabRect(i).center());
+    };
+
+    clickTab(1);
+    EXPECT_EQ(pages.ActivePage(), &general);
+    allow = true;
+    clickTab(1);
+    EXPECT_EQ(pages.ActivePage(), &ciap);
+    EXPECT_EQ(changes, 1);
+    allow = false;
+    pages.SetActivePage(&general);
+    EXPECT_EQ(pages.ActivePage(), &general) << "code is not asked";
+    EXPECT_EQ(changes, 1);
+}
+
+TEST(HabilitaControles, EditsBecomeReadOnlyOtherKindsAreSwitchedContainersStay) {
+    enum Effect { ReadOnly, Enabled, Untouched };
+    AssetDb db;
+    TPanel panel;
+    auto* group = new TGroupBox(QStringLiteral("Dados"), &panel);
+    auto* pages = new TPageControl(&panel);
+    auto* sheet = new TTabSheet(pages, QStringLiteral("Geral"));
+    // Spread over the panel, the group box inside it and a page inside a page control.
+    QWidget* const places[] = {group, &panel, sheet};
+    struct Kind {
+        const char* name;
+        std::function<QWidget*(QWidget*)> make;
+        Effect effect;
+    };
+    const Kind kinds[] = {
+        {"TEdit", [](QWidget* p) { return new TEdit(p); }, ReadOnly},
+        {"TDBEdit", [&](QWidget* p) { return bind(new TDBEdit(p), db, "DESCRICAO"); }, ReadOnly},
+        {"TMemo", [](QWidget* p) { return new TMemo(p); }, Enabled},
+        {"TDBMemo", [&](QWidget* p) { return bind(new TDBMemo(p), db, "OBS"); }, Enabled},
+        {"TMaskEdit", [](QWidget* p) { return new TMaskEdit(p); }, Enabled},
+        {"TNumEdit", [](QWidget* p) { return new TNumEdit(p); }, Enabled},
+        {"TDBNumEdit", [&](QWidget* p) { return bind(new TDBNumEdit(p), db, "VALOR"); }, Enabled},
+        {"TButton", [](QWidget* p) { return new TButton(QStringLiteral("OK"), p); }, Enabled},
+        {"TSpeedButton", [](QWidget* p) { return new TSpeedButton(p); }, Enabled},
+        {"TRadioGroup", [](QWidget* p) { return new TRadioGroup(QString(), p); }, Enabled},
+        {"TcxRadioGroup", [](QWidget* p) { return new TcxRadioGroup(QString(), p); }, Enabled},
+        {"TcxDBRadioGroup",
+         [&](QWidget* p) { return bind(new TcxDBRadioGroup(QString(), p), db, "SITUACAO"); }, Enabled},
+        {"TCheckBox", [](QWidget* p) { return new TCheckBox(QString(), p); }, Enabled},
+        {"TDBCheckBox", [&](QWidget* p) { return bind(new TDBCheckBox(QString(), p), db, "ATIVO"); },
+         Enabled},
+        {"TcxDateEdit", [](QWidget* p) { return new TcxDateEdit(p); }, Enabled},
+        {"TcxDBDateEdit", [&](QWidget* p) { return bind(new TcxDBDateEdit(p), db, "DATA_AQUISICAO"); },
+         Enabled},
+        {"TcxSpinEdit", [](QWidget* p) { return new TcxSpinEdit(p); }, Untouched},
+        {"TComboBox", [](QWidget* p) { return new TComboBox(p); }, Untouched},
+        {"TDBComboBox", [&](QWidget* p) { return bind(new TDBComboBox(p), db, "DESCRICAO"); }, Untouched},
+        {"TDBText", [&](QWidget* p) { return bind(new TDBText(p), db, "DESCRICAO"); }, Untouched},
+        {"QLabel", [](QWidget* p) { return new QLabel(p); }, Untouched},
+    };
+    std::vector<QWidget*> made;
+    for (size_t i = 0; i < std::size(kinds); ++i)
+        made.push_back(kinds[i].make(places[i % std::size(places)]));
+    const auto readOnly = [](QWidget* w) { return static_cast<TEdit*>(w)->isReadOnly(); };
+
+    for (const bool enable : {false, true}) {
+        session::HabilitaControles(&panel, enable);
+        for (size_t i = 0; i < made.size(); ++i) {
+            SCOPED_TRACE(std::string(kinds[i].name) + (enable ? " enabled" : " disabled"));
+            QWidget* w = made[i];
+            EXPECT_EQ(w->isEnabled(), kinds[i].effect != Enabled || enable);
+            if (kinds[i].effect == ReadOnly) {
+                EXPECT_EQ(readOnly(w), !enable);
+            }
+        }
+        for (QWidget* container :
+             {static_cast<QWidget*>(group), static_cast<QWidget*>(pages), static_cast<QWidget*>(sheet)})
+            EXPECT_TRUE(container->isEnabled());
+    }
+}
