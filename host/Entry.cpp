@@ -1,6 +1,7 @@
 #include "host/Entry.h"
 
 #include "database/StandIn.h"
+#include "framework/UReconcilie.h"
 #include "host/HostParams.h"
 #include "platform/db/Errors.h"
 #include "platform/db/Query.h"
@@ -37,6 +38,8 @@ Connection& connectedMain() {
 void ensureLoaded() {
     if (Global_Library) return;
     database::installRoutines();
+    // Every refused row of every client data set is answered by the update-error dialog.
+    framework::installReconcileDialog();
     // Dates are shown and typed day/month/year everywhere.
     QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
     Global_Library = new session::TGlobal_Library();

@@ -5,6 +5,7 @@
 #include "framework/C_Single_Form.h"
 #include "platform/ui/DataControls.h"
 #include "platform/ui/DateEdit.h"
+#include "platform/ui/Grid.h"
 #include "platform/ui/NumEdit.h"
 #include "support/StandInFixture.h"
 #include "support/UiScript.h"
@@ -225,4 +226,22 @@ TEST_F(Forms, EveryBaseFormCanBeLookedAt) {
     testui::screenshot(&dialog, QStringLiteral("base-dialog-form7"));
     EXPECT_EQ(single.windowTitle(), QStringLiteral("<coloque um título aqui>"));
     EXPECT_EQ(detail.windowTitle(), QStringLiteral("<Inserir um Título>"));
+}
+
+TEST_F(Forms, ListPrintsToPdf) {
+    CompanyList form(false);
+    auto* grid = new GridView(form.ClientArea);
+    grid->setDataSource(&form.Main_DTS);
+    grid->addColumn(QStringLiteral("CODIGO_EMPRESA"), QStringLiteral("Código"));
+    grid->addColumn(QStringLiteral("RAZAO_SOCIAL"), QStringLiteral("Razão Social"));
+    form.PrintGrid.Link = grid;
+    form.show();
+    form.PrintGrid.Title = QStringLiteral("Empresas");
+    const QString pdf = QStringLiteral(PATRIMONIO_SCREENSHOTS "/base-entrygrid7.pdf");
+    QDir().mkpath(QStringLiteral(PATRIMONIO_SCREENSHOTS));
+    ASSERT_TRUE(form.PrintGrid.ExportPdf(pdf));
+    QFile f(pdf);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(f.read(5) == "%PDF-");
+    EXPECT_FALSE(form.PrintGrid.ExportPdf(QStringLiteral("/nonexistent-folder/x.pdf")));
 }
