@@ -10,14 +10,6 @@ namespace framework {
 using namespace platform::db;
 using namespace platform::ui;
 
-TFilterPanel* findFilterPanel(QWidget* form) {
-    // findChildren walks in creation order, depth first: the first panel created wins. The
-    // panel class has no meta-object of its own, so it is told apart by its C++ type.
-    for (QObject* o : form->findChildren<QObject*>())
-        if (auto* p = dynamic_cast<TFilterPanel*>(o)) return p;
-    return nullptr;
-}
-
 Prohibitions readProhibitions() {
     Query q(&session::mainConnection());
     q.SetSQL(QStringLiteral("SELECT NVL({FN veldo.pkg_veldo.get_NO_INSERT},0) NO_INSERT, "
@@ -60,14 +52,7 @@ TCF_EntryGrid7::TCF_EntryGrid7(QWidget* parent)
     Exclui1 = AddMenuItem(Main_PopupMenu, QStringLiteral("Exclui1"), QStringLiteral("&Exclui"),
                           QKeySequence(Qt::CTRL | Qt::Key_Delete), [this] { B_Exclui->Click(); });
     Main_PopupMenu->addSeparator();
-    Localizar = AddMenuItem(Main_PopupMenu, QStringLiteral("Localizar"), QStringLiteral("Localizar"),
-                            QKeySequence(Qt::Key_F9), [this] {
-                                if (localizarClick_) localizarClick_(this);
-                            });
-    LimparFiltro = AddMenuItem(Main_PopupMenu, QStringLiteral("LimparFiltro"),
-                               QStringLiteral("Limpar Filtro"), QKeySequence(Qt::Key_F10), [this] {
-                                   if (limparClick_) limparClick_(this);
-                               });
+    AddFilterItems(Main_PopupMenu, Localizar, LimparFiltro);
     Main_PopupMenu->addSeparator();
     Imprime1 = AddMenuItem(Main_PopupMenu, QStringLiteral("Imprime1"), QStringLiteral("&Imprime"),
                            QKeySequence(Qt::CTRL | Qt::Key_P), [this] { B_Print->Click(); });
@@ -85,9 +70,6 @@ TCF_EntryGrid7::TCF_EntryGrid7(QWidget* parent)
     };
     PrintGrid.Title = windowTitle();
     OnShow = [this](QObject*) { FormShow(); };
-    // No filter panel yet: the menu items stay hidden until FormCreate finds one.
-    Localizar->setVisible(false);
-    LimparFiltro->setVisible(false);
 }
 
 TCF_EntryGrid7::~TCF_EntryGrid7() {
@@ -96,14 +78,7 @@ TCF_EntryGrid7::~TCF_EntryGrid7() {
 }
 
 void TCF_EntryGrid7::FormCreate() {
-    TFilterPanel* panel = findFilterPanel(this);
-    // The handlers are copied once: what the panel's buttons do now is what the menu does.
-    localizarClick_ = panel && panel->Button ? panel->Button->OnClick : TNotifyEvent();
-    limparClick_ = panel && panel->BtnClear ? panel->BtnClear->OnClick : TNotifyEvent();
-    Localizar->setVisible(panel != nullptr);
-    LimparFiltro->setVisible(panel != nullptr);
-    Localizar->setEnabled(panel != nullptr);
-    LimparFiltro->setEnabled(panel != nullptr);
+    HookFilterPanel();
 }
 
 void TCF_EntryGrid7::FormShow() {

@@ -55,10 +55,6 @@ public:
     platform::db::ReconcileAction Main_CDSReconcileError(platform::db::ClientDataSet& ds,
                                                          const platform::db::DatabaseError& e,
                                                          platform::db::UpdateKind k);
-
-private:
-    TNotifyEvent localizarClick_;
-    TNotifyEvent limparClick_;
 };
 
 // Reads the session's three prohibitions (1 = forbidden) on a temporary query.

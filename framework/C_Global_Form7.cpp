@@ -1,5 +1,7 @@
 #include "framework/C_Global_Form7.h"
 
+#include "framework/FilterPanel.h"
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QContextMenuEvent>
@@ -177,6 +179,40 @@ QAction* TCF_Global_Form7::AddMenuItem(QMenu* menu, const QString& name, const Q
     addAction(a); // the shortcut works with the menu closed
     if (action) connect(a, &QAction::triggered, this, [action] { guarded(action); });
     return a;
+}
+
+TFilterPanel* findFilterPanel(QWidget* form) {
+    // findChildren walks in creation order, depth first: the first panel created wins. The
+    // panel class has no meta-object of its own, so it is told apart by its C++ type.
+    for (QObject* o : form->findChildren<QObject*>())
+        if (auto* p = dynamic_cast<TFilterPanel*>(o)) return p;
+    return nullptr;
+}
+
+void TCF_Global_Form7::AddFilterItems(QMenu* menu, QAction*& localizar, QAction*& limparFiltro) {
+    localizar_ = localizar = AddMenuItem(menu, QStringLiteral("Localizar"), QStringLiteral("Localizar"),
+                                         QKeySequence(Qt::Key_F9), [this] {
+                                             if (filterSearch_) filterSearch_(this);
+                                         });
+    limparFiltro_ = limparFiltro =
+        AddMenuItem(menu, QStringLiteral("LimparFiltro"), QStringLiteral("Limpar Filtro"),
+                    QKeySequence(Qt::Key_F10), [this] {
+                        if (filterClear_) filterClear_(this);
+                    });
+    localizar->setVisible(false);
+    limparFiltro->setVisible(false);
+}
+
+bool TCF_Global_Form7::HookFilterPanel() {
+    TFilterPanel* panel = findFilterPanel(this);
+    filterSearch_ = panel && panel->Button ? panel->Button->OnClick : TNotifyEvent();
+    filterClear_ = panel && panel->BtnClear ? panel->BtnClear->OnClick : TNotifyEvent();
+    for (QAction* a : {localizar_, limparFiltro_}) {
+        if (!a) continue;
+        a->setVisible(panel != nullptr);
+        a->setEnabled(panel != nullptr);
+    }
+    return panel != nullptr;
 }
 
 bool TCF_Global_Form7::eventFilter(QObject* watched, QEvent* e) {

@@ -50,6 +50,12 @@ public:
         platform::db::SetFlagField(ds, fields, flags);
     }
 
+    // The context menu's "Localizar" and "Limpar Filtro", hidden until a filter panel is hooked.
+    void AddFilterItems(QMenu* menu, QAction*& localizar, QAction*& limparFiltro);
+    // Copies the click handlers of the first filter panel's buttons to those items, once; whether
+    // the form holds a filter panel.
+    bool HookFilterPanel();
+
     // Runs when the form is shown (and again where a descendant asks).
     TNotifyEvent OnShow;
     TNotifyEvent OnClose;
@@ -66,6 +72,10 @@ protected:
 
 private:
     QHBoxLayout* toolLayout_;
+    QAction* localizar_ = nullptr;
+    QAction* limparFiltro_ = nullptr;
+    TNotifyEvent filterSearch_;
+    TNotifyEvent filterClear_;
     bool centred_ = false;
 };
 

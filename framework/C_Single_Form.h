@@ -17,10 +17,6 @@ public:
 
     // Hooks the first filter panel's buttons to Localizar and Limpar Filtro; whether it found one.
     bool LocalizaFiltro();
-
-private:
-    TNotifyEvent localizarClick_;
-    TNotifyEvent limparClick_;
 };
 
 } // namespace framework
