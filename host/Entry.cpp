@@ -1,5 +1,6 @@
 #include "host/Entry.h"
 
+#include "components/C_PesquisaGlobal7.h"
 #include "database/StandIn.h"
 #include "framework/UReconcilie.h"
 #include "host/HostParams.h"
@@ -33,16 +34,24 @@ Connection& connectedMain() {
     return c;
 }
 
+// A window needs the application object: loaded into a process without one, the dialog is made
+// by the first entry point, after it has created the application.
+void ensureSearchDialog() {
+    if (!components::F_PesquisaGlobal7 && qobject_cast<QApplication*>(QCoreApplication::instance()))
+        components::F_PesquisaGlobal7 = new components::TF_PesquisaGlobal7();
+}
+
 } // namespace
 
 void ensureLoaded() {
-    if (Global_Library) return;
+    if (Global_Library) return ensureSearchDialog();
     database::installRoutines();
     // Every refused row of every client data set is answered by the update-error dialog.
     framework::installReconcileDialog();
     // Dates are shown and typed day/month/year everywhere.
     QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
     Global_Library = new session::TGlobal_Library();
+    ensureSearchDialog();
 }
 
 void dbSync(const char* params) {
@@ -88,6 +97,8 @@ void exFBem(bool modal, const QDateTime& localNow) {
 }
 
 void libExit() {
+    delete components::F_PesquisaGlobal7;
+    components::F_PesquisaGlobal7 = nullptr;
     delete Global_Library;
     Global_Library = nullptr;
     database::uninstallRoutines();
