@@ -175,6 +175,8 @@ void SqliteConnection::open(const ConnectParams& p) {
         sqlite3_busy_timeout(db_,
                              p.params.value(QStringLiteral("BusyTimeout"), QStringLiteral("5000")).toInt());
         exec(QStringLiteral("PRAGMA foreign_keys = ON"));
+        // LIKE compares case as Oracle's does; searches that ignore case say so with UPPER.
+        exec(QStringLiteral("PRAGMA case_sensitive_like = ON"));
         sqlite3_create_function_v2(db_, "USER", 0, SQLITE_UTF8, &userNameUtf8_, userFunction, nullptr,
                                    nullptr, nullptr);
         if (folder) {

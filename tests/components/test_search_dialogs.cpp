@@ -119,6 +119,8 @@ TEST_F(Search, GlobalSearchBindsTheValueAndAcceptsASingleRow) {
          QStringLiteral("ALICATE"),
          {"101", "230"}},
         {QStringLiteral("Descrição"), QStringLiteral("="), 'I', QStringLiteral("alicate de bico"), {"230"}},
+        // As typed, case counts: LIKE compares case as Oracle's does.
+        {QStringLiteral("Descrição"), QStringLiteral("Iniciado"), 'I', QStringLiteral("ali"), {"230"}},
         {QStringLiteral("Descrição"), QStringLiteral("Finalizado"), 'M', QStringLiteral("inglesa"), {"103"}},
         {QStringLiteral("Descrição"),
          QStringLiteral("Contendo"),
