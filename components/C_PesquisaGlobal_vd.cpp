@@ -157,6 +157,12 @@ void TF_PesquisaGlobal_vd::B_LocalizaClick(QObject*) {
         {QStringLiteral(">="), FilterCondition::GreaterOrEqual},
         {QStringLiteral("<>"), FilterCondition::NotEqual}};
     c.op = ops.value(op, FilterCondition::Equal);
+    // On a number the text operators mean the number itself: the field equals the value, and a
+    // text that is no number is refused by the data layer.
+    const bool textOp = c.op == FilterCondition::StartsWith || c.op == FilterCondition::EndsWith ||
+                        c.op == FilterCondition::Contains;
+    if (textOp && platform::db::isNumericType(CDS_Pesquisa->Fields(i)->DataType()))
+        c.op = FilterCondition::Equal;
     Filter f;
     f.conditions.push_back(c);
     CDS_Pesquisa->SetFilter(f);

@@ -306,8 +306,10 @@ TEST_F(Search, GridAllRowsFiltersInMemoryOnEveryKeystroke) {
 
         d.ComboBox1->setCurrentText(QStringLiteral("Código"));
         d.Word_Search->setText(QStringLiteral("10"));
-        EXPECT_EQ(columnValues(cds, 1), (QStringList{"101", "102", "103", "310"}))
-            << "numbers matched by their text";
+        EXPECT_TRUE(columnValues(cds, 1).isEmpty())
+            << "on a number, the text operators compare the number itself";
+        d.Word_Search->setText(QStringLiteral("102"));
+        EXPECT_EQ(columnValues(cds, 1), (QStringList{"102"}));
         d.ComboBox2->setCurrentText(QStringLiteral(">="));
         d.Word_Search->setText(QStringLiteral("230"));
         EXPECT_EQ(columnValues(cds, 1), (QStringList{"310", "320", "230"}))
