@@ -88,6 +88,9 @@ QVariant TF_PesquisaGlobal_vd::Open(const QString& SQL, int ResultField, int Def
 
     CDS_Pesquisa->Close();
     CDS_Pesquisa->ClearParams();
+    // Column filtering in the headers only while every row is here to filter.
+    Grid->SetColumnFiltering(PacketRecord == -1);
+    Grid->OnColumnFilterChanged = [this](QObject*) { B_LocalizaClick(this); };
     if (PacketRecord == -1) {
         QString text = QStringLiteral("SELECT * FROM (") + Select + QStringLiteral("){ALIAS PESQUISA}");
         if (!OrderField.trimmed().isEmpty()) {
@@ -116,6 +119,8 @@ QVariant TF_PesquisaGlobal_vd::Open(const QString& SQL, int ResultField, int Def
         result = CDS_Pesquisa->Fields(ResultField - 1)->Value();
     CDS_Pesquisa->SetFiltered(false);
     CDS_Pesquisa->SetFilter({});
+    Grid->OnColumnFilterChanged = nullptr;
+    Grid->clearColumnFilters();
     CDS_Pesquisa->Close();
     return result;
 }
@@ -137,9 +142,17 @@ void TF_PesquisaGlobal_vd::B_LocalizaClick(QObject*) {
     }
     const QString valor = valorCaixa();
     CDS_Pesquisa->SetFiltered(false);
-    if (valor.isEmpty() || !CDS_Pesquisa->Active()) return;
+    if (!CDS_Pesquisa->Active()) return;
+    // What the column headers filter on holds whatever the search text.
+    Filter f;
+    f.conditions = Grid->columnFilterConditions();
+    const auto apply = [&] {
+        if (f.empty()) return;
+        CDS_Pesquisa->SetFilter(f);
+        CDS_Pesquisa->SetFiltered(true);
+    };
     const int i = ComboBox1->ItemIndex();
-    if (i < 0 || i >= CDS_Pesquisa->FieldCount()) return;
+    if (valor.isEmpty() || i < 0 || i >= CDS_Pesquisa->FieldCount()) return apply();
     const QString op = ComboBox2->Text();
     FilterCondition c;
     c.field = CDS_Pesquisa->Fields(i)->FieldName();
@@ -163,10 +176,8 @@ void TF_PesquisaGlobal_vd::B_LocalizaClick(QObject*) {
                         c.op == FilterCondition::Contains;
     if (textOp && platform::db::isNumericType(CDS_Pesquisa->Fields(i)->DataType()))
         c.op = FilterCondition::Equal;
-    Filter f;
     f.conditions.push_back(c);
-    CDS_Pesquisa->SetFilter(f);
-    CDS_Pesquisa->SetFiltered(true);
+    apply();
 }
 
 void TF_PesquisaGlobal_vd::tituloClicado(int column, Qt::KeyboardModifiers mods) {

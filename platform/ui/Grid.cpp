@@ -1,5 +1,8 @@
 #include "platform/ui/Grid.h"
 
+#include <QContextMenuEvent>
+#include <QMenu>
+
 #include "platform/text/Formats.h"
 
 #include <QFocusEvent>
@@ -480,6 +483,16 @@ protected:
         p->drawPolygon(arrow);
     }
 
+    void contextMenuEvent(QContextMenuEvent* e) override {
+        const int logical = logicalIndexAt(e->pos());
+        if (!view_->ColumnFiltering() || logical < 0 || e->pos().y() < view_->bandHeight())
+            return e->ignore();
+        if (QMenu* m = view_->columnFilterMenu(logical)) {
+            m->exec(e->globalPos());
+            m->deleteLater();
+        }
+    }
+
     // Clicks on a band caption are not clicks on a column: they neither sort nor select.
     void mousePressEvent(QMouseEvent* e) override {
         if (e->position().y() < view_->bandHeight()) return e->accept();
@@ -892,6 +905,82 @@ void GridView::focusInEvent(QFocusEvent* e) {
 void GridView::focusOutEvent(QFocusEvent* e) {
     QTableView::focusOutEvent(e);
     viewport()->update();
+}
+
+void GridView::SetColumnFiltering(bool on) {
+    columnFiltering_ = on;
+    if (!on && !columnFilters_.empty()) clearColumnFilters();
+}
+
+std::vector<db::FilterCondition> GridView::columnFilterConditions() const {
+    std::vector<db::FilterCondition> out;
+    for (const auto& [field, value] : columnFilters_) {
+        db::FilterCondition c;
+        c.field = field;
+        c.op = value.isNull() ? db::FilterCondition::IsNull : db::FilterCondition::Equal;
+        c.value = value;
+        c.caseInsensitive = false;
+        out.push_back(c);
+    }
+    return out;
+}
+
+void GridView::setColumnFilter(int columnIndex, const QVariant& value) {
+    const QString field = column(columnIndex).FieldName();
+    if (!value.isValid())
+        columnFilters_.erase(field);
+    else
+        columnFilters_[field] = value;
+    columnFiltersChanged();
+}
+
+void GridView::clearColumnFilters() {
+    columnFilters_.clear();
+    columnFiltersChanged();
+}
+
+void GridView::columnFiltersChanged() {
+    header_->viewport()->update();
+    if (OnColumnFilterChanged) return (void)fire(OnColumnFilterChanged, this);
+    db::ClientDataSet* cds = dataSet();
+    if (!cds || !cds->Active()) return;
+    db::Filter f;
+    f.conditions = columnFilterConditions();
+    guarded([&] {
+        cds->SetFilter(f);
+        cds->SetFiltered(!f.empty());
+    });
+}
+
+QMenu* GridView::columnFilterMenu(int columnIndex) {
+    db::ClientDataSet* cds = dataSet();
+    if (!cds || !cds->Active() || columnIndex < 0 || columnIndex >= columnCountAll()) return nullptr;
+    const GridColumn& c = column(columnIndex);
+    db::Field* f = cds->FindField(c.FieldName());
+    if (!f) return nullptr;
+    // The values of the rows shown, each once, in their display order; a long list is cut, as
+    // no one picks from thousands of entries.
+    constexpr int kMaxValues = 500;
+    std::map<QString, QVariant> values;
+    for (int r = 0; r < cds->RecordCount() && int(values.size()) < kMaxValues; ++r) {
+        const QVariant v = cds->valueAt(r, f->Index());
+        values.emplace(v.isValid() ? f->DisplayText(v, c.DisplayFormat()) : QString(), v);
+    }
+    auto* menu = new QMenu(this);
+    auto* all = menu->addAction(QStringLiteral("(Todos)"));
+    QObject::connect(all, &QAction::triggered, this,
+                     [this, columnIndex] { setColumnFilter(columnIndex, {}); });
+    const auto current = columnFilters_.find(c.FieldName());
+    for (const auto& [text, v] : values) {
+        auto* a = menu->addAction(text.isEmpty() ? QStringLiteral("(Vazios)") : text);
+        a->setCheckable(true);
+        a->setChecked(current != columnFilters_.end() && current->second == v);
+        // A Null row is chosen with an empty, valid value: "no filter" is the invalid one.
+        const QVariant chosen = v.isValid() ? v : QVariant(QString());
+        QObject::connect(a, &QAction::triggered, this,
+                         [this, columnIndex, chosen] { setColumnFilter(columnIndex, chosen); });
+    }
+    return menu;
 }
 
 } // namespace platform::ui

@@ -13,6 +13,7 @@
 #include <QTableView>
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -238,6 +239,19 @@ public:
     // The style a cell is painted with, after the draw hook.
     CellStyle cellStyle(int row, int column);
 
+    // Filtering by a column's values, chosen from a menu on its header (right click). The chosen
+    // values are conditions on the data set; with no OnColumnFilterChanged handler the view
+    // filters the data set with them itself, otherwise the handler combines them with its own.
+    bool ColumnFiltering() const { return columnFiltering_; }
+    void SetColumnFiltering(bool on);
+    std::vector<db::FilterCondition> columnFilterConditions() const;
+    // An invalid value takes the column's filter off.
+    void setColumnFilter(int column, const QVariant& value);
+    void clearColumnFilters();
+    // The header's menu for a column: "(Todos)" and the column's distinct values, as shown.
+    QMenu* columnFilterMenu(int column);
+    TNotifyEvent OnColumnFilterChanged;
+
     // Called for every cell about to be painted; the single replaceable draw hook.
     std::function<void(GridView&, int row, const GridColumn&, CellStyle& style)> OnCustomDrawCell;
     TNotifyEvent OnDblClick;
@@ -278,6 +292,9 @@ private:
     bool inGeometries_ = false;
     QPointer<QWidget> editor_;
     QPersistentModelIndex editorIndex_;
+    bool columnFiltering_ = false;
+    std::map<QString, QVariant> columnFilters_; // field name -> value chosen
+    void columnFiltersChanged();
 };
 
 } // namespace platform::ui

@@ -384,3 +384,30 @@ TEST_F(Search, GlobalDialogPicture) {
     });
     d.Open(kTools, 2, 1, 3, pgWordSearch, QStringLiteral("Descrição"));
 }
+
+TEST_F(Search, GridAllRowsHeaderFilterHoldsWithTheSearchText) {
+    TF_PesquisaGlobal_vd d;
+    testui::Script script;
+    script.modal([&](QWidget*) {
+        auto& cds = *d.CDS_Pesquisa;
+        EXPECT_TRUE(d.Grid->ColumnFiltering()) << "every row is here: the headers may filter";
+        d.Grid->setColumnFilter(1, 103.0);
+        EXPECT_EQ(columnValues(cds, 1), QStringList{"103"});
+        testui::typeText(d.Word_Search, QStringLiteral("cha"));
+        EXPECT_EQ(columnValues(cds, 1), QStringList{"103"})
+            << "the header's choice and the search text together";
+        d.Grid->setColumnFilter(1, QVariant());
+        EXPECT_EQ(columnValues(cds, 1), (QStringList{"102", "103"}));
+        d.Grid->setColumnFilter(1, 102.0);
+        return int(mrOk);
+    });
+    EXPECT_EQ(d.Open(kTools, 2, 1, 3, pgWordSearch, -1, QStringLiteral("DESCRICAO")).toInt(), 102);
+    EXPECT_TRUE(d.Grid->columnFilterConditions().empty()) << "a new search starts unfiltered";
+
+    TF_PesquisaGlobal_vd packets;
+    script.modal([&](QWidget*) {
+        EXPECT_FALSE(packets.Grid->ColumnFiltering()) << "rows fetched in packets are searched on the server";
+        return int(platform::ui::mrCancel);
+    });
+    packets.Open(kTools, 2, 1, 3, pgWordSearch, 2, QStringLiteral("DESCRICAO"));
+}

@@ -8,6 +8,7 @@
 #include <QHeaderView>
 #include <QImage>
 #include <QLineEdit>
+#include <QMenu>
 #include <QScrollBar>
 #include <QTest>
 
@@ -463,3 +464,33 @@ TEST(Grid, HandlersRunGuarded) {
 }
 
 } // namespace
+
+TEST(Grid, HeaderMenuFiltersByAColumnsValues) {
+    GridFixture f;
+    f.grid.SetColumnFiltering(true);
+    std::unique_ptr<QMenu> menu(f.grid.columnFilterMenu(cDescricao));
+    QStringList entries;
+    for (QAction* a : menu->actions())
+        entries << a->text();
+    EXPECT_EQ(entries, (QStringList{"(Todos)", "ARMÁRIO", "BALCÃO", "CADEIRA", "ESTANTE", "MESA"}));
+    menu->actions().at(3)->trigger(); // CADEIRA
+    EXPECT_TRUE(f.ch.cds.Filtered());
+    EXPECT_EQ(f.columnTexts(cDescricao), QStringList{"CADEIRA"});
+
+    std::unique_ptr<QMenu> values(f.grid.columnFilterMenu(cValor));
+    EXPECT_EQ(values->actions().size(), 2) << "only the values of the rows shown";
+    std::unique_ptr<QMenu> again(f.grid.columnFilterMenu(cDescricao));
+    EXPECT_TRUE(again->actions().at(1)->isChecked()) << "the chosen value is marked";
+    again->actions().at(0)->trigger(); // (Todos)
+    EXPECT_FALSE(f.ch.cds.Filtered());
+    EXPECT_EQ(f.model().rowCount(), 5);
+
+    std::unique_ptr<QMenu> dates(f.grid.columnFilterMenu(cData));
+    QAction* empty = nullptr;
+    for (QAction* a : dates->actions())
+        if (a->text() == u"(Vazios)") empty = a;
+    ASSERT_NE(empty, nullptr);
+    empty->trigger();
+    EXPECT_EQ(f.columnTexts(cDescricao), QStringList{"CADEIRA"}) << "the row without a date";
+    EXPECT_TRUE(f.messages.isEmpty());
+}
