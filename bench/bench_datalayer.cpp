@@ -4,6 +4,7 @@
 // progress goes to stderr.
 //
 //   bench_datalayer [--rows N]   (N defaults to 100000; smaller sizes suit callgrind)
+#include "bench/BenchUtil.h"
 #include "platform/db/ClientDataSet.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DataSet.h"
@@ -34,7 +35,9 @@ using namespace platform::db;
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
+using bench::median;
+using bench::timeMs;
 
 constexpr int kPairs = 7;
 constexpr int kFilterRuns = 7;
@@ -51,18 +54,6 @@ void progress(const std::string& s) {
 // Thrown rather than exiting, so the temporary folder is removed on the way out.
 [[noreturn]] void die(const std::string& s) {
     throw std::runtime_error(s);
-}
-
-template <class F> double timeMs(F&& f) {
-    const auto t0 = Clock::now();
-    f();
-    return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
-}
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    const size_t n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
 // splitmix64: the same rows on every machine and every standard library.
@@ -414,18 +405,6 @@ void checkApplied(sqlite3* db, int id, int generation) {
     if (!numberOk || !noteOk) die("apply did not write the expected values");
 }
 
-int parseRows(int argc, char** argv) {
-    int rows = 100000;
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--rows") == 0 && i + 1 < argc)
-            rows = std::atoi(argv[++i]);
-        else
-            die(std::string("unknown argument ") + argv[i]);
-    }
-    if (rows < kApplyRows) die("--rows must be at least " + std::to_string(kApplyRows));
-    return rows;
-}
-
 void run(int rows) {
     QTemporaryDir dir;
     if (!dir.isValid()) die("no temporary folder");
@@ -556,7 +535,7 @@ void run(int rows) {
 
 int main(int argc, char** argv) {
     try {
-        run(parseRows(argc, argv));
+        run(bench::parseRows(argc, argv, kApplyRows));
     } catch (const std::exception& e) {
         // DatabaseError's what() is the UTF-8 message as well.
         progress(e.what());

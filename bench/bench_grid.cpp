@@ -4,6 +4,7 @@
 // stdout; progress (and the cost of linking the grid to the open data set) goes to stderr.
 //
 //   bench_grid [--rows N]   (N defaults to 100000)
+#include "bench/BenchUtil.h"
 #include "platform/db/ClientDataSet.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DataSource.h"
@@ -29,34 +30,12 @@ using namespace platform::ui;
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
+using bench::median;
+using bench::timeMs;
 
 void progress(const std::string& s) {
     std::fprintf(stderr, "bench_grid: %s\n", s.c_str());
-}
-
-template <class F> double timeMs(F&& f) {
-    const auto t0 = Clock::now();
-    f();
-    return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
-}
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    const size_t n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
-
-int parseRows(int argc, char** argv) {
-    int rows = 100000;
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--rows") == 0 && i + 1 < argc)
-            rows = std::atoi(argv[++i]);
-        else
-            throw std::runtime_error(std::string("unknown argument ") + argv[i]);
-    }
-    if (rows < 1000) throw std::runtime_error("--rows must be at least 1000");
-    return rows;
 }
 
 // Ten columns shaped like the asset register's list, one in five rows written off.
@@ -163,7 +142,7 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     try {
-        run(parseRows(argc, argv));
+        run(bench::parseRows(argc, argv));
     } catch (const std::exception& e) {
         // DatabaseError's what() is the UTF-8 message as well.
         progress(e.what());

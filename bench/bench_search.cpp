@@ -8,6 +8,7 @@
 // Progress goes to stderr.
 //
 //   bench_search [--rows N]   (N defaults to 100000)
+#include "bench/BenchUtil.h"
 #include "components/C_PesquisaGlobal7.h"
 #include "components/C_PesquisaGlobal_vd.h"
 #include "database/StandIn.h"
@@ -33,34 +34,12 @@ using namespace components;
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
+using bench::median;
+using bench::timeMs;
 
 void progress(const std::string& s) {
     std::fprintf(stderr, "bench_search: %s\n", s.c_str());
-}
-
-template <class F> double timeMs(F&& f) {
-    const auto t0 = Clock::now();
-    f();
-    return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
-}
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    const size_t n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
-
-int parseRows(int argc, char** argv) {
-    int rows = 100000;
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--rows") == 0 && i + 1 < argc)
-            rows = std::atoi(argv[++i]);
-        else
-            throw std::runtime_error(std::string("unknown argument ") + argv[i]);
-    }
-    if (rows < 1000) throw std::runtime_error("--rows must be at least 1000");
-    return rows;
 }
 
 void typeKey(QWidget* w, QChar c) {
@@ -112,7 +91,7 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     try {
-        const int rows = parseRows(argc, argv);
+        const int rows = bench::parseRows(argc, argv);
         QTemporaryDir dir;
         const QString password = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ012");
         qputenv("PATRIMONIO_ROLE_PASSWORD", password.toUtf8());
