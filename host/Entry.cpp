@@ -1,5 +1,7 @@
 #include "host/Entry.h"
 
+#include "assets/U_Bem.h"
+#include "assets/U_BemDetalhe.h"
 #include "components/C_PesquisaGlobal7.h"
 #include "database/StandIn.h"
 #include "framework/UReconcilie.h"
@@ -8,11 +10,13 @@
 #include "platform/db/Query.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Messages.h"
+#include "platform/ui/Modal.h"
 #include "session/U_Global_Library.h"
 #include "session/U_VELDO7.h"
 
 #include <QApplication>
 #include <QLocale>
+#include <memory>
 
 using namespace platform::db;
 using session::Global_Library;
@@ -48,6 +52,8 @@ void ensureLoaded() {
     database::installRoutines();
     // Every refused row of every client data set is answered by the update-error dialog.
     framework::installReconcileDialog();
+    // The asset list opens its detail form through the factory the detail unit registers.
+    assets::RegistraBemDetalhe();
     // Dates are shown and typed day/month/year everywhere.
     QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
     Global_Library = new session::TGlobal_Library();
@@ -93,10 +99,50 @@ void exFBem(bool modal, const QDateTime& localNow) {
             QStringLiteral("Data/hora do servidor é muito diferente do computador local."));
         return;
     }
-    // The asset register form is created and shown here once it exists.
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
+        throw DatabaseError(QStringLiteral("Ex_F_Bem: o processo não tem aplicação gráfica"));
+    if (modal) {
+        const std::unique_ptr<assets::TF_Bem> form(new assets::TF_Bem());
+        platform::ui::showModal(form.get());
+        return;
+    }
+    // One register per library: a second call brings the open one forward.
+    if (assets::F_Bem) {
+        assets::F_Bem->show();
+        assets::F_Bem->raise();
+        assets::F_Bem->activateWindow();
+        return;
+    }
+    auto* form = new assets::TF_Bem();
+    form->setAttribute(Qt::WA_DeleteOnClose);
+    form->show();
+}
+
+int runEventLoop() {
+    auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
+    if (!app) return 0;
+    bool shown = false;
+    for (const QWidget* w : QApplication::topLevelWidgets())
+        shown = shown || w->isVisible();
+    if (!shown) return 0;
+    QApplication::setQuitOnLastWindowClosed(true);
+    return QApplication::exec();
+}
+
+void screenshot(const QString& fileName) {
+    // Pending paints and deletions first: a register closed a moment ago is gone by then.
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    assets::TF_Bem* form = assets::F_Bem;
+    if (!form) throw DatabaseError(QStringLiteral("O cadastro de bens não está aberto"));
+    const bool saved = form->grab().save(fileName, "PNG");
+    form->close();
+    if (!saved) throw DatabaseError(QStringLiteral("Não foi possível gravar %1").arg(fileName));
 }
 
 void libExit() {
+    // Windows first: they still read through the connection.
+    delete assets::F_Bem;
     delete components::F_PesquisaGlobal7;
     components::F_PesquisaGlobal7 = nullptr;
     delete Global_Library;

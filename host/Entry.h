@@ -2,6 +2,7 @@
 // What the entry points do, in C++: Library.cpp wraps each in a C function that lets no
 // exception out.
 #include <QDateTime>
+#include <QString>
 
 namespace host {
 
@@ -11,6 +12,11 @@ void dbSync(const char* params);
 void setEmpresa(double code);
 // localNow is the workstation's clock, compared with the server's before a modal register opens.
 void exFBem(bool modal, const QDateTime& localNow);
+// Runs the library's event loop until its last window closes (hosts with no loop of their own);
+// returns at once when no window is shown.
+int runEventLoop();
+// Saves the open register window as a PNG and closes it.
+void screenshot(const QString& fileName);
 void libExit();
 
 } // namespace host

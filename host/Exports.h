@@ -22,9 +22,17 @@ PATRIMONIO_EXPORT void LibExit(void);
 // UTF-8 text, until the next call; empty after a call that succeeded.
 PATRIMONIO_EXPORT const char* Patrimonio_LastError(void);
 
+// Not of the original library: a host without an event loop of its own (patrimonio-host) runs
+// the library's until its last window closes, and can save the open register as a PNG (1 when
+// written).
+PATRIMONIO_EXPORT int Patrimonio_RunEventLoop(void);
+PATRIMONIO_EXPORT int Patrimonio_Screenshot(const char* fileName);
+
 // Function pointer types for hosts that load the library with dlopen.
 using DBSyncXE_t = PATRIMONIO_REGISTER void (*)(int32_t, int32_t, const char*);
 using SetEmpresa_t = PATRIMONIO_STDCALL void (*)(double);
 using Ex_F_Bem_t = PATRIMONIO_REGISTER void (*)(int32_t, uint8_t);
 using LibExit_t = void (*)(void);
 using Patrimonio_LastError_t = const char* (*)(void);
+using Patrimonio_RunEventLoop_t = int (*)(void);
+using Patrimonio_Screenshot_t = int (*)(const char*);

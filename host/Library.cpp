@@ -55,6 +55,22 @@ PATRIMONIO_EXPORT void LibExit(void) {
     guarded([] { host::libExit(); });
 }
 
+PATRIMONIO_EXPORT int Patrimonio_RunEventLoop(void) {
+    int result = 0;
+    guarded([&] { result = host::runEventLoop(); });
+    return result;
+}
+
+PATRIMONIO_EXPORT int Patrimonio_Screenshot(const char* fileName) {
+    bool ok = false;
+    guarded([&] {
+        if (!fileName) throw DatabaseError(QStringLiteral("Patrimonio_Screenshot: arquivo não informado"));
+        host::screenshot(QString::fromUtf8(fileName));
+        ok = true;
+    });
+    return ok ? 1 : 0;
+}
+
 PATRIMONIO_EXPORT const char* Patrimonio_LastError(void) {
     return lastError().c_str();
 }

@@ -13,6 +13,7 @@
 #include <QStandardPaths>
 #include <cstdio>
 #include <dlfcn.h>
+#include <memory>
 
 namespace {
 
@@ -34,8 +35,17 @@ template <class T> T symbol(void* lib, const char* name) {
 
 } // namespace
 
+// Nothing to show windows on: the register is rendered off screen instead of waiting for a
+// display that never comes.
+bool noDisplay() {
+    return qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
+           qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+}
+
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
+    // Only for reading the options: the library makes the graphical application object itself,
+    // as it does under the ERP's host, and it cannot while another one exists.
+    auto app = std::make_unique<QCoreApplication>(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("patrimonio-host"));
     QCommandLineParser cli;
     cli.setApplicationDescription(QStringLiteral("Carrega o módulo Patrimônio e abre o cadastro de bens."));
@@ -61,17 +71,25 @@ int main(int argc, char** argv) {
                                     QStringLiteral("n"), QStringLiteral("400"));
     const QCommandLineOption library(
         QStringLiteral("library"), QStringLiteral("Caminho de libpatrimonio.so."), QStringLiteral("arquivo"));
-    cli.addOptions({params, server, user, password, company, demo, dataDir, assets, library});
-    cli.process(app);
+    const QCommandLineOption screenshot(
+        QStringLiteral("screenshot"),
+        QStringLiteral("Desenha o cadastro de bens fora da tela num PNG e encerra."),
+        QStringLiteral("arquivo"));
+    const QCommandLineOption modeless(QStringLiteral("modeless"),
+                                      QStringLiteral("Abre o cadastro de bens não modal."));
+    cli.addOptions(
+        {params, server, user, password, company, demo, dataDir, assets, library, screenshot, modeless});
+    cli.process(*app);
 
     try {
         QByteArray text;
+        QString pngFile = cli.value(screenshot);
+        QString dir;
         if (cli.isSet(demo)) {
-            const QString dir =
-                cli.isSet(dataDir)
-                    ? cli.value(dataDir)
-                    : QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation))
-                          .filePath(QStringLiteral("VELDO/patrimonio-demo"));
+            dir = cli.isSet(dataDir)
+                      ? cli.value(dataDir)
+                      : QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation))
+                            .filePath(QStringLiteral("VELDO/patrimonio-demo"));
             QString role = session::rolePassword();
             if (role.isEmpty()) {
                 role = session::generateRolePassword();
@@ -111,6 +129,12 @@ int main(int argc, char** argv) {
             cli.isSet(library)
                 ? cli.value(library)
                 : QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("libpatrimonio.so"));
+        if (pngFile.isEmpty() && noDisplay()) {
+            pngFile = QDir(dir.isEmpty() ? QDir::tempPath() : dir).filePath(QStringLiteral("patrimonio.png"));
+            say(QStringLiteral("Sem tela disponível: o cadastro de bens será desenhado fora da tela."));
+        }
+        if (!pngFile.isEmpty()) qputenv("QT_QPA_PLATFORM", "offscreen");
+        app.reset();
         void* lib = dlopen(QFile::encodeName(libPath).constData(), RTLD_NOW | RTLD_LOCAL);
         if (!lib)
             return fail(QStringLiteral("não foi possível carregar %1: %2")
@@ -119,6 +143,9 @@ int main(int argc, char** argv) {
         const auto setEmpresa = symbol<SetEmpresa_t>(lib, "SetEmpresa");
         const auto libExit = symbol<LibExit_t>(lib, "LibExit");
         const auto lastError = symbol<Patrimonio_LastError_t>(lib, "Patrimonio_LastError");
+        const auto exFBem = symbol<Ex_F_Bem_t>(lib, "Ex_F_Bem");
+        const auto runEventLoop = symbol<Patrimonio_RunEventLoop_t>(lib, "Patrimonio_RunEventLoop");
+        const auto saveScreenshot = symbol<Patrimonio_Screenshot_t>(lib, "Patrimonio_Screenshot");
 
         dbSync(0, 0, text.constData());
         if (*lastError()) return fail(QStringLiteral("DBSyncXE: %1").arg(QString::fromUtf8(lastError())));
@@ -133,10 +160,33 @@ int main(int argc, char** argv) {
                 return fail(QStringLiteral("SetEmpresa: %1").arg(QString::fromUtf8(lastError())));
             say(QStringLiteral("Empresa selecionada: %1").arg(code));
         }
-        say(QStringLiteral("O cadastro de bens ainda não faz parte desta versão; encerrando."));
-        libExit();
-        dlclose(lib);
-        return 0;
+        const auto exitWith = [&](int status) {
+            libExit();
+            dlclose(lib);
+            return status;
+        };
+        if (!pngFile.isEmpty()) {
+            exFBem(0, 0);
+            if (*lastError())
+                return exitWith(fail(QStringLiteral("Ex_F_Bem: %1").arg(QString::fromUtf8(lastError()))));
+            if (!saveScreenshot(QFile::encodeName(pngFile).constData()))
+                return exitWith(fail(QString::fromUtf8(lastError())));
+            say(QStringLiteral("Cadastro de bens desenhado em %1").arg(QDir(pngFile).absolutePath()));
+            return exitWith(0);
+        }
+        if (cli.isSet(modeless)) {
+            exFBem(0, 0);
+            if (*lastError())
+                return exitWith(fail(QStringLiteral("Ex_F_Bem: %1").arg(QString::fromUtf8(lastError()))));
+            runEventLoop();
+        } else {
+            // Modal, as the ERP opens it: the call returns when the register is closed.
+            exFBem(0, 1);
+            if (*lastError())
+                return exitWith(fail(QStringLiteral("Ex_F_Bem: %1").arg(QString::fromUtf8(lastError()))));
+        }
+        say(QStringLiteral("Cadastro de bens fechado."));
+        return exitWith(0);
     } catch (const platform::db::DatabaseError& e) {
         return fail(e.message());
     }

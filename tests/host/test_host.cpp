@@ -1,9 +1,12 @@
+#include "assets/U_Bem.h"
 #include "host/Entry.h"
 #include "host/Exports.h"
 #include "host/HostParams.h"
 #include "platform/ui/Messages.h"
+#include "platform/ui/Modal.h"
 #include "support/StandInFixture.h"
 
+#include <QImage>
 #include <dlfcn.h>
 
 using namespace testdb;
@@ -53,6 +56,8 @@ protected:
     Ex_F_Bem_t exFBem = nullptr;
     LibExit_t libExit = nullptr;
     Patrimonio_LastError_t lastError = nullptr;
+    Patrimonio_Screenshot_t screenshot = nullptr;
+    Patrimonio_RunEventLoop_t runEventLoop = nullptr;
 
     void SetUp() override {
         StandIn::SetUp();
@@ -63,7 +68,9 @@ protected:
         exFBem = reinterpret_cast<Ex_F_Bem_t>(dlsym(lib, "Ex_F_Bem"));
         libExit = reinterpret_cast<LibExit_t>(dlsym(lib, "LibExit"));
         lastError = reinterpret_cast<Patrimonio_LastError_t>(dlsym(lib, "Patrimonio_LastError"));
-        ASSERT_TRUE(dbSync && setEmpresa && exFBem && libExit && lastError);
+        screenshot = reinterpret_cast<Patrimonio_Screenshot_t>(dlsym(lib, "Patrimonio_Screenshot"));
+        runEventLoop = reinterpret_cast<Patrimonio_RunEventLoop_t>(dlsym(lib, "Patrimonio_RunEventLoop"));
+        ASSERT_TRUE(dbSync && setEmpresa && exFBem && libExit && lastError && screenshot && runEventLoop);
         EXPECT_EQ(dlsym(lib, "_ZN7session14Global_LibraryE"), nullptr)
             << "only the entry points are exported";
     }
@@ -104,10 +111,27 @@ TEST_F(Library, EntryPointsReportErrorsWithoutThrowing) {
     EXPECT_EQ(error(), QString());
     setEmpresa(5);
     EXPECT_EQ(error(), QString());
+    // The register opens on an employee who may see assets (else a warning box would wait for a
+    // user); a modal one would too, so the modal path is driven in process below.
+    {
+        auto& c = session::Global_Library->DBXConnection;
+        c.DatabaseName = dir.path();
+        c.UserName = QStringLiteral("DEMO");
+        c.Open();
+        exec(c, QStringLiteral("INSERT INTO VELDO_RH.FUNCIONARIO (CODIGO_FUNCIONARIO, NOME, USERNAME, "
+                               "VISUALIZA_BENS_PATRIMONIAIS) VALUES (1, 'DEMO', 'DEMO', 1)"));
+        c.Close();
+    }
     exFBem(0, 0);
     EXPECT_EQ(error(), QString());
-    exFBem(0, 2);
-    EXPECT_EQ(error(), QString()) << "the clocks agree: no warning, no error";
+    exFBem(0, 0);
+    EXPECT_EQ(error(), QString()) << "a second call brings the open register forward";
+    const QString png = dir.filePath(QStringLiteral("register.png"));
+    EXPECT_EQ(screenshot(QFile::encodeName(png).constData()), 1) << error().toStdString();
+    EXPECT_FALSE(QImage(png).isNull());
+    EXPECT_EQ(screenshot(QFile::encodeName(png).constData()), 0) << "the shot closed the register";
+    EXPECT_FALSE(error().isEmpty());
+    EXPECT_EQ(runEventLoop(), 0) << "no window shown: returns at once";
 
     libExit();
     EXPECT_EQ(error(), QString());
@@ -118,7 +142,13 @@ TEST_F(Library, EntryPointsReportErrorsWithoutThrowing) {
 }
 
 TEST_F(StandIn, ModalRegisterRefusesToOpenWhenTheClocksDisagree) {
-    connect();
+    exec(connect(), QStringLiteral("INSERT INTO VELDO_RH.FUNCIONARIO (CODIGO_FUNCIONARIO, NOME, USERNAME, "
+                                   "VISUALIZA_BENS_PATRIMONIAIS) VALUES (1, 'DEMO', 'DEMO', 1)"));
+    QStringList opened;
+    platform::ui::setModalDriver([&](QWidget* w) {
+        opened << w->windowTitle();
+        return int(platform::ui::mrCancel);
+    });
     QStringList shown;
     platform::ui::setMessageHandler(
         [&](platform::ui::MessageKind k, const QString& title, const QString& text) {
@@ -130,10 +160,15 @@ TEST_F(StandIn, ModalRegisterRefusesToOpenWhenTheClocksDisagree) {
     host::exFBem(true, now);
     host::exFBem(false, now.addSecs(-5 * 3600));
     EXPECT_TRUE(shown.isEmpty()) << "clocks agree, or not modal: no warning";
+    EXPECT_EQ(opened, QStringList{QStringLiteral("Bem")}) << "only the modal call runs a modal window";
+    ASSERT_NE(assets::F_Bem, nullptr) << "the modeless register stays open";
+    delete assets::F_Bem;
     host::exFBem(true, now.addSecs(3 * 3600 + 120));
     host::exFBem(true, now.addSecs(-3 * 3600 - 120));
     EXPECT_EQ(
         shown,
         QStringList(2, QStringLiteral("Aviso|Data/hora do servidor é muito diferente do computador local.")));
+    EXPECT_EQ(opened.size(), 1);
     platform::ui::setMessageHandler(nullptr);
+    platform::ui::setModalDriver(nullptr);
 }

@@ -1,0 +1,520 @@
+#include "assets/U_Bem.h"
+
+#include "platform/db/Errors.h"
+#include "platform/ui/Events.h"
+#include "platform/ui/Messages.h"
+#include "session/U_Global_Library.h"
+#include "session/U_VELDO7.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QVBoxLayout>
+
+namespace assets {
+
+using namespace platform::db;
+using namespace platform::ui;
+
+TF_Bem* F_Bem = nullptr;
+
+namespace {
+
+TBemDetailFormFactory& detailFactory() {
+    static TBemDetailFormFactory f;
+    return f;
+}
+
+// Joined and derived columns: shown, never written, never required.
+const QStringList kDisplayOnly = {
+    QStringLiteral("RAZAO_SOCIAL_EMPRESA"),
+    QStringLiteral("DESC_CATEGORIA"),
+    QStringLiteral("DESC_MARCA"),
+    QStringLiteral("DESC_MODELO"),
+    QStringLiteral("RAZAO_SOCIAL_FORNECEDOR"),
+    QStringLiteral("DESC_LOCAL"),
+    QStringLiteral("DESC_OBJETO_CUSTO"),
+    QStringLiteral("CODIGO_MARCA_BEM"),
+    QStringLiteral("CODIGO_MODELO_BEM"),
+    QStringLiteral("USUARIO_CRIACAO"),
+    QStringLiteral("DATA_CRIACAO"),
+    QStringLiteral("VALOR_RESIDUAL"),
+    QStringLiteral("EQUIPAMENTO"),
+    QStringLiteral("NOTA_ENTRADA"),
+    QStringLiteral("DATA_ACUMULADA"),
+    QStringLiteral("DESC_TIPO_BAIXA_BEM"),
+    QStringLiteral("VEICULO"),
+    QStringLiteral("SITUACAO"),
+    QStringLiteral("CALCULOU_DEPRECIACAO"),
+    QStringLiteral("VALOR_TOTAL_DEPRECIACAO"),
+    QStringLiteral("CALCULAR_DEPRECIACAO"),
+    QStringLiteral("TEMPO_RESIDUAL"),
+};
+// Derived columns no form ever changes; kept out of every statement all the same, since the
+// table has no such columns.
+const QStringList kNeverModified = {
+    QStringLiteral("FOTO"),
+    QStringLiteral("BAIXA_MANUAL"),
+    QStringLiteral("NOTA_SAIDA"),
+    QStringLiteral("NAO_INFORMAR_DATA_ATIVACAO"),
+    QStringLiteral("CONSIDERA_DEPRECIACAO_ACUM"),
+};
+
+const QColor kSelectedBackground(0x0A, 0x24, 0x6A);
+
+QIcon cancelarBaixaGlyph() {
+    QPixmap pm(20, 20);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(0, 0, 128), 2));
+    p.drawArc(QRectF(4, 4, 12, 12), 90 * 16, 270 * 16);
+    p.setBrush(QColor(0, 0, 128));
+    const QPointF head[] = {{10, 1}, {10, 7}, {6, 4}};
+    p.drawPolygon(head, 3);
+    return QIcon(pm);
+}
+
+} // namespace
+
+void SetDetailFormFactory(TBemDetailFormFactory factory) {
+    detailFactory() = std::move(factory);
+}
+
+const QString& TF_Bem::AssetListSql() {
+    static const QString sql = QStringLiteral(R"SQL(
+SELECT /*PRG# 7686*/ X.*, PP.CONSIDERA_DEPRECIACAO_ACUM
+  FROM (SELECT B.ID_BEM, B.CODIGO_EMPRESA, B.CODIGO_BEM, B.DESCRICAO, B.COMPLEMENTO, B.ID_CATEGORIA, B.ID_MARCA_BEM,
+               B.ID_MODELO_BEM, B.NUMERO_SERIE, B.NUMERO_NOTA, B.CODIGO_FORNECEDOR, B.DATA_AQUISICAO, B.VALOR_AQUISICAO,
+               B.VALOR_MERCADO, B.VALOR_BASE_DEPRECIACAO, B.VIDA_UTIL, B.TAXA_DEPRECIACAO, B.VALOR_DEPRECIACAO_ACUMULADA,
+               B.DEPRECIADO, B.DATA_DEPRECIADO, B.CODIGO_OBJETO_CUSTO, B.ID_LOCAL, B.RESPONSAVEL, B.OBSERVACAO_LOCAL,
+               B.DATA_BAIXA, B.USUARIO_BAIXA, B.ID_TIPO_BAIXA_BEM, B.OBSERVACAO_BAIXA, B.USUARIO_CRIACAO, B.DATA_CRIACAO,
+               B.ORIGEM, B.SEQUENCIAL_ITEM_ENTRADA, B.VALOR_BASE_CIAP, B.NUMERO_PARCELA_CIAP, B.VALOR_ORIGINAL_CIAP,
+               B.DATA_ATIVACAO, B.NUMERO_PLACA_REGISTRO, B.ANO_FABRICACAO, B.ID_INTEGRACAO_CONTABIL,
+               B.DATA_INATIVACAO_CREDITO_PC, ' ' FOTO, 'ATIVOS' SITUACAO, CAST(NULL AS DATE) DATA_ACUMULADA, 0 CALCULOU_DEPRECIACAO,
+               0 TEMPO_RESIDUAL, 0 VALOR_RESIDUAL, 0 VALOR_TOTAL_DEPRECIACAO,
+               C.DESCRICAO DESC_CATEGORIA, C.CALCULAR_DEPRECIACAO, C.NAO_INFORMAR_DATA_ATIVACAO,
+               MA.DESCRICAO DESC_MARCA, MA.CODIGO_MARCA_BEM, MO.DESCRICAO DESC_MODELO, MO.CODIGO_MODELO_BEM,
+               E.RAZAO_SOCIAL RAZAO_SOCIAL_EMPRESA, F.RAZAO_SOCIAL RAZAO_SOCIAL_FORNECEDOR, L.DESCRICAO DESC_LOCAL,
+               OC.DESCRICAO DESC_OBJETO_CUSTO, TB.DESCRICAO DESC_TIPO_BAIXA_BEM,
+               CASE WHEN EXISTS (SELECT 1 FROM VELDO_FRO.EQUIPAMENTO V WHERE V.ID_BEM = B.ID_BEM) THEN 1 ELSE 0 END VEICULO,
+               CASE WHEN EXISTS (SELECT 1 FROM VELDO_MAN.OBJETO_INDUSTRIA OI WHERE OI.ID_BEM = B.ID_BEM) THEN 1 ELSE 0 END EQUIPAMENTO,
+               (SELECT N.NOTA_ENTRADA FROM VELDO_MAT.NOTA_ENTRADA N, VELDO_MAT.ITEM_ENTRADA I
+                 WHERE N.SEQUENCIAL_NOTA_ENTRADA = I.SEQUENCIAL_NOTA_ENTRADA
+                   AND I.SEQUENCIAL_ITEM_ENTRADA = B.SEQUENCIAL_ITEM_ENTRADA) NOTA_ENTRADA,
+               0 BAIXA_MANUAL, ' ' NOTA_SAIDA
+          FROM VELDO_FIS.BEM B
+          JOIN VELDO_FIS.EMPRESA E ON E.CODIGO_EMPRESA = B.CODIGO_EMPRESA
+          JOIN VELDO_FIS.CATEGORIA C ON C.ID_CATEGORIA = B.ID_CATEGORIA
+          JOIN VELDO_FIS.MARCA_BEM MA ON MA.ID_MARCA_BEM = B.ID_MARCA_BEM
+          JOIN VELDO_FIS.MODELO_BEM MO ON MO.ID_MODELO_BEM = B.ID_MODELO_BEM
+          LEFT JOIN VELDO_MAT.FORNECEDOR F ON F.CODIGO_FORNECEDOR = B.CODIGO_FORNECEDOR
+          LEFT JOIN VELDO_FIS.LOCAL L ON L.ID_LOCAL = B.ID_LOCAL
+          LEFT JOIN VELDO_FIS.TIPO_BAIXA_BEM TB ON TB.ID_TIPO_BAIXA_BEM = B.ID_TIPO_BAIXA_BEM
+          LEFT JOIN VELDO_GER.OBJETO_CUSTO OC ON OC.CODIGO_OBJETO_CUSTO = B.CODIGO_OBJETO_CUSTO
+         WHERE B.CODIGO_EMPRESA = :CODIGO_EMPRESA AND B.DATA_BAIXA IS NULL AND :ATIVOS = 'S'
+        UNION ALL
+        SELECT B.ID_BEM, B.CODIGO_EMPRESA, B.CODIGO_BEM, B.DESCRICAO, B.COMPLEMENTO, B.ID_CATEGORIA, B.ID_MARCA_BEM,
+               B.ID_MODELO_BEM, B.NUMERO_SERIE, B.NUMERO_NOTA, B.CODIGO_FORNECEDOR, B.DATA_AQUISICAO, B.VALOR_AQUISICAO,
+               B.VALOR_MERCADO, B.VALOR_BASE_DEPRECIACAO, B.VIDA_UTIL, B.TAXA_DEPRECIACAO, B.VALOR_DEPRECIACAO_ACUMULADA,
+               B.DEPRECIADO, B.DATA_DEPRECIADO, B.CODIGO_OBJETO_CUSTO, B.ID_LOCAL, B.RESPONSAVEL, B.OBSERVACAO_LOCAL,
+               B.DATA_BAIXA, B.USUARIO_BAIXA, B.ID_TIPO_BAIXA_BEM, B.OBSERVACAO_BAIXA, B.USUARIO_CRIACAO, B.DATA_CRIACAO,
+               B.ORIGEM, B.SEQUENCIAL_ITEM_ENTRADA, B.VALOR_BASE_CIAP, B.NUMERO_PARCELA_CIAP, B.VALOR_ORIGINAL_CIAP,
+               B.DATA_ATIVACAO, B.NUMERO_PLACA_REGISTRO, B.ANO_FABRICACAO, B.ID_INTEGRACAO_CONTABIL,
+               B.DATA_INATIVACAO_CREDITO_PC, ' ' FOTO, 'BAIXADOS' SITUACAO, CAST(NULL AS DATE), 0, 0, 0, 0,
+               C.DESCRICAO, C.CALCULAR_DEPRECIACAO, C.NAO_INFORMAR_DATA_ATIVACAO,
+               MA.DESCRICAO, MA.CODIGO_MARCA_BEM, MO.DESCRICAO, MO.CODIGO_MODELO_BEM,
+               E.RAZAO_SOCIAL, F.RAZAO_SOCIAL, L.DESCRICAO, OC.DESCRICAO, TB.DESCRICAO,
+               CASE WHEN EXISTS (SELECT 1 FROM VELDO_FRO.EQUIPAMENTO V WHERE V.ID_BEM = B.ID_BEM) THEN 1 ELSE 0 END,
+               CASE WHEN EXISTS (SELECT 1 FROM VELDO_MAN.OBJETO_INDUSTRIA OI WHERE OI.ID_BEM = B.ID_BEM) THEN 1 ELSE 0 END,
+               (SELECT N.NOTA_ENTRADA FROM VELDO_MAT.NOTA_ENTRADA N, VELDO_MAT.ITEM_ENTRADA I
+                 WHERE N.SEQUENCIAL_NOTA_ENTRADA = I.SEQUENCIAL_NOTA_ENTRADA
+                   AND I.SEQUENCIAL_ITEM_ENTRADA = B.SEQUENCIAL_ITEM_ENTRADA),
+               CASE WHEN EXISTS (SELECT 1 FROM VELDO_MAT.ITEM_NOTA_SERVICO S
+                                   JOIN VELDO_MAT.NOTA_SAIDA N ON N.SEQUENCIAL_NOTA_SAIDA = S.SEQUENCIAL_NOTA_SAIDA
+                                   JOIN VELDO_VEN.CATEGORIA_PEDIDO CP ON CP.SEQUENCIAL_CATEGORIA_PEDIDO = N.SEQUENCIAL_CATEGORIA_PEDIDO
+                                  WHERE S.ID_BEM IS NOT NULL AND S.ID_BEM = B.ID_BEM AND CP.CONTROLE_PATRIMONIAL = 1
+                                    AND CP.OPERACAO_CONTROLE_PATRIMONIAL IN ('B', 'T'))
+                    THEN 0 ELSE 1 END,
+               CASE WHEN NVL(NS.NOTA_SAIDA, DV.NOTA_SAIDA) IS NULL THEN NULL
+                    ELSE TRIM(TO_CHAR(NVL(NS.NOTA_SAIDA, DV.NOTA_SAIDA))) || '  - R$ ' ||
+                         TO_CHAR(NVL(NS.VALOR_TOTAL, DV.VALOR_TOTAL), 'FM999G999G990D00') END
+          FROM VELDO_FIS.BEM B
+          JOIN VELDO_FIS.EMPRESA E ON E.CODIGO_EMPRESA = B.CODIGO_EMPRESA
+          JOIN VELDO_FIS.CATEGORIA C ON C.ID_CATEGORIA = B.ID_CATEGORIA
+          JOIN VELDO_FIS.MARCA_BEM MA ON MA.ID_MARCA_BEM = B.ID_MARCA_BEM
+          JOIN VELDO_FIS.MODELO_BEM MO ON MO.ID_MODELO_BEM = B.ID_MODELO_BEM
+          LEFT JOIN VELDO_MAT.FORNECEDOR F ON F.CODIGO_FORNECEDOR = B.CODIGO_FORNECEDOR
+          LEFT JOIN VELDO_FIS.LOCAL L ON L.ID_LOCAL = B.ID_LOCAL
+          LEFT JOIN VELDO_FIS.TIPO_BAIXA_BEM TB ON TB.ID_TIPO_BAIXA_BEM = B.ID_TIPO_BAIXA_BEM
+          LEFT JOIN VELDO_GER.OBJETO_CUSTO OC ON OC.CODIGO_OBJETO_CUSTO = B.CODIGO_OBJETO_CUSTO
+          LEFT JOIN VELDO_MAT.ITEM_NOTA_SERVICO INS ON INS.ID_BEM = B.ID_BEM
+          LEFT JOIN VELDO_MAT.NOTA_SAIDA NS ON NS.SEQUENCIAL_NOTA_SAIDA = INS.SEQUENCIAL_NOTA_SAIDA
+          LEFT JOIN (SELECT IND.ID_ITEM_NOTA_DEVOLUCAO, NSD.NOTA_SAIDA, NSD.VALOR_TOTAL
+                       FROM VELDO_MAT.ITEM_NOTA_DEVOLUCAO IND
+                       JOIN VELDO_MAT.ENTRADA_NOTA_DEVOLUCAO END_ ON END_.ID_ENTRADA_NOTA_DEVOLUCAO = IND.ID_ENTRADA_NOTA_DEVOLUCAO
+                       JOIN VELDO_MAT.NOTA_DEVOLUCAO ND ON ND.ID_NOTA_DEVOLUCAO = END_.ID_NOTA_DEVOLUCAO
+                       JOIN VELDO_MAT.NOTA_SAIDA NSD ON NSD.SEQUENCIAL_NOTA_SAIDA = ND.SEQUENCIAL_NOTA_SAIDA
+                      WHERE NSD.SITUACAO NOT IN ('C', 'R')) DV ON DV.ID_ITEM_NOTA_DEVOLUCAO = B.ID_ITEM_NOTA_DEVOLUCAO
+         WHERE B.CODIGO_EMPRESA = :CODIGO_EMPRESA AND B.DATA_BAIXA IS NOT NULL AND :BAIXADOS = 'S') X
+  JOIN VELDO_RH.FUNCIONARIO FU ON FU.USERNAME = {USER}
+  JOIN VELDO_FIS.PARAMETRO_PATRIMONIO PP ON PP.CODIGO_EMPRESA = X.CODIGO_EMPRESA
+ WHERE (X.EQUIPAMENTO = 1 AND FU.VISUALIZA_BENS_EQUIPAMENTOS = 1)
+    OR (X.VEICULO = 1 AND FU.VISUALIZA_BENS_VEICULOS = 1)
+    OR (X.EQUIPAMENTO = 0 AND X.VEICULO = 0 AND FU.VISUALIZA_BENS_PATRIMONIAIS = 1)
+ ORDER BY X.ID_BEM
+)SQL");
+    return sql;
+}
+
+TF_Bem::TF_Bem(QWidget* parent)
+    : TCF_EntryGrid7(parent), qryEmpresa(&session::mainConnection(), QStringLiteral("qryEmpresa")),
+      dspEmpresa(&qryEmpresa, QStringLiteral("dspEmpresa")), cdsEmpresa(QStringLiteral("cdsEmpresa")),
+      dsEmpresa(&cdsEmpresa),
+      Q_VerificaPneusAtivos(&session::mainConnection(), QStringLiteral("Q_VerificaPneusAtivos")),
+      Q_PrimeiroDiaMes(&session::mainConnection(), QStringLiteral("Q_PrimeiroDiaMes")),
+      Q_Depreciacao(&session::mainConnection(), QStringLiteral("Q_Depreciacao")) {
+    setObjectName(QStringLiteral("F_Bem"));
+    SetCaption(QStringLiteral("Bem"));
+    F_Bem = this;
+
+    B_Localiza->setVisible(false);
+    ToolButton1 = AddToolSeparator(QStringLiteral("ToolButton1"));
+    b_CancelarBaixa = AddToolButton(QStringLiteral("b_CancelarBaixa"), QStringLiteral("&Cancelar Baixa"),
+                                    QStringLiteral("Cancelar Baixa Manual"), cancelarBaixaGlyph());
+    b_CancelarBaixa->setVisible(false);
+    B_Novo->OnClick = [this](QObject*) { B_NovoClick(); };
+    B_Altera->OnClick = [this](QObject*) { B_AlteraClick(); };
+    B_Exclui->OnClick = [this](QObject*) { B_ExcluiClick(); };
+    b_CancelarBaixa->OnClick = [this](QObject*) { b_CancelarBaixaClick(); };
+
+    // Filter panel: company and situation.
+    vdFiltro1 = new components::TvdFiltro(ClientArea);
+    vdFiltro1->setObjectName(QStringLiteral("vdFiltro1"));
+    vdFiltro1->TarvossaOptions->MainTable = &Main_CDS;
+    vdFiltro1->TarvossaOptions->SearchChace = false;
+    vdFiltro1->TarvossaOptions->MsgNotFound = QStringLiteral("<...>");
+    vdFiltro1->TarvossaOptions->ShowMessage = false;
+    vdFiltro1->OnParam = [this](QObject* s) { vdFiltro1Param(s); };
+    // One holder inside the panel's input area: the panel's clear step empties only the inputs
+    // placed right on it, and the company and situation must survive it.
+    auto* holder = new QWidget(vdFiltro1->Inputs);
+    auto* inputsLayout = new QHBoxLayout(vdFiltro1->Inputs);
+    inputsLayout->setContentsMargins(0, 0, 0, 0);
+    inputsLayout->addWidget(holder);
+    auto* grid = new QGridLayout(holder);
+    grid->setContentsMargins(4, 2, 4, 2);
+    Label1 = new QLabel(QStringLiteral("Empresa"), holder);
+    dblEmpresa = new TComboBox(holder);
+    dblEmpresa->setObjectName(QStringLiteral("dblEmpresa"));
+    dblEmpresa->setMinimumWidth(320);
+    Label2 = new QLabel(QStringLiteral("Situação"), holder);
+    CheckBox1 = new TCheckBox(QStringLiteral("Ativos"), holder);
+    CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
+    CheckBox1->SetChecked(true);
+    CheckBox1->setStyleSheet(QStringLiteral("QCheckBox { color: blue; font-weight: bold; }"));
+    CheckBox2 = new TCheckBox(QStringLiteral("Baixados"), holder);
+    CheckBox2->setObjectName(QStringLiteral("CheckBox2"));
+    CheckBox2->SetChecked(false);
+    CheckBox2->setStyleSheet(QStringLiteral("QCheckBox { color: red; font-weight: bold; }"));
+    grid->addWidget(Label1, 0, 0);
+    grid->addWidget(Label2, 0, 1, 1, 2);
+    grid->addWidget(dblEmpresa, 1, 0);
+    grid->addWidget(CheckBox1, 1, 1);
+    grid->addWidget(CheckBox2, 1, 2);
+    grid->setColumnStretch(3, 1);
+    CheckBox1->OnClick = [this](QObject*) { Atualizar(); };
+    CheckBox2->OnClick = [this](QObject*) { Atualizar(); };
+    // The box shows cdsEmpresa; what the user picks becomes its current row.
+    dblEmpresa->OnChange = [this](QObject*) {
+        if (cdsEmpresa.Active() && dblEmpresa->ItemIndex() >= 0)
+            cdsEmpresa.SetRecNo(dblEmpresa->ItemIndex() + 1);
+    };
+
+    qryEmpresa.SetSQL(QStringLiteral(
+        "SELECT /*PRG# 7686*/ E.CODIGO_EMPRESA \"Código\", TO_CHAR(E.CODIGO_EMPRESA, '09') || ' - ' || "
+        "E.RAZAO_SOCIAL \"Nome\""
+        "  FROM VELDO_FIS.EMPRESA E WHERE VELDO.PERMISSAO_EMPRESA(E.CODIGO_EMPRESA) = 1 ORDER BY \"Nome\""));
+    cdsEmpresa.SetProvider(&dspEmpresa);
+    cdsEmpresa.SetPacketRecords(-1);
+
+    // The list grid.
+    cxGrid1 = new GridView(ClientArea);
+    cxGrid1->setObjectName(QStringLiteral("cxGrid1"));
+    cxGrid1DBTableView1 = cxGrid1;
+    cxGrid1->setDataSource(&Main_DTS);
+    cxGrid1->SetEditing(false);
+    const struct {
+        const char* name;
+        const char* caption;
+        const char* field;
+        int width;
+    } columns[] = {
+        {"cxGrid1DBTableView1CODIGO_BEM", "Código", "CODIGO_BEM", 60},
+        {"cxGrid1DBTableView1DESCRICAO", "Descrição", "DESCRICAO", 260},
+        {"cxGrid1DBTableView1NUMERO_PLACA_REGISTRO", "Nr.Placa(Registro)", "NUMERO_PLACA_REGISTRO", 110},
+        {"cxGrid1DBTableView1DESC_CATEGORIA", "Categoria", "DESC_CATEGORIA", 150},
+        {"cxGrid1DBTableView1DESC_MARCA", "Marca", "DESC_MARCA", 120},
+        {"cxGrid1DBTableView1DESC_MODELO", "Modelo", "DESC_MODELO", 120},
+        {"cxGrid1DBTableView1SITUACAO", "", "SITUACAO", 60},
+        {"cxGrid1DBTableView1DATA_AQUISICAO", "Data Aquisição", "DATA_AQUISICAO", 95},
+        {"cxGrid1DBTableView1DATA_ATIVACAO", "Data Ativação", "DATA_ATIVACAO", 95},
+    };
+    for (const auto& c : columns) {
+        GridColumn& col = cxGrid1->addColumn(QString::fromLatin1(c.field), QString::fromUtf8(c.caption),
+                                             QString::fromLatin1(c.name));
+        col.SetWidth(c.width);
+        col.SetReadOnly(true);
+        col.SetHeaderAlignment(Qt::AlignCenter);
+    }
+    cxGrid1->columnByName(QStringLiteral("cxGrid1DBTableView1SITUACAO"))->SetVisible(false);
+    cxGrid1->SetFooterVisible(true);
+    cxGrid1->addFooterSummary(*cxGrid1->columnByName(QStringLiteral("cxGrid1DBTableView1DATA_ATIVACAO")),
+                              SummaryKind::Count, QStringLiteral("Total: ,0"), QStringLiteral("CODIGO_BEM"));
+    cxGrid1->OnCustomDrawCell = [this](GridView& v, int row, const GridColumn& c, CellStyle& s) {
+        cxGrid1DBTableView1CustomDrawCell(v, row, c, s);
+    };
+    cxGrid1->OnDblClick = [this](QObject*) { B_AlteraClick(); };
+
+    auto* layout = new QVBoxLayout(ClientArea);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(vdFiltro1);
+    layout->addWidget(cxGrid1, 1);
+
+    PrintGrid.Link = cxGrid1;
+
+    // The asset data set.
+    Main_QRY.SetSQL(AssetListSql());
+    Main_DSP.UpdateTable = QStringLiteral("VELDO_FIS.BEM");
+    Main_DSP.updateMode = UpdateMode::WhereKeyOnly;
+    Main_QRY.AfterOpen = [this](DataSet& ds) {
+        SetFlagKey(ds, {QStringLiteral("ID_BEM")});
+        SetFlagField(ds, kDisplayOnly, {});
+        SetFlagField(ds, kNeverModified, {});
+    };
+    Main_CDS.AfterOpen = [this](DataSet& ds) {
+        const struct {
+            const char* format;
+            QStringList fields;
+        } formats[] = {
+            {"##,###,##0.00",
+             {QStringLiteral("VALOR_AQUISICAO"), QStringLiteral("VALOR_MERCADO"),
+              QStringLiteral("VALOR_BASE_DEPRECIACAO"), QStringLiteral("VALOR_RESIDUAL"),
+              QStringLiteral("VALOR_DEPRECIACAO_ACUMULADA")}},
+            {"##0.00", {QStringLiteral("TAXA_DEPRECIACAO")}},
+            {",0.##", {QStringLiteral("TEMPO_RESIDUAL")}},
+            {",0.00", {QStringLiteral("VALOR_TOTAL_DEPRECIACAO")}},
+            {",0.000", {QStringLiteral("VALOR_BASE_CIAP"), QStringLiteral("VALOR_ORIGINAL_CIAP")}},
+        };
+        for (const auto& f : formats)
+            for (const QString& name : f.fields)
+                if (Field* field = ds.FindField(name)) field->SetDisplayFormat(QString::fromLatin1(f.format));
+        AtualizaBotoes();
+        Main_CDSAfterScroll();
+    };
+    Main_CDS.AfterClose = [this](DataSet&) { Main_CDSAfterScroll(); };
+    Main_CDS.AfterScroll = [this](DataSet&) { Main_CDSAfterScroll(); };
+    Main_CDS.BeforeDelete = [this](DataSet&) {
+        Query q(&session::mainConnection());
+        q.SetSQL(QStringLiteral(
+            "select b.id_item_entrada_bem, n.nota_entrada, n.data_entrada, n.codigo_empresa"
+            "  from veldo_mat.item_entrada_bem b, veldo_mat.item_entrada i, veldo_mat.nota_Entrada n"
+            " where b.sequencial_item_entrada = i.sequencial_item_entrada"
+            "   and i.sequencial_nota_entrada = n.sequencial_nota_entrada"
+            "   and n.codigo_empresa = :codigo_empresa and b.id_bem = :id_bem"));
+        q.ParamByName(QStringLiteral("codigo_empresa"))
+            .SetAsFloat(Main_CDS.FieldByName(QStringLiteral("CODIGO_EMPRESA"))->AsFloat());
+        q.ParamByName(QStringLiteral("id_bem"))
+            .SetAsFloat(Main_CDS.FieldByName(QStringLiteral("ID_BEM"))->AsFloat());
+        q.Open();
+        if (q.IsEmpty()) return;
+        showMessage(MessageKind::Error, QStringLiteral("Erro"),
+                    QStringLiteral("Não é permitido a exclusão do Bem, pois está relacionado a um item de "
+                                   "Nota de Entrada de Materiais.\r Empresa:") +
+                        q.FieldByName(QStringLiteral("codigo_empresa"))->AsString() +
+                        QStringLiteral(", Documento: ") +
+                        q.FieldByName(QStringLiteral("nota_entrada"))->AsString());
+        Abort();
+    };
+    Main_CDS.AfterDelete = [this](DataSet&) {
+        AtualizaBotoes();
+        Main_CDS.ApplyUpdates(-1);
+    };
+    Main_CDS.BeforeEdit = [this](DataSet&) {
+        if (F_BemDetalhe)
+            F_BemDetalhe->ReloadPhoto(Main_CDS.FieldByName(QStringLiteral("ID_BEM"))->AsFloat());
+    };
+    Main_CDS.AfterEdit = [this](DataSet&) {
+        if (AtualizaDepreciacao) AtualizaDepreciacao(*this);
+    };
+
+    FormCreate();
+}
+
+TF_Bem::~TF_Bem() {
+    // FormDestroy: the rows go first, then the detail form that edits them.
+    Main_CDS.Close();
+    delete F_BemDetalhe;
+    F_BemDetalhe = nullptr;
+    if (F_Bem == this) F_Bem = nullptr;
+}
+
+void TF_Bem::FormCreate() {
+    TCF_EntryGrid7::FormCreate();
+    if (detailFactory()) F_BemDetalhe = detailFactory()(*this);
+    if (session::Global_Library) cxGrid1->setGridStyleSheet(session::Global_Library->Default);
+    OnShow = [this](QObject*) { FormShow(); };
+}
+
+void TF_Bem::FormShow() {
+    TCF_EntryGrid7::FormShow();
+
+    {
+        Query q(&session::mainConnection());
+        q.AddSQL(QStringLiteral(" SELECT VISUALIZA_BENS_EQUIPAMENTOS "));
+        q.AddSQL(QStringLiteral("       ,VISUALIZA_BENS_PATRIMONIAIS "));
+        q.AddSQL(QStringLiteral("       ,VISUALIZA_BENS_VEICULOS "));
+        q.AddSQL(QStringLiteral("   FROM VELDO_RH.FUNCIONARIO WHERE USERNAME = {USER}"));
+        q.Open();
+        const auto flag = [&](const char* name) {
+            return q.IsEmpty() ? 0.0 : q.FieldByName(QString::fromLatin1(name))->AsFloat();
+        };
+        if (flag("VISUALIZA_BENS_EQUIPAMENTOS") == 0 && flag("VISUALIZA_BENS_PATRIMONIAIS") == 0 &&
+            flag("VISUALIZA_BENS_VEICULOS") == 0) {
+            showMessage(MessageKind::Warning, QStringLiteral("Atenção"),
+                        QStringLiteral("Atenção! Você não tem permissão para visualizar Patrimônios.\r"
+                                       "Verifique suas permissões no Cadastro de Entidades - Funcionários - "
+                                       "Aba \"Permissões\" -> \"Patrimônio\""));
+            B_Novo->setEnabled(false);
+            Novo1->setEnabled(false);
+            vdFiltro1->setEnabled(false);
+            Abort();
+        }
+    }
+
+    cdsEmpresa.Close();
+    cdsEmpresa.Open();
+    // The first company by name, for a session company the user may not use.
+    qryEmpresa.Close();
+    qryEmpresa.Open();
+    const QVariant primeira =
+        qryEmpresa.IsEmpty() ? QVariant() : qryEmpresa.FieldByName(QStringLiteral("Código"))->Value();
+    qryEmpresa.Close();
+
+    QStringList nomes;
+    for (cdsEmpresa.First(); !cdsEmpresa.Eof(); cdsEmpresa.Next())
+        nomes << cdsEmpresa.FieldByName(QStringLiteral("Nome"))->AsString();
+    dblEmpresa->SetItems(nomes);
+    const auto select = [&](const QVariant& code) {
+        if (code.isValid() && cdsEmpresa.Locate(QStringLiteral("Código"), code)) {
+            dblEmpresa->SetItemIndex(cdsEmpresa.RecNo() - 1);
+            return true;
+        }
+        dblEmpresa->SetItemIndex(-1);
+        return false;
+    };
+    if (!select(double(session::RetornaEmpresa()))) select(primeira);
+
+    Atualizar();
+}
+
+double TF_Bem::EmpresaSelecionada() const {
+    if (!cdsEmpresa.Active() || cdsEmpresa.IsEmpty() || dblEmpresa->ItemIndex() < 0) return 0;
+    return cdsEmpresa.FieldByName(QStringLiteral("Código"))->AsFloat();
+}
+
+QString TF_Bem::NomeEmpresaSelecionada() const {
+    if (!cdsEmpresa.Active() || cdsEmpresa.IsEmpty() || dblEmpresa->ItemIndex() < 0) return {};
+    return cdsEmpresa.FieldByName(QStringLiteral("Nome"))->AsString();
+}
+
+void TF_Bem::vdFiltro1Param(QObject*) {
+    Main_CDS.SetParam(QStringLiteral("CODIGO_EMPRESA"), EmpresaSelecionada());
+    Main_CDS.SetParam(QStringLiteral("ATIVOS"), QString::fromLatin1(CheckBox1->Checked() ? "S" : "N"));
+    Main_CDS.SetParam(QStringLiteral("BAIXADOS"), QString::fromLatin1(CheckBox2->Checked() ? "S" : "N"));
+}
+
+void TF_Bem::Atualizar() {
+    QVariant idBem;
+    if (Main_CDS.Active() && !Main_CDS.IsEmpty())
+        idBem = Main_CDS.FieldByName(QStringLiteral("ID_BEM"))->Value();
+    Main_CDS.Close();
+    vdFiltro1Param(this);
+    Main_CDS.Open();
+    if (idBem.isValid()) Main_CDS.Locate(QStringLiteral("ID_BEM"), idBem, loCaseInsensitive | loPartialKey);
+}
+
+void TF_Bem::B_NovoClick() {
+    if (!F_BemDetalhe) return;
+    Main_CDS.Insert();
+    F_BemDetalhe->ShowModal();
+}
+
+void TF_Bem::B_AlteraClick() {
+    if (!F_BemDetalhe || !Main_CDS.Active() || Main_CDS.IsEmpty()) return;
+    Main_CDS.Edit();
+    F_BemDetalhe->ShowModal();
+}
+
+void TF_Bem::B_ExcluiClick() {
+    Main_CDS.Delete();
+}
+
+void TF_Bem::Main_CDSAfterScroll() {
+    const Field* f = Main_CDS.Active() && !Main_CDS.IsEmpty()
+                         ? Main_CDS.FindField(QStringLiteral("BAIXA_MANUAL"))
+                         : nullptr;
+    b_CancelarBaixa->setVisible(f && f->AsFloat() == 1);
+}
+
+void TF_Bem::b_CancelarBaixaClick() {
+    if (showMessage(MessageKind::YesNo, QStringLiteral("Confirmação"),
+                    QStringLiteral("Deseja cancelar a baixa do bem \"") +
+                        Main_CDS.FieldByName(QStringLiteral("DESCRICAO"))->AsString() +
+                        QStringLiteral("\" ?")) != MessageResult::Yes)
+        return;
+    // The list may lose the asset on refresh (only "Baixados" checked): the rest concerns it still.
+    const double idBem = Main_CDS.FieldByName(QStringLiteral("ID_BEM"))->AsFloat();
+    {
+        Query q(&session::mainConnection());
+        // One statement; Oracle runs it as it would the block around it.
+        q.AddSQL(QStringLiteral(" UPDATE /*PRG# 7686*/ VELDO_FIS.BEM "));
+        q.AddSQL(QStringLiteral("    SET DATA_BAIXA = NULL, USUARIO_BAIXA = NULL, ID_TIPO_BAIXA_BEM = NULL, "
+                                "OBSERVACAO_BAIXA = NULL "));
+        q.AddSQL(QStringLiteral("  WHERE ID_BEM = :ID_BEM "));
+        q.ParamByName(QStringLiteral("ID_BEM")).SetAsFloat(idBem);
+        q.ExecSQL();
+    }
+    Atualizar();
+
+    Query agregados(&session::mainConnection());
+    agregados.SetSQL(
+        QStringLiteral("SELECT 1 FROM VELDO_FIS.BEM_AGREGADO A JOIN VELDO_FIS.BEM B ON B.ID_BEM = "
+                       "A.ID_AGREGADO"
+                       " WHERE A.ID_BEM = :ID_BEM AND B.DATA_BAIXA IS NOT NULL"));
+    agregados.ParamByName(QStringLiteral("ID_BEM")).SetAsFloat(idBem);
+    agregados.Open();
+    if (agregados.IsEmpty()) return;
+    agregados.Close();
+    if (showMessage(MessageKind::YesNo, QStringLiteral("Confirmação"),
+                    QStringLiteral("Deseja cancelar a baixa dos bens agregados?")) != MessageResult::Yes)
+        return;
+    Query q(&session::mainConnection());
+    q.SetSQL(QStringLiteral("{CALL veldo_fis.pkg_bem.Cancelar_baixa_bem_agregados(:ID_BEM)}"));
+    q.ParamByName(QStringLiteral("ID_BEM")).SetAsFloat(idBem);
+    q.ExecSQL();
+    Atualizar();
+}
+
+void TF_Bem::cxGrid1DBTableView1CustomDrawCell(GridView& view, int row, const GridColumn&, CellStyle& style) {
+    if (style.Selected) {
+        style.TextColor = Qt::white;
+        style.Color = kSelectedBackground;
+        return;
+    }
+    style.TextColor = view.value(row, QStringLiteral("SITUACAO")).toString() == u"ATIVOS" ? QColor(Qt::blue)
+                                                                                          : QColor(Qt::red);
+}
+
+} // namespace assets

@@ -1,0 +1,98 @@
+#pragma once
+// The asset register's entry window: the assets of one company by situation, from which the user
+// creates, changes and deletes assets, cancels a manual write-off and prints the list. It owns the
+// asset data set every other asset form works on.
+#include "components/vdFiltro.h"
+#include "framework/C_EntryGrid7.h"
+#include "platform/db/ClientDataSet.h"
+#include "platform/db/DataSource.h"
+#include "platform/db/Provider.h"
+#include "platform/db/Query.h"
+#include "platform/ui/Controls.h"
+#include "platform/ui/Grid.h"
+
+#include <QLabel>
+#include <functional>
+
+namespace assets {
+
+class TF_Bem;
+
+// The asset detail form as the list knows it. The detail form's unit registers a factory (see
+// SetDetailFormFactory) so that the list builds and runs without it; with none registered, New
+// and Change do nothing. The list deletes the object it was given, which frees its window.
+class TBemDetailForm {
+public:
+    virtual ~TBemDetailForm() = default;
+    virtual QWidget* window() = 0;
+    // Before edit: reloads the photo data set for the current asset.
+    virtual void ReloadPhoto(double idBem) = 0;
+    // Shows the form modally over the row the list has put into insert or edit mode.
+    virtual void ShowModal() = 0;
+};
+using TBemDetailFormFactory = std::function<TBemDetailForm*(TF_Bem& owner)>;
+void SetDetailFormFactory(TBemDetailFormFactory factory);
+
+class TF_Bem : public framework::TCF_EntryGrid7 {
+public:
+    explicit TF_Bem(QWidget* parent = nullptr);
+    ~TF_Bem() override;
+
+    // Toolbar additions.
+    QFrame* ToolButton1;
+    platform::ui::TSpeedButton* b_CancelarBaixa;
+
+    // The filter panel with the company box and the two situation boxes.
+    components::TvdFiltro* vdFiltro1;
+    QLabel* Label1; // "Empresa"
+    platform::ui::TComboBox* dblEmpresa;
+    QLabel* Label2;                     // "Situação"
+    platform::ui::TCheckBox* CheckBox1; // "Ativos"
+    platform::ui::TCheckBox* CheckBox2; // "Baixados"
+
+    // The companies the user may use; the current row of cdsEmpresa is the selected company.
+    platform::db::Query qryEmpresa;
+    platform::db::Provider dspEmpresa;
+    platform::db::ClientDataSet cdsEmpresa;
+    platform::db::DataSource dsEmpresa;
+
+    platform::ui::GridView* cxGrid1;
+    platform::ui::GridView* cxGrid1DBTableView1; // the same view, by the name the handlers use
+
+    // Queries of the save rules and the depreciation summary, kept with the list.
+    platform::db::Query Q_VerificaPneusAtivos;
+    platform::db::Query Q_PrimeiroDiaMes;
+    platform::db::Query Q_Depreciacao;
+
+    // The detail form, created with the list; null when no detail form is registered.
+    TBemDetailForm* F_BemDetalhe = nullptr;
+
+    // The selected company ("Código" and "Nome" of cdsEmpresa's current row); 0 / empty: none.
+    double EmpresaSelecionada() const;
+    QString NomeEmpresaSelecionada() const;
+
+    // Re-reads the list with the filter's values and returns to the current asset.
+    void Atualizar();
+    // Fills the current row's depreciation summary; set by the depreciation unit, runs after edit.
+    std::function<void(TF_Bem&)> AtualizaDepreciacao;
+
+    void FormCreate();
+    void FormShow();
+    void vdFiltro1Param(QObject* sender);
+    void B_NovoClick();
+    void B_AlteraClick();
+    void B_ExcluiClick();
+    void b_CancelarBaixaClick();
+    void Main_CDSAfterScroll();
+    void cxGrid1DBTableView1CustomDrawCell(platform::ui::GridView& view, int row,
+                                           const platform::ui::GridColumn& column,
+                                           platform::ui::CellStyle& style);
+
+    // The list statement in its Oracle form with the dialect's escapes.
+    static const QString& AssetListSql();
+};
+
+// The open list, for as long as it lives.
+extern TF_Bem* F_Bem;
+
+} // namespace assets

@@ -1,0 +1,274 @@
+#pragma once
+// The asset detail form: one asset created, edited or examined after its write-off, with its
+// kind (vehicle, equipment), acquisition, depreciation, location, photo, write-off, CIAP,
+// aggregates and revaluations. It has no asset data set of its own: every asset control edits
+// the current row of the list's data set in place.
+#include "assets/U_Bem.h"
+#include "components/vdPesquisa.h"
+#include "framework/C_DetailGrid7.h"
+#include "platform/db/ClientDataSet.h"
+#include "platform/db/DataSource.h"
+#include "platform/db/Provider.h"
+#include "platform/db/Query.h"
+#include "platform/ui/Controls.h"
+#include "platform/ui/DataControls.h"
+#include "platform/ui/DateEdit.h"
+#include "platform/ui/Grid.h"
+
+#include <QFileDialog>
+#include <QLabel>
+#include <QRadioButton>
+#include <functional>
+
+namespace assets {
+
+// The kind selector's items. Plain radio buttons are not touched by HabilitaControles, so a
+// written-off asset can still switch kind to open its existing vehicle or equipment data.
+class TRadioButton : public platform::ui::TWinControl<QRadioButton> {
+public:
+    explicit TRadioButton(const QString& caption = {}, QWidget* parent = nullptr);
+    bool Checked() const { return isChecked(); }
+    // Unchecking by code is allowed, as it is for the module's radio buttons: the kind starts
+    // unselected on an asset without vehicle or equipment data.
+    void SetChecked(bool c);
+};
+
+// Shows whether vehicle or equipment rows exist; the columns behind them are computed by the
+// list statement, so the user never toggles them.
+class TKindCheckBox : public platform::ui::TDBCheckBox {
+public:
+    using TDBCheckBox::TDBCheckBox;
+
+protected:
+    bool allowUserToggle() override { return false; }
+};
+
+class TF_BemDetalhe;
+// The asset save rules, run before the asset row is posted; they stop the save with Abort()
+// after showing their message. Installed by the unit that owns the rules.
+using TRegrasGravacaoBem = std::function<void(TF_BemDetalhe&)>;
+extern TRegrasGravacaoBem RegrasGravacaoBem;
+
+// Steps the later units (vehicle and equipment forms, depreciation, CIAP) plug into this form.
+// Each is optional: without it the form does what it can on its own.
+struct TBemDetalheExtensoes {
+    // Opens the vehicle or the equipment form over DTS_Veiculo / DTS_Equipamento; inserting
+    // tells whether a new row is wanted.
+    std::function<void(TF_BemDetalhe&, bool inserting)> AbreVeiculo;
+    std::function<void(TF_BemDetalhe&, bool inserting)> AbreEquipamento;
+    // Deletes the vehicle or equipment row of the asset.
+    std::function<void(TF_BemDetalhe&)> ExcluiVeiculo;
+    std::function<void(TF_BemDetalhe&)> ExcluiEquipamento;
+    // The CIAP plan check guarding Novo, Grava, Sair and closing; true when it passes.
+    std::function<bool(TF_BemDetalhe&)> ValidaParcelasCiap;
+    // Showing step 9: the instalment-count handler and the category exit.
+    std::function<void(TF_BemDetalhe&)> AposMostrar;
+};
+extern TBemDetalheExtensoes BemDetalheExtensoes;
+
+class TF_BemDetalhe : public framework::TCF_DetailGrid7, public TBemDetailForm {
+public:
+    // asset and assetSource: the list's Main_CDS and Main_DTS.
+    TF_BemDetalhe(platform::db::ClientDataSet& asset, platform::db::DataSource& assetSource,
+                  QWidget* parent = nullptr);
+    ~TF_BemDetalhe() override;
+
+    // TBemDetailForm
+    QWidget* window() override { return this; }
+    void ReloadPhoto(double idBem) override;
+    void ShowModal() override;
+
+    platform::db::ClientDataSet& AssetCDS() const { return asset_; }
+    platform::db::DataSource& AssetDTS() const { return assetSource_; }
+
+    // --- header ---------------------------------------------------------------------------
+    QLabel* Label14;
+    platform::ui::TDBEdit* DBEdit14; // CODIGO_EMPRESA
+    components::TvdPesquisa* vdPesquisa1;
+    platform::ui::TDBText* DBText_Empresa;
+    QLabel* Label1;
+    platform::ui::TDBEdit* DBEdit1; // CODIGO_BEM
+    QLabel* Label3;
+    platform::ui::TDBEdit* DBEdit3; // DESCRICAO
+    QLabel* Label2;
+    platform::ui::TDBEdit* DBEdit2; // CODIGO_MARCA_BEM
+    components::TvdPesquisa* vdPesquisa3;
+    platform::ui::TDBText* DBText_Marca;
+    QLabel* Label4;
+    platform::ui::TDBEdit* DBEdit4; // CODIGO_MODELO_BEM
+    components::TvdPesquisa* vdPesquisa4;
+    platform::ui::TDBText* DBText_Modelo;
+    QLabel* Label5;
+    platform::ui::TDBEdit* DBEdit5; // NUMERO_SERIE
+    QLabel* Label7;
+    platform::ui::TDBEdit* DBEdit7; // ID_CATEGORIA
+    components::TvdPesquisa* vdPesquisa2;
+    platform::ui::TDBText* DBText_Categoria;
+    QLabel* Label_Complemento;
+    platform::ui::TDBMemo* DBMemo1; // COMPLEMENTO
+    QLabel* Label19;
+    platform::ui::TDBEdit* DBEdit19; // NUMERO_PLACA_REGISTRO
+    QLabel* lblAnoFabricacao;
+    platform::ui::TDBEdit* edtAnoFabricacao; // ANO_FABRICACAO
+    platform::ui::TPanel* PanelAtivacao;
+    platform::ui::TcxDBDateEdit* cxDBDateEdit3; // DATA_ATIVACAO
+
+    // --- kind ------------------------------------------------------------------------------
+    platform::ui::TGroupBox* gbTiposEntidade;
+    TRadioButton* rbVeiculo;
+    TRadioButton* rbEquipamento;
+    TKindCheckBox* cbVeiculo;
+    TKindCheckBox* cbEquipamento;
+    platform::ui::TButton* B_DetalhesInserir;
+    platform::ui::TButton* B_DetalhesAlterar;
+    platform::ui::TButton* B_Excluir;
+
+    // --- pages ------------------------------------------------------------------------------
+    platform::ui::TPageControl* PageControl1;
+
+    platform::ui::TTabSheet* TabAquisicao;
+    platform::ui::TcxDBDateEdit* cxDBDateEdit1; // DATA_AQUISICAO
+    platform::ui::TDBEdit* DBEdit12;            // VALOR_AQUISICAO
+    platform::ui::TDBEdit* DBEdit6;             // CODIGO_FORNECEDOR
+    components::TvdPesquisa* vdPesquisa5;
+    platform::ui::TDBText* DBText_Fornecedor;
+    platform::ui::TDBEdit* DBEdit11; // NUMERO_NOTA or NOTA_ENTRADA
+    platform::ui::TDBEdit* DBEdit13; // VALOR_MERCADO
+
+    platform::ui::TTabSheet* TabDepreciacao;
+    platform::ui::TPageControl* PageControleDepreciacao;
+    platform::ui::TTabSheet* tbDepreciacaoGeral;
+    platform::ui::TDBEdit* DBEdit16; // TAXA_DEPRECIACAO
+    platform::ui::TDBEdit* DBEdit15; // VALOR_BASE_DEPRECIACAO
+    platform::ui::TDBText* DBText_TotalDepreciacao;
+    platform::ui::TDBText* DBText_DataAcumulada;
+    platform::ui::TDBText* DBText_ValorResidual;
+    platform::ui::TDBEdit* DBEdit10; // VIDA_UTIL
+    platform::ui::TDBText* DBText_TempoResidual;
+    platform::ui::TDBEdit* DBVrDepreciacaoAcumulada;
+    platform::ui::TTabSheet* CreditoPisCofins;
+    platform::ui::TcxDBDateEdit* cxDBDateEdit4; // DATA_INATIVACAO_CREDITO_PC
+
+    platform::ui::TTabSheet* TabSheet3;
+    platform::ui::TDBEdit* DBEdit8; // CODIGO_OBJETO_CUSTO
+    components::TvdPesquisa* vdPesquisa6;
+    platform::ui::TDBText* DBText_ObjetoCusto;
+    platform::ui::TDBEdit* DBEdit9; // ID_LOCAL
+    components::TvdPesquisa* vdPesquisa7;
+    platform::ui::TDBText* DBText_Local;
+    platform::ui::TDBEdit* DBEdit17; // RESPONSAVEL
+    platform::ui::TSpeedButton* b_responsabel;
+    platform::ui::TDBMemo* DBMemo2; // OBSERVACAO_LOCAL
+    platform::ui::TButton* b_HistoricoLocalizacao;
+
+    platform::ui::TTabSheet* TabFoto;
+    platform::ui::TDBImage* imgFoto;
+    platform::ui::TSpeedButton* B_Nova_Foto;
+    platform::ui::TSpeedButton* B_Altera_Foto;
+    platform::ui::TSpeedButton* B_Exclui_Foto;
+
+    platform::ui::TTabSheet* TabSheet4;
+    platform::ui::TDBEdit* DBEdit18; // ID_TIPO_BAIXA_BEM
+    components::TvdPesquisa* vdPesquisa8;
+    platform::ui::TDBText* DBText_TipoBaixa;
+    platform::ui::TcxDBDateEdit* cxDBDateEdit2; // DATA_BAIXA
+    platform::ui::TDBMemo* DBMemo3;             // OBSERVACAO_BAIXA
+    platform::ui::TDBText* DBText_NotaSaida;
+
+    platform::ui::TTabSheet* TabCiap;
+    platform::ui::GridView* DBTVContaCorrenteCiap;
+    platform::ui::TPanel* PanelValorCiap;
+    platform::ui::TDBEdit* DBEdit20;        // VALOR_BASE_CIAP
+    platform::ui::TDBComboBox* DBComboBox1; // NUMERO_PARCELA_CIAP
+    platform::ui::TPanel* pnlValorOriginalCiap;
+    platform::ui::TDBEdit* dbeValorOriginalCiap; // VALOR_ORIGINAL_CIAP
+    platform::ui::TButton* bGerarParcelas;
+    platform::ui::TSpeedButton* B_AdicionaCIAP;
+    platform::ui::TSpeedButton* B_ModificaCIAP;
+    platform::ui::TSpeedButton* B_ExcluiCIAP;
+    QMenu* PopupMenu2;
+
+    platform::ui::TTabSheet* TabAgregado;
+    platform::ui::GridView* DBTVBemAgregado;
+    platform::ui::TSpeedButton* B_AdicionaAgregado;
+    platform::ui::TSpeedButton* B_ExcluiAgregado;
+
+    platform::ui::TTabSheet* TabReavaliacao;
+    platform::ui::GridView* DBTVBemReavaliacao;
+    platform::ui::TSpeedButton* B_AdicionaReavaliacao;
+    platform::ui::TSpeedButton* B_ModificaReavaliacao;
+    platform::ui::TSpeedButton* B_ExcluiReavaliacao;
+    QMenu* PopupMenu1;
+
+    // --- the form's own data sets -------------------------------------------------------
+    platform::db::Query Q_Veiculo, Q_Equipamento, Q_Ciap, Q_Agregado, Q_Reavaliacao, Q_Foto;
+    platform::db::Provider DSP_Veiculo, DSP_Equipamento, DSP_Ciap, DSP_Agregado, DSP_Reavaliacao, DSP_Foto;
+    platform::db::ClientDataSet CDS_Veiculo, CDS_Equipamento, CDS_Ciap, CDS_Agregado, CDS_Reavaliacao,
+        CDS_Foto;
+    platform::db::DataSource DTS_Veiculo, DTS_Equipamento, DTS_Ciap, DTS_Agregado, DTS_Reavaliacao, DTS_Foto;
+
+    // The picture chosen for the photo: the file name, empty when the user cancelled. Replaced
+    // in tests; normally the open-picture dialog offering JPEG files.
+    std::function<QString(QWidget* parent)> OPPicture;
+
+    // The asset's ID_BEM when the form was last shown.
+    double V_id_bem = 0;
+
+    // --- behaviour ------------------------------------------------------------------------
+    void FormShow();
+    void Habilita_Botoes();
+    bool VerificaPermissoesFuncionario(const QString& vTipoBem);
+    int BuscaFlagCategoriaPodeDeixarDataAtivacaoNull();
+    // Posts the asset through the save rules and applies it; Abort() when a rule or the
+    // database refuses. Nothing happens outside insert and edit mode.
+    void SalvaBem();
+    // SalvaBem, then the asset back into edit mode: before any dependent row is written.
+    void SalvaBemEEdita();
+
+    void B_DetalhesClick(QObject* Sender);
+    void B_ExcluirClick();
+    void B_NovoClick();
+    void B_GravaClick();
+    void B_SairClick();
+    void PageControl1Change();
+    void DBEdit2Exit();
+    void DBEdit4Exit();
+    void vdPesquisa4Param();
+    void vdPesquisa7Param();
+    void DBEdit8Change();
+    void DBEdit9Change();
+    void DBEdit6Exit();
+    void DBEdit17Exit();
+    void DBEdit17KeyDown(int& Key);
+    void b_responsabelClick();
+    void B_Nova_FotoClick();
+    void B_Exclui_FotoClick();
+
+    // The statements of the eight search buttons, in their Oracle form.
+    static QStringList PesquisaSql(int button);
+
+protected:
+    void closeEvent(QCloseEvent* e) override;
+
+private:
+    bool editando() const;
+    bool baixado() const;
+    QVariant valor(const QString& field) const;
+    bool validaParcelasCiap();
+    void abreFilho(platform::db::ClientDataSet& cds);
+    void setupDataSets();
+    void setupSearches();
+    // Closing by Sair must not stop at the CIAP check again, nor leave the row in its mode.
+    bool saindo_ = false;
+
+    platform::db::ClientDataSet& asset_;
+    platform::db::DataSource& assetSource_;
+};
+
+// The open detail form, for as long as it lives.
+extern TF_BemDetalhe* F_BemDetalhe;
+
+// Makes the asset list create this form as its detail form; called once at library start-up.
+void RegistraBemDetalhe();
+
+} // namespace assets

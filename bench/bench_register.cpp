@@ -1,0 +1,132 @@
+// Times the asset register on a demo database whose 100,000 assets all belong to one company:
+//  - Atualizar (close, reopen with every row, locate the remembered asset) against the same
+//    statement with the same values bound, run through the sqlite3 C API touching every value:
+//    "figure atualizar_ratio <median of the pairs' ratios> ratio";
+//  - the list window created and shown with its rows: "figure register_show_ms <median> ms".
+// Progress goes to stderr.
+//
+//   bench_register [--rows N]   (N defaults to 100000)
+#include "assets/U_Bem.h"
+#include "bench/BenchUtil.h"
+#include "database/Demo.h"
+#include "database/StandIn.h"
+#include "platform/db/Dialect.h"
+#include "session/U_Global_Library.h"
+
+#include <QApplication>
+#include <QTemporaryDir>
+#include <cstdio>
+#include <sqlite3.h>
+
+using namespace platform::db;
+using bench::median;
+using bench::timeMs;
+
+namespace {
+
+void progress(const std::string& s) {
+    std::fprintf(stderr, "bench_register: %s\n", s.c_str());
+}
+
+double runDirect(Connection& c, const QString& sql, double company, size_t& rows) {
+    auto* db = static_cast<sqlite3*>(c.driver().nativeHandle());
+    const ParsedSql p = parseParameters(c.dialect().expand(sql), c.dialect());
+    const QByteArray text = p.text.toUtf8();
+    return timeMs([&] {
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(db, text.constData(), int(text.size()), &st, nullptr) != SQLITE_OK)
+            throw std::runtime_error(sqlite3_errmsg(db));
+        for (int i = 0; i < p.params.size(); ++i) {
+            if (p.params[i] == u"CODIGO_EMPRESA")
+                sqlite3_bind_double(st, i + 1, company);
+            else
+                sqlite3_bind_text(st, i + 1, "S", 1, SQLITE_STATIC);
+        }
+        const int n = sqlite3_column_count(st);
+        size_t sink = 0;
+        rows = 0;
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            ++rows;
+            for (int i = 0; i < n; ++i) {
+                switch (sqlite3_column_type(st, i)) {
+                case SQLITE_INTEGER:
+                    sink = sink + size_t(sqlite3_column_int64(st, i));
+                    break;
+                case SQLITE_FLOAT:
+                    sink = sink + size_t(sqlite3_column_double(st, i));
+                    break;
+                case SQLITE_TEXT:
+                case SQLITE_BLOB:
+                    sink = sink + size_t(sqlite3_column_bytes(st, i));
+                    break;
+                default:
+                    break;
+                }
+            }
+        }
+        sqlite3_finalize(st);
+        if (sink == 42) std::fprintf(stderr, " ");
+    });
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    try {
+        const int rows = bench::parseRows(argc, argv);
+        QTemporaryDir dir;
+        const QString password = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ012");
+        qputenv("PATRIMONIO_ROLE_PASSWORD", password.toUtf8());
+        database::installRoutines();
+        database::createStandIn(dir.path(), password);
+        database::DemoOptions options;
+        options.assets = rows;
+        database::fillDemo(dir.path(), options);
+        session::Global_Library = new session::TGlobal_Library();
+        Connection& c = session::Global_Library->DBXConnection;
+        c.DatabaseName = dir.path();
+        c.UserName = QStringLiteral("DEMO");
+        c.Params[QStringLiteral("DEFAULT COMPANY")] = QStringLiteral("1");
+        c.Open();
+        // One large company: every asset moves to company 1.
+        c.driver().exec(QStringLiteral("UPDATE VELDO_FIS.BEM SET CODIGO_EMPRESA = 1"));
+        progress(std::to_string(rows) + " assets of company 1 in the stand-in");
+
+        std::vector<double> shows;
+        std::vector<double> ratios;
+        for (int round = 0; round < 5; ++round) {
+            double shown = 0;
+            auto* form = new assets::TF_Bem();
+            form->resize(1100, 700);
+            shown = timeMs([&] {
+                form->show();
+                QApplication::processEvents();
+            });
+            shows.push_back(shown);
+            form->CheckBox2->SetChecked(true); // every row, active and written off
+            form->Main_CDS.SetRecNo(form->Main_CDS.RecordCount() / 2);
+            const QVariant id = form->Main_CDS.FieldByName(QStringLiteral("ID_BEM"))->Value();
+            const double mine = timeMs([&] { form->Atualizar(); });
+            if (form->Main_CDS.FieldByName(QStringLiteral("ID_BEM"))->Value() != id)
+                throw std::runtime_error("Atualizar lost the current asset");
+            size_t direct = 0;
+            const double engine = runDirect(c, assets::TF_Bem::AssetListSql(), 1, direct);
+            if (int(direct) != form->Main_CDS.RecordCount()) throw std::runtime_error("row counts differ");
+            ratios.push_back(mine / engine);
+            progress("round " + std::to_string(round) + ": shown in " + std::to_string(shown) + " ms (" +
+                     std::to_string(form->Main_CDS.RecordCount()) + " rows), Atualizar " +
+                     std::to_string(mine) + " ms, engine " + std::to_string(engine) + " ms");
+            delete form;
+        }
+        std::printf("figure atualizar_ratio %.2f ratio\n", median(ratios));
+        std::printf("figure register_show_ms %.0f ms\n", median(shows));
+        delete session::Global_Library;
+        session::Global_Library = nullptr;
+        return 0;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "bench_register: %s\n", e.what());
+        return 1;
+    }
+}

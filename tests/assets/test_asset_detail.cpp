@@ -1,0 +1,553 @@
+// The asset detail form off screen over the demo database: how it opens for written-off, invoice
+// and plain assets, the kind buttons, a search filling brand and model, the photo round trip and
+// the rule that a new asset is stored before its photo.
+#include "assets/U_BemDetalhe.h"
+#include "components/C_PesquisaGlobal7.h"
+#include "components/C_PesquisaGlobal_vd.h"
+#include "database/Demo.h"
+#include "platform/db/Errors.h"
+#include "support/StandInFixture.h"
+#include "support/UiScript.h"
+
+#include <QImage>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+
+using assets::TF_BemDetalhe;
+using components::TF_PesquisaGlobal_vd;
+using platform::db::DataSetState;
+using platform::ui::MessageKind;
+using platform::ui::MessageResult;
+using platform::ui::mrCancel;
+using platform::ui::mrNone;
+using testdb::StandIn;
+using testui::Script;
+
+// Columns of the asset statement that are not columns of VELDO_FIS.BEM.
+const QStringList kNaoGravados = {QStringLiteral("RAZAO_SOCIAL_EMPRESA"),
+                                  QStringLiteral("DESC_CATEGORIA"),
+                                  QStringLiteral("DESC_MARCA"),
+                                  QStringLiteral("DESC_MODELO"),
+                                  QStringLiteral("RAZAO_SOCIAL_FORNECEDOR"),
+                                  QStringLiteral("DESC_LOCAL"),
+                                  QStringLiteral("DESC_OBJETO_CUSTO"),
+                                  QStringLiteral("CODIGO_MARCA_BEM"),
+                                  QStringLiteral("CODIGO_MODELO_BEM"),
+                                  QStringLiteral("USUARIO_CRIACAO"),
+                                  QStringLiteral("DATA_CRIACAO"),
+                                  QStringLiteral("VALOR_RESIDUAL"),
+                                  QStringLiteral("EQUIPAMENTO"),
+                                  QStringLiteral("NOTA_ENTRADA"),
+                                  QStringLiteral("DATA_ACUMULADA"),
+                                  QStringLiteral("DESC_TIPO_BAIXA_BEM"),
+                                  QStringLiteral("VEICULO"),
+                                  QStringLiteral("SITUACAO"),
+                                  QStringLiteral("CALCULOU_DEPRECIACAO"),
+                                  QStringLiteral("VALOR_TOTAL_DEPRECIACAO"),
+                                  QStringLiteral("CALCULAR_DEPRECIACAO"),
+                                  QStringLiteral("TEMPO_RESIDUAL"),
+                                  QStringLiteral("FOTO"),
+                                  QStringLiteral("BAIXA_MANUAL"),
+                                  QStringLiteral("NOTA_SAIDA"),
+                                  QStringLiteral("NAO_INFORMAR_DATA_ATIVACAO"),
+                                  QStringLiteral("CONSIDERA_DEPRECIACAO_ACUM")};
+
+class AssetDetail : public StandIn {
+protected:
+    platform::db::Connection* conn = nullptr;
+    std::unique_ptr<platform::db::Query> qry;
+    std::unique_ptr<platform::db::Provider> dsp;
+    std::unique_ptr<platform::db::ClientDataSet> cds;
+    std::unique_ptr<platform::db::DataSource> dts;
+    std::unique_ptr<TF_BemDetalhe> form;
+    int empresa = 0;
+
+    void SetUp() override {
+        StandIn::SetUp();
+        database::DemoOptions o;
+        o.assets = 60;
+        database::fillDemo(dir.path(), o);
+        conn = &connect();
+        components::F_PesquisaGlobal7 = new components::TF_PesquisaGlobal7();
+        empresa =
+            testdb::scalar(*conn, QStringLiteral("SELECT MIN(CODIGO_EMPRESA) FROM VELDO_FIS.BEM B WHERE "
+                                                 "EXISTS (SELECT 1 FROM VELDO_FIS.PARAMETRO_PATRIMONIO P "
+                                                 "WHERE P.CODIGO_EMPRESA = B.CODIGO_EMPRESA)"))
+                .toInt();
+        qry = std::make_unique<platform::db::Query>(conn, QStringLiteral("Main_QRY"));
+        qry->SetSQL(assets::TF_Bem::AssetListSql());
+        dsp = std::make_unique<platform::db::Provider>(qry.get(), QStringLiteral("Main_DSP"));
+        dsp->UpdateTable = QStringLiteral("VELDO_FIS.BEM");
+        cds = std::make_unique<platform::db::ClientDataSet>(QStringLiteral("Main_CDS"));
+        cds->SetProvider(dsp.get());
+        cds->SetPacketRecords(-1);
+        cds->AfterOpen = [](platform::db::DataSet& ds) {
+            platform::db::SetFlagKey(ds, {QStringLiteral("ID_BEM")});
+            platform::db::SetFlagField(ds, kNaoGravados, {});
+        };
+        dts = std::make_unique<platform::db::DataSource>(cds.get());
+        form = std::make_unique<TF_BemDetalhe>(*cds, *dts);
+        assets::BemDetalheExtensoes = {};
+        assets::RegrasGravacaoBem = nullptr;
+    }
+    void TearDown() override {
+        form.reset();
+        dts.reset();
+        cds.reset();
+        dsp.reset();
+        qry.reset();
+        delete components::F_PesquisaGlobal7;
+        components::F_PesquisaGlobal7 = nullptr;
+        assets::RegrasGravacaoBem = nullptr;
+        StandIn::TearDown();
+    }
+
+    void abre() {
+        cds->Close();
+        cds->SetParam(QStringLiteral("CODIGO_EMPRESA"), empresa);
+        cds->SetParam(QStringLiteral("ATIVOS"), QStringLiteral("S"));
+        cds->SetParam(QStringLiteral("BAIXADOS"), QStringLiteral("S"));
+        cds->Open();
+    }
+    // The first listed asset matching the condition on VELDO_FIS.BEM B, opened for editing and
+    // shown as the list would; 0 when the demo has none.
+    double mostra(const QString& condicao) {
+        const QVariant id = testdb::scalar(
+            *conn,
+            QStringLiteral("SELECT MIN(B.ID_BEM) FROM VELDO_FIS.BEM B WHERE B.CODIGO_EMPRESA = %1 AND %2")
+                .arg(empresa)
+                .arg(condicao));
+        if (id.isNull()) return 0;
+        abre();
+        EXPECT_TRUE(cds->Locate(QStringLiteral("ID_BEM"), id.toDouble())) << condicao.toStdString();
+        cds->Edit();
+        form->ReloadPhoto(id.toDouble());
+        form->show();
+        form->FormShow();
+        return id.toDouble();
+    }
+    QVariant bem(double id, const QString& column) {
+        return testdb::scalar(
+            *conn, QStringLiteral("SELECT %1 FROM VELDO_FIS.BEM WHERE ID_BEM = %2").arg(column).arg(id));
+    }
+};
+
+const char* kVeiculo = "EXISTS (SELECT 1 FROM VELDO_FRO.EQUIPAMENTO V WHERE V.ID_BEM = B.ID_BEM)";
+const char* kEquipamento = "EXISTS (SELECT 1 FROM VELDO_MAN.OBJETO_INDUSTRIA O WHERE O.ID_BEM = B.ID_BEM)";
+
+TEST_F(AssetDetail, WrittenOffAssetIsReadOnlyAndActiveOneEditable) {
+    Script script;
+    ASSERT_GT(mostra(QStringLiteral("B.DATA_BAIXA IS NOT NULL")), 0);
+    for (QWidget* w :
+         {static_cast<QWidget*>(form->DBEdit14), static_cast<QWidget*>(form->DBEdit2),
+          static_cast<QWidget*>(form->DBEdit4), static_cast<QWidget*>(form->DBEdit7),
+          static_cast<QWidget*>(form->DBEdit6), static_cast<QWidget*>(form->DBEdit8),
+          static_cast<QWidget*>(form->DBEdit9), static_cast<QWidget*>(form->DBEdit17),
+          static_cast<QWidget*>(form->B_Novo), static_cast<QWidget*>(form->B_Grava),
+          static_cast<QWidget*>(form->vdPesquisa3), static_cast<QWidget*>(form->b_responsabel),
+          static_cast<QWidget*>(form->B_Nova_Foto), static_cast<QWidget*>(form->cxDBDateEdit2),
+          static_cast<QWidget*>(form->B_DetalhesInserir), static_cast<QWidget*>(form->B_Excluir)})
+        EXPECT_FALSE(w->isEnabled()) << w->objectName().toStdString();
+    EXPECT_TRUE(form->DBEdit3->isReadOnly());
+    EXPECT_TRUE(form->DBMemo1->isReadOnly() || !form->DBMemo1->isEnabled());
+    EXPECT_TRUE(form->B_Sair->isEnabled());
+    EXPECT_TRUE(form->b_HistoricoLocalizacao->isEnabled());
+    EXPECT_EQ(form->PageControl1->ActivePage(), form->TabAquisicao);
+
+    // F3 in the responsible edit of a written-off asset opens nothing (the script refuses windows).
+    int f3 = Qt::Key_F3;
+    form->DBEdit17KeyDown(f3);
+
+    ASSERT_GT(mostra(QStringLiteral("B.DATA_BAIXA IS NULL")), 0);
+    for (QWidget* w : {static_cast<QWidget*>(form->DBEdit14), static_cast<QWidget*>(form->B_Novo),
+                       static_cast<QWidget*>(form->B_Grava), static_cast<QWidget*>(form->vdPesquisa3),
+                       static_cast<QWidget*>(form->b_responsabel)})
+        EXPECT_TRUE(w->isEnabled()) << w->objectName().toStdString();
+    EXPECT_FALSE(form->DBEdit3->isReadOnly());
+}
+
+TEST_F(AssetDetail, DepreciationTabFollowsCategoryAndPostedDepreciation) {
+    struct Case {
+        bool baixado;
+        int calcular;
+        double total;
+        bool visivel;
+    };
+    const Case cases[] = {{false, 1, 0, true}, {false, 0, 0, false}, {false, 0, 150, false},
+                          {true, 0, 0, false}, {true, 0, 150, true}, {true, 1, 0, true}};
+    for (const Case& c : cases) {
+        ASSERT_GT(mostra(c.baixado ? QStringLiteral("B.DATA_BAIXA IS NOT NULL")
+                                   : QStringLiteral("B.DATA_BAIXA IS NULL")),
+                  0);
+        cds->FieldByName(QStringLiteral("CALCULAR_DEPRECIACAO"))->SetValue(c.calcular);
+        cds->FieldByName(QStringLiteral("VALOR_TOTAL_DEPRECIACAO"))->SetValue(c.total);
+        form->FormShow();
+        EXPECT_EQ(form->TabDepreciacao->TabVisible(), c.visivel)
+            << c.baixado << " " << c.calcular << " " << c.total;
+        EXPECT_EQ(form->PageControleDepreciacao->ActivePage(), form->tbDepreciacaoGeral);
+        cds->Cancel();
+    }
+}
+
+TEST_F(AssetDetail, InvoiceAssetsKeepAcquisitionDataReadOnly) {
+    Script script;
+    testdb::exec(
+        *conn, QStringLiteral("UPDATE VELDO_FIS.BEM SET ORIGEM = 'N' WHERE ID_BEM = (SELECT MIN(ID_BEM) FROM "
+                              "VELDO_FIS.BEM WHERE DATA_BAIXA IS NULL AND CODIGO_EMPRESA = %1)")
+                   .arg(empresa));
+    for (const bool nota : {true, false}) {
+        ASSERT_GT(mostra(nota ? QStringLiteral("B.ORIGEM = 'N' AND B.DATA_BAIXA IS NULL")
+                              : QStringLiteral("B.ORIGEM = 'C' AND B.DATA_BAIXA IS NULL")),
+                  0);
+        EXPECT_EQ(form->DBEdit11->DataField(),
+                  nota ? QStringLiteral("NOTA_ENTRADA") : QStringLiteral("NUMERO_NOTA"));
+        for (QWidget* w : {static_cast<QWidget*>(form->DBEdit11), static_cast<QWidget*>(form->DBEdit6),
+                           static_cast<QWidget*>(form->DBEdit12)}) {
+            EXPECT_EQ(static_cast<QLineEdit*>(w)->isReadOnly(), nota) << w->objectName().toStdString();
+            EXPECT_EQ(platform::ui::Color(w), nota ? platform::ui::clMenu() : platform::ui::clWindow())
+                << w->objectName().toStdString();
+        }
+        EXPECT_EQ(form->cxDBDateEdit1->isReadOnly(), nota);
+        EXPECT_EQ(platform::ui::Color(form->cxDBDateEdit1),
+                  nota ? platform::ui::clMenu() : platform::ui::clWindow());
+        EXPECT_EQ(form->vdPesquisa5->isEnabled(), !nota);
+        // The rest of the asset stays editable.
+        EXPECT_FALSE(form->DBEdit3->isReadOnly());
+        cds->Cancel();
+        form->PanelValorCiap->setEnabled(true);
+    }
+}
+
+TEST_F(AssetDetail, ActivationPanelFollowsConfiguration) {
+    for (const int ativar : {0, 1}) {
+        testdb::exec(*conn,
+                     QStringLiteral("UPDATE VELDO.CONFIG_VELDO SET ATIVAR_BEM_AQUISICAO = %1").arg(ativar));
+        ASSERT_GT(mostra(QStringLiteral("B.DATA_BAIXA IS NULL")), 0);
+        EXPECT_EQ(form->PanelAtivacao->isHidden(), ativar != 0) << ativar;
+        cds->Cancel();
+    }
+}
+
+TEST_F(AssetDetail, KindButtonsFollowTheRowsOfTheAsset) {
+    Script script;
+    // A plain asset and one with both kinds, made from demo rows.
+    const double ambos =
+        testdb::scalar(*conn, QStringLiteral("SELECT MIN(B.ID_BEM) FROM VELDO_FIS.BEM B WHERE "
+                                             "B.DATA_BAIXA IS NULL AND B.CODIGO_EMPRESA = %1 AND %2")
+                                  .arg(empresa)
+                                  .arg(QLatin1String(kVeiculo)))
+            .toDouble();
+    ASSERT_GT(ambos, 0);
+    if (testdb::scalar(
+            *conn,
+            QStringLiteral("SELECT COUNT(*) FROM VELDO_MAN.OBJETO_INDUSTRIA WHERE ID_BEM = %1").arg(ambos))
+            .toInt() == 0)
+        testdb::exec(
+            *conn, QStringLiteral(
+                       "UPDATE VELDO_MAN.OBJETO_INDUSTRIA SET ID_BEM = %1 WHERE SEQUENCIAL_OBJETO_INDUSTRIA "
+                       "= (SELECT MIN(SEQUENCIAL_OBJETO_INDUSTRIA) FROM VELDO_MAN.OBJETO_INDUSTRIA)")
+                       .arg(ambos));
+
+    struct Case {
+        QString condicao;
+        bool veiculoMarcado, equipamentoMarcado, rbVeiculo, inserir, alterar, excluir;
+    };
+    const Case cases[] = {
+        {QStringLiteral("B.ID_BEM = %1").arg(ambos), true, true, true, false, true, true},
+        {QStringLiteral("B.DATA_BAIXA IS NULL AND NOT %1 AND NOT %2")
+             .arg(QLatin1String(kVeiculo), QLatin1String(kEquipamento)),
+         false, false, false, true, false, false},
+        {QStringLiteral("B.DATA_BAIXA IS NOT NULL AND %1").arg(QLatin1String(kVeiculo)), true, false, true,
+         false, true, false},
+    };
+    for (const Case& c : cases) {
+        const double id = mostra(c.condicao);
+        if (id == 0) {
+            ADD_FAILURE() << "no demo asset for " << c.condicao.toStdString();
+            continue;
+        }
+        EXPECT_EQ(form->cbVeiculo->Checked(), c.veiculoMarcado) << c.condicao.toStdString();
+        EXPECT_EQ(form->cbEquipamento->Checked(), c.equipamentoMarcado) << c.condicao.toStdString();
+        EXPECT_EQ(form->rbVeiculo->Checked(), c.rbVeiculo) << c.condicao.toStdString();
+        EXPECT_EQ(form->B_DetalhesInserir->text(), QStringLiteral("&Inserir"));
+        EXPECT_EQ(form->B_DetalhesAlterar->text(), QStringLiteral("&Alterar"));
+        // Nothing selected on a plain asset: the button is there but not usable until a kind is.
+        EXPECT_EQ(!form->B_DetalhesInserir->isHidden(), c.inserir) << c.condicao.toStdString();
+        EXPECT_FALSE(form->B_DetalhesInserir->isEnabled() && !c.rbVeiculo);
+        EXPECT_EQ(!form->B_DetalhesAlterar->isHidden() && form->B_DetalhesAlterar->isEnabled(), c.alterar)
+            << c.condicao.toStdString();
+        EXPECT_EQ(form->B_Excluir->isEnabled(), c.excluir) << c.condicao.toStdString();
+        cds->Cancel();
+    }
+
+    // Switching to equipment on the asset with both offers to change its equipment data.
+    mostra(QStringLiteral("B.ID_BEM = %1").arg(ambos));
+    form->rbEquipamento->click();
+    EXPECT_FALSE(form->B_DetalhesAlterar->isHidden());
+    EXPECT_TRUE(form->B_DetalhesAlterar->isEnabled());
+    EXPECT_TRUE(form->B_DetalhesInserir->isHidden());
+    // The checks never write the display columns back.
+    form->cbVeiculo->click();
+    EXPECT_TRUE(form->cbVeiculo->Checked());
+    cds->Cancel();
+}
+
+TEST_F(AssetDetail, DetailsButtonChecksBeforeAndAfterSaving) {
+    const double id = mostra(QStringLiteral("B.DATA_BAIXA IS NULL AND NOT %1").arg(QLatin1String(kVeiculo)));
+    ASSERT_GT(id, 0);
+    form->rbVeiculo->click();
+
+    // Without permission for vehicles nothing else happens.
+    testdb::exec(*conn,
+                 QStringLiteral(
+                     "UPDATE VELDO_RH.FUNCIONARIO SET VISUALIZA_BENS_VEICULOS = 0 WHERE USERNAME = 'DEMO'"));
+    {
+        Script script;
+        script.expect(
+            MessageKind::Warning,
+            QStringLiteral("Atenção! Você não tem permissão para visualizar Veículos.\rVerifique suas "
+                           "permissões no Cadastro de Entidades - Funcionários - Aba \"Permissões\" -> "
+                           "\"Patrimônio\""));
+        form->B_DetalhesInserir->Click();
+        EXPECT_EQ(script.seen.at(0).title, QStringLiteral("Atenção"));
+    }
+    EXPECT_FALSE(form->VerificaPermissoesFuncionario(QStringLiteral("X")));
+    testdb::exec(*conn,
+                 QStringLiteral(
+                     "UPDATE VELDO_RH.FUNCIONARIO SET VISUALIZA_BENS_VEICULOS = 1 WHERE USERNAME = 'DEMO'"));
+
+    // No acquisition date: the message, and the asset is not saved.
+    const QString descricao = bem(id, QStringLiteral("DESCRICAO")).toString();
+    cds->FieldByName(QStringLiteral("DESCRICAO"))->SetValue(QStringLiteral("ALTERADO NO TESTE"));
+    cds->FieldByName(QStringLiteral("DATA_AQUISICAO"))->Clear();
+    {
+        Script script;
+        script.expect(MessageKind::Error, QStringLiteral("Aba Aquisição campo data não pode ser nulo! "));
+        form->PageControl1->SetActivePage(form->TabSheet3);
+        form->B_DetalhesInserir->Click();
+    }
+    EXPECT_EQ(form->PageControl1->ActivePage(), form->TabAquisicao);
+    EXPECT_EQ(bem(id, QStringLiteral("DESCRICAO")).toString(), descricao);
+
+    // With a date but a brand the fleet module does not know, the asset is saved first.
+    cds->FieldByName(QStringLiteral("DATA_AQUISICAO"))->SetValue(QDateTime(QDate(2024, 3, 1), QTime()));
+    testdb::exec(*conn, QStringLiteral("DELETE FROM VELDO_FRO.MARCA WHERE ID_MARCA_BEM = %1")
+                            .arg(cds->FieldByName(QStringLiteral("ID_MARCA_BEM"))->AsInteger()));
+    {
+        Script script;
+        script.expect(MessageKind::Error,
+                      QStringLiteral("A Marca informada não é Visível no Módulo de Frotas! "));
+        form->B_DetalhesInserir->Click();
+    }
+    EXPECT_EQ(bem(id, QStringLiteral("DESCRICAO")).toString(), QStringLiteral("ALTERADO NO TESTE"));
+    EXPECT_EQ(cds->State(), DataSetState::Edit);
+}
+
+TEST_F(AssetDetail, SearchButtonsFillBrandAndModelWithDescriptions) {
+    ASSERT_GT(mostra(QStringLiteral("B.DATA_BAIXA IS NULL")), 0);
+    const QVariant marca = testdb::scalar(
+        *conn,
+        QStringLiteral("SELECT MAX(M.CODIGO_MARCA_BEM) FROM VELDO_FIS.MARCA_BEM M WHERE EXISTS "
+                       "(SELECT 1 FROM VELDO_FIS.MODELO_BEM O WHERE O.ID_MARCA_BEM = M.ID_MARCA_BEM)"));
+    const QString descMarca =
+        testdb::scalar(*conn,
+                       QStringLiteral("SELECT DESCRICAO FROM VELDO_FIS.MARCA_BEM WHERE CODIGO_MARCA_BEM = %1")
+                           .arg(marca.toString()))
+            .toString();
+    const auto pick = [](const QVariant& codigo, QStringList* offered = nullptr) {
+        return [=](QWidget* w) {
+            auto* d = dynamic_cast<TF_PesquisaGlobal_vd*>(w);
+            EXPECT_NE(d, nullptr);
+            if (!d) return int(mrCancel);
+            auto& ds = *d->CDS_Pesquisa;
+            if (offered)
+                for (ds.First(); !ds.Eof(); ds.Next())
+                    offered->append(ds.Fields(0)->AsString());
+            EXPECT_TRUE(ds.Locate(ds.Fields(0)->FieldName(), codigo)) << codigo.toString().toStdString();
+            d->B_OK->Click();
+            return int(mrNone);
+        };
+    };
+    {
+        Script script;
+        script.modal(pick(marca));
+        form->vdPesquisa3->Click();
+    }
+    EXPECT_EQ(form->DBEdit2->Text(), marca.toString());
+    EXPECT_EQ(form->DBText_Marca->text(), descMarca);
+
+    // The model search lists only the models of that brand.
+    const QVariant modelo = testdb::scalar(
+        *conn, QStringLiteral(
+                   "SELECT MIN(O.CODIGO_MODELO_BEM) FROM VELDO_FIS.MODELO_BEM O JOIN VELDO_FIS.MARCA_BEM M "
+                   "ON M.ID_MARCA_BEM = O.ID_MARCA_BEM WHERE M.CODIGO_MARCA_BEM = %1")
+                   .arg(marca.toString()));
+    const QString descModelo =
+        testdb::scalar(*conn, QStringLiteral("SELECT O.DESCRICAO FROM VELDO_FIS.MODELO_BEM O "
+                                             "JOIN VELDO_FIS.MARCA_BEM M ON M.ID_MARCA_BEM = "
+                                             "O.ID_MARCA_BEM WHERE M.CODIGO_MARCA_BEM = %1 AND "
+                                             "O.CODIGO_MODELO_BEM = %2")
+                                  .arg(marca.toString(), modelo.toString()))
+            .toString();
+    const int daMarca =
+        testdb::scalar(*conn, QStringLiteral("SELECT COUNT(*) FROM VELDO_FIS.MODELO_BEM O JOIN "
+                                             "VELDO_FIS.MARCA_BEM M ON M.ID_MARCA_BEM = O.ID_MARCA_BEM "
+                                             "WHERE M.CODIGO_MARCA_BEM = %1")
+                                  .arg(marca.toString()))
+            .toInt();
+    QStringList offered;
+    {
+        Script script;
+        script.modal(pick(modelo, &offered));
+        form->vdPesquisa4->Click();
+    }
+    EXPECT_EQ(offered.size(), daMarca);
+    EXPECT_EQ(form->DBEdit4->Text(), modelo.toString());
+    EXPECT_EQ(form->DBText_Modelo->text(), descModelo);
+
+    // A model typed without a brand cannot be searched.
+    cds->FieldByName(QStringLiteral("CODIGO_MARCA_BEM"))->Clear();
+    form->DBEdit2->SetText(QString());
+    {
+        Script script;
+        script.expect(MessageKind::Error,
+                      QStringLiteral("Informe a Marca para pesquisar o Modelo correspondente."));
+        form->vdPesquisa4->Click();
+    }
+    cds->Cancel();
+}
+
+TEST_F(AssetDetail, PhotoRoundTripStoresBitmapsAsJpeg) {
+    const double id = mostra(QStringLiteral("B.DATA_BAIXA IS NULL"));
+    ASSERT_GT(id, 0);
+    QTemporaryDir tmp;
+    const QString bmp = tmp.filePath(QStringLiteral("foto.BMP"));
+    QImage img(64, 48, QImage::Format_RGB32);
+    img.fill(QColor(200, 40, 40));
+    ASSERT_TRUE(img.save(bmp, "BMP"));
+    QString escolhido = bmp;
+    form->OPPicture = [&](QWidget*) { return escolhido; };
+
+    {
+        Script script;
+        form->B_Nova_Foto->Click();
+    }
+    const QByteArray foto = bem(id, QStringLiteral("FOTO")).toByteArray();
+    ASSERT_GE(foto.size(), 2);
+    EXPECT_EQ(quint8(foto[0]), 0xFF);
+    EXPECT_EQ(quint8(foto[1]), 0xD8);
+    EXPECT_EQ(QImage::fromData(foto, "JPEG").size(), img.size());
+    EXPECT_EQ(form->imgFoto->Picture().size(), img.size());
+    EXPECT_EQ(cds->State(), DataSetState::Edit);
+
+    // Not a picture: reported with the photo's prefix, the stored photo untouched.
+    const QString texto = tmp.filePath(QStringLiteral("nota.txt"));
+    {
+        QFile f(texto);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("not a picture");
+    }
+    escolhido = texto;
+    {
+        Script script;
+        script.expect(MessageKind::Error);
+        form->B_Altera_Foto->Click();
+        ASSERT_EQ(script.seen.size(), 1u);
+        EXPECT_TRUE(script.seen[0].text.startsWith(QStringLiteral("Erro na Imagem ")))
+            << script.seen[0].text.toStdString();
+    }
+    form->CDS_Foto.Cancel();
+    EXPECT_EQ(bem(id, QStringLiteral("FOTO")).toByteArray(), foto);
+
+    for (const MessageResult answer : {MessageResult::No, MessageResult::Yes}) {
+        Script script;
+        script.expect(MessageKind::YesNo, QStringLiteral("Deseja excluir esta Foto?"), answer);
+        form->B_Exclui_Foto->Click();
+        EXPECT_EQ(bem(id, QStringLiteral("FOTO")).isNull(), answer == MessageResult::Yes);
+    }
+    cds->Cancel();
+}
+
+TEST_F(AssetDetail, EnteringPhotoTabStoresANewAssetFirst) {
+    // Stand-ins for the save rules and the new-asset defaults, which live elsewhere.
+    assets::RegrasGravacaoBem = [](TF_BemDetalhe& f) {
+        if (f.AssetCDS().FieldByName(QStringLiteral("DESCRICAO"))->IsNull()) {
+            platform::ui::showMessage(MessageKind::Error, QString(),
+                                      QStringLiteral("Por favor informe a Descrição."));
+            platform::db::Abort();
+        }
+    };
+    const double modelo = mostra(QStringLiteral("B.DATA_BAIXA IS NULL"));
+    ASSERT_GT(modelo, 0);
+    const auto copia = [&](const QString& c) { return cds->FieldByName(c)->Value(); };
+    const QStringList copiados = {QStringLiteral("CODIGO_EMPRESA"), QStringLiteral("ID_CATEGORIA"),
+                                  QStringLiteral("ID_MARCA_BEM"), QStringLiteral("ID_MODELO_BEM"),
+                                  QStringLiteral("DATA_AQUISICAO")};
+    QVariantList valores;
+    for (const QString& c : copiados)
+        valores << copia(c);
+    cds->Cancel();
+    cds->Insert();
+    const double novo =
+        testdb::scalar(*conn, QStringLiteral("SELECT MAX(ID_BEM) + 1 FROM VELDO_FIS.BEM")).toDouble();
+    cds->FieldByName(QStringLiteral("ID_BEM"))->SetValue(novo);
+    cds->FieldByName(QStringLiteral("CODIGO_BEM"))->SetValue(novo + 90000);
+    cds->FieldByName(QStringLiteral("ORIGEM"))->SetValue(QStringLiteral("C"));
+    cds->FieldByName(QStringLiteral("DEPRECIADO"))->SetValue(0);
+    for (int i = 0; i < copiados.size(); ++i)
+        cds->FieldByName(copiados[i])->SetValue(valores[i]);
+    form->FormShow();
+    {
+        Script script;
+        script.expect(MessageKind::Error, QStringLiteral("Por favor informe a Descrição."));
+        form->PageControl1->setCurrentWidget(form->TabFoto);
+    }
+    EXPECT_EQ(cds->State(), DataSetState::Insert);
+    EXPECT_TRUE(bem(novo, QStringLiteral("ID_BEM")).isNull());
+
+    form->PageControl1->setCurrentWidget(form->TabAquisicao);
+    cds->FieldByName(QStringLiteral("DESCRICAO"))->SetValue(QStringLiteral("BEM NOVO"));
+    {
+        Script script;
+        form->PageControl1->setCurrentWidget(form->TabFoto);
+    }
+    EXPECT_EQ(bem(novo, QStringLiteral("DESCRICAO")).toString(), QStringLiteral("BEM NOVO"));
+    EXPECT_EQ(cds->State(), DataSetState::Edit);
+    cds->Cancel();
+}
+
+TEST_F(AssetDetail, PicturesOfEachTab) {
+    Script script;
+    const struct {
+        QString nome;
+        QString condicao;
+    } casos[] = {
+        {QStringLiteral("ativo"), QStringLiteral("B.DATA_BAIXA IS NULL AND %1").arg(QLatin1String(kVeiculo))},
+        {QStringLiteral("baixado"), QStringLiteral("B.DATA_BAIXA IS NOT NULL")}};
+    const auto fotos = [&](const QString& nome) {
+        for (int i = 0; i < form->PageControl1->PageCount(); ++i) {
+            if (!form->PageControl1->Pages(i)->TabVisible()) continue;
+            form->PageControl1->SetActivePageIndex(i);
+            testui::screenshot(form.get(), QStringLiteral("asset_detail_%1_%2_%3")
+                                               .arg(nome)
+                                               .arg(i)
+                                               .arg(form->PageControl1->Pages(i)->objectName()));
+        }
+    };
+    for (const auto& c : casos) {
+        ASSERT_GT(mostra(c.condicao), 0);
+        fotos(c.nome);
+        cds->Cancel();
+    }
+    abre();
+    cds->Insert();
+    form->show();
+    form->FormShow();
+    fotos(QStringLiteral("novo"));
+    cds->Cancel();
+}
+
+} // namespace

@@ -1,0 +1,450 @@
+// The asset list over a small demo database, off screen: what it lists for each filter and each
+// employee, the company it starts on, its colours, its delete and its write-off cancelling.
+#include "assets/U_Bem.h"
+#include "database/Demo.h"
+#include "platform/db/Query.h"
+#include "support/StandInFixture.h"
+#include "support/UiScript.h"
+
+#include <QFile>
+#include <QRegularExpression>
+
+using namespace testdb;
+using namespace platform::db;
+using namespace platform::ui;
+using assets::TF_Bem;
+
+namespace {
+
+class AssetList : public StandIn {
+protected:
+    void SetUp() override {
+        StandIn::SetUp();
+        database::DemoOptions o;
+        o.assets = 160;
+        database::fillDemo(dir.path(), o);
+        connect();
+    }
+    Connection& db() { return session::Global_Library->DBXConnection; }
+    QVariantList column(const QString& sql) {
+        Query q(&db());
+        q.SetSQL(sql);
+        QVariantList out;
+        for (q.Open(); !q.Eof(); q.Next())
+            out << q.Fields(0)->Value();
+        return out;
+    }
+    QVariant scalar(const QString& sql) {
+        const QVariantList v = column(sql);
+        return v.isEmpty() ? QVariant() : v.front();
+    }
+    void setFlags(int patrimoniais, int veiculos, int equipamentos) {
+        exec(db(), QStringLiteral("UPDATE VELDO_RH.FUNCIONARIO SET VISUALIZA_BENS_PATRIMONIAIS = %1, "
+                                  "VISUALIZA_BENS_VEICULOS = %2, VISUALIZA_BENS_EQUIPAMENTOS = %3 "
+                                  "WHERE USERNAME = 'DEMO'")
+                       .arg(patrimoniais)
+                       .arg(veiculos)
+                       .arg(equipamentos));
+    }
+    static QVariantList listed(TF_Bem& f, const char* field = "ID_BEM") {
+        QVariantList out;
+        if (!f.Main_CDS.Active()) return out;
+        for (int r = 0; r < f.Main_CDS.RecordCount(); ++r)
+            out << f.cxGrid1->value(r, QString::fromLatin1(field));
+        return out;
+    }
+    // Shows the list with the situation boxes as given (each change re-reads it).
+    static void showWith(TF_Bem& f, bool ativos, bool baixados) {
+        f.show();
+        f.CheckBox1->SetChecked(ativos);
+        f.CheckBox2->SetChecked(baixados);
+    }
+};
+
+QStringList strings(const QVariantList& v) {
+    QStringList out;
+    for (const QVariant& x : v)
+        out << x.toString();
+    return out;
+}
+
+} // namespace
+
+TEST_F(AssetList, ListsTheCompanysAssetsBySituationAndTheEmployeesFlags) {
+    struct Case {
+        bool ativos, baixados;
+        int patrimoniais, veiculos, equipamentos;
+    } cases[] = {
+        {true, false, 1, 1, 1}, {false, true, 1, 1, 1}, {true, true, 1, 1, 1}, {false, false, 1, 1, 1},
+        {true, true, 0, 1, 0},  {true, true, 0, 0, 1},  {true, true, 1, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.ativos << c.baixados << " flags " << c.patrimoniais << c.veiculos
+                                        << c.equipamentos);
+        setFlags(c.patrimoniais, c.veiculos, c.equipamentos);
+        // What the employee may see, told apart by the rows hung on each asset.
+        const QString expectedSql =
+            QStringLiteral(
+                "SELECT B.ID_BEM FROM VELDO_FIS.BEM B"
+                " WHERE B.CODIGO_EMPRESA = 1 AND ((B.DATA_BAIXA IS NULL AND %1) OR (B.DATA_BAIXA IS "
+                "NOT NULL AND %2))"
+                " AND ((%3 AND EXISTS (SELECT 1 FROM VELDO_FRO.EQUIPAMENTO V WHERE V.ID_BEM = B.ID_BEM))"
+                "   OR (%4 AND EXISTS (SELECT 1 FROM VELDO_MAN.OBJETO_INDUSTRIA O WHERE O.ID_BEM = "
+                "B.ID_BEM))"
+                "   OR (%5 AND NOT EXISTS (SELECT 1 FROM VELDO_FRO.EQUIPAMENTO V WHERE V.ID_BEM = "
+                "B.ID_BEM)"
+                "          AND NOT EXISTS (SELECT 1 FROM VELDO_MAN.OBJETO_INDUSTRIA O WHERE O.ID_BEM = "
+                "B.ID_BEM)))"
+                " ORDER BY B.ID_BEM")
+                .arg(int(c.ativos))
+                .arg(int(c.baixados))
+                .arg(c.veiculos)
+                .arg(c.equipamentos)
+                .arg(c.patrimoniais);
+        const QStringList expected = strings(column(expectedSql));
+        if (c.ativos || c.baixados) {
+            EXPECT_FALSE(expected.isEmpty()) << "the demo has such assets";
+        }
+        TF_Bem f;
+        showWith(f, c.ativos, c.baixados);
+        EXPECT_EQ(f.EmpresaSelecionada(), 1.0);
+        EXPECT_EQ(strings(listed(f)), expected);
+        for (const QVariant& s : listed(f, "SITUACAO")) {
+            if (!c.baixados) {
+                EXPECT_EQ(s.toString(), QStringLiteral("ATIVOS"));
+            }
+            if (!c.ativos) {
+                EXPECT_EQ(s.toString(), QStringLiteral("BAIXADOS"));
+            }
+        }
+        const bool rows = !expected.isEmpty();
+        EXPECT_EQ(f.B_Altera->isEnabled(), rows);
+        EXPECT_EQ(f.B_Exclui->isEnabled(), rows);
+        EXPECT_EQ(f.B_Print->isEnabled(), rows);
+        EXPECT_EQ(f.cxGrid1->footerText(0),
+                  QStringLiteral("Total: %1").arg(QLocale().toString(expected.size())));
+    }
+}
+
+TEST_F(AssetList, WrittenOffRowsCarryTheirOutgoingInvoiceOrAManualMark) {
+    TF_Bem f;
+    showWith(f, false, true);
+    const QRegularExpression invoice(QStringLiteral(R"(^\S+  - R\$ \d{1,3}(\.\d{3})*,\d\d$)"));
+    int manual = 0, byInvoice = 0;
+    for (int r = 0; r < f.Main_CDS.RecordCount(); ++r) {
+        const QString nota = f.cxGrid1->value(r, QStringLiteral("NOTA_SAIDA")).toString();
+        if (f.cxGrid1->value(r, QStringLiteral("BAIXA_MANUAL")).toDouble() == 1) {
+            ++manual;
+        } else {
+            ++byInvoice;
+            EXPECT_TRUE(invoice.match(nota).hasMatch()) << nota.toStdString();
+        }
+    }
+    EXPECT_GT(manual, 0);
+    EXPECT_GT(byInvoice, 0) << "the demo writes some assets off by invoice";
+}
+
+TEST_F(AssetList, WithoutPermissionTheListStaysEmptyAndLocked) {
+    setFlags(0, 0, 0);
+    testui::Script script;
+    script.expect(
+        MessageKind::Warning,
+        QStringLiteral("Atenção! Você não tem permissão para visualizar Patrimônios.\rVerifique suas "
+                       "permissões no Cadastro de Entidades - Funcionários - Aba \"Permissões\" -> "
+                       "\"Patrimônio\""));
+    TF_Bem f;
+    f.show();
+    ASSERT_EQ(script.seen.size(), 1u);
+    EXPECT_EQ(script.seen[0].title, QStringLiteral("Atenção"));
+    EXPECT_FALSE(f.B_Novo->isEnabled());
+    EXPECT_FALSE(f.Novo1->isEnabled());
+    EXPECT_FALSE(f.vdFiltro1->isEnabled());
+    EXPECT_TRUE(f.Main_CDS.IsEmpty());
+}
+
+TEST_F(AssetList, CompanyBoxFallsBackToTheFirstCompanyByName) {
+    {
+        TF_Bem f;
+        f.show();
+        EXPECT_EQ(f.EmpresaSelecionada(), 1.0);
+        EXPECT_TRUE(f.dblEmpresa->Text().startsWith(QStringLiteral(" 01 - ")))
+            << f.dblEmpresa->Text().toStdString();
+    }
+    exec(db(),
+         QStringLiteral("DELETE FROM VELDO.USUARIO_EMPRESA WHERE USUARIO = 'DEMO' AND CODIGO_EMPRESA = 1"));
+    const double first = scalar(QStringLiteral("SELECT MIN(CODIGO_EMPRESA) FROM VELDO.USUARIO_EMPRESA WHERE "
+                                               "USUARIO = 'DEMO'"))
+                             .toDouble();
+    ASSERT_GT(first, 1.0);
+    TF_Bem f;
+    showWith(f, true, true);
+    EXPECT_EQ(f.EmpresaSelecionada(), first);
+    EXPECT_FALSE(f.dblEmpresa->Text().isEmpty());
+    EXPECT_FALSE(f.Main_CDS.IsEmpty());
+    for (const QVariant& e : listed(f, "CODIGO_EMPRESA"))
+        EXPECT_EQ(e.toDouble(), first);
+
+    // Another company takes effect at the next refresh; the panel's clear keeps the choice.
+    f.dblEmpresa->SetItemIndex(0);
+    f.vdFiltro1->Clear();
+    EXPECT_FALSE(f.Main_CDS.Active());
+    EXPECT_EQ(f.dblEmpresa->ItemIndex(), 0);
+    f.vdFiltro1->Param();
+    EXPECT_EQ(f.EmpresaSelecionada(), f.cdsEmpresa.FieldByName(QStringLiteral("Código"))->AsFloat());
+    for (const QVariant& e : listed(f, "CODIGO_EMPRESA"))
+        EXPECT_EQ(e.toDouble(), f.EmpresaSelecionada());
+}
+
+TEST_F(AssetList, RowsAreBlueWhenActiveRedWhenWrittenOffAndNavyWhenCurrent) {
+    TF_Bem f;
+    showWith(f, true, true);
+    const QVariantList situacao = listed(f, "SITUACAO");
+    const int active = int(situacao.indexOf(QVariant(QStringLiteral("ATIVOS"))));
+    const int writtenOff = int(situacao.indexOf(QVariant(QStringLiteral("BAIXADOS"))));
+    ASSERT_GE(active, 0);
+    ASSERT_GE(writtenOff, 0);
+    f.Main_CDS.SetRecNo(
+        std::max(active, writtenOff) + 2 <= f.Main_CDS.RecordCount() ? std::max(active, writtenOff) + 2 : 1);
+    const int current = f.Main_CDS.RecNo() - 1;
+    ASSERT_NE(current, active);
+    ASSERT_NE(current, writtenOff);
+    const struct {
+        int row;
+        QColor text;
+    } cases[] = {{active, QColor(Qt::blue)}, {writtenOff, QColor(Qt::red)}, {current, QColor(Qt::white)}};
+    for (const auto& c : cases) {
+        for (int col = 0; col < f.cxGrid1->columnCountAll(); ++col) {
+            const CellStyle s = f.cxGrid1->cellStyle(c.row, col);
+            EXPECT_EQ(s.TextColor, c.text) << "row " << c.row << " column " << col;
+            if (c.row == current) {
+                EXPECT_EQ(s.Color, QColor(0x0A, 0x24, 0x6A));
+            }
+        }
+    }
+    // The painted pixels follow the styles: some navy in the current row.
+    f.resize(1100, 600);
+    const QImage shot = f.cxGrid1->viewport()->grab().toImage();
+    const QRect rect = f.cxGrid1->visualRect(f.cxGrid1->model()->index(current, 1));
+    ASSERT_TRUE(rect.isValid());
+    EXPECT_EQ(shot.pixelColor(rect.left() + 2, rect.center().y()), QColor(0x0A, 0x24, 0x6A));
+}
+
+TEST_F(AssetList, OnlyTableColumnsAreWrittenAndDisplayFormatsAreSet) {
+    TF_Bem f;
+    showWith(f, true, false);
+    ASSERT_FALSE(f.Main_CDS.IsEmpty());
+    const struct {
+        const char* field;
+        const char* format;
+    } formats[] = {{"VALOR_AQUISICAO", "##,###,##0.00"}, {"TAXA_DEPRECIACAO", "##0.00"},
+                   {"TEMPO_RESIDUAL", ",0.##"},          {"VALOR_TOTAL_DEPRECIACAO", ",0.00"},
+                   {"VALOR_BASE_CIAP", ",0.000"},        {"VALOR_ORIGINAL_CIAP", ",0.000"}};
+    for (const auto& c : formats)
+        EXPECT_EQ(f.Main_CDS.FieldByName(QString::fromLatin1(c.field))->DisplayFormat(),
+                  QString::fromLatin1(c.format));
+    EXPECT_TRUE(f.Main_CDS.FieldByName(QStringLiteral("ID_BEM"))->ProviderFlags() & pfInKey);
+    for (const char* name : {"DESC_MARCA", "SITUACAO", "VEICULO", "NOTA_SAIDA", "CONSIDERA_DEPRECIACAO_ACUM"})
+        EXPECT_FALSE(f.Main_CDS.FieldByName(QString::fromLatin1(name))->ProviderFlags() &
+                     (pfInUpdate | pfInWhere))
+            << name;
+
+    // Were a joined column written, the table would refuse the update.
+    const QVariant id = f.Main_CDS.FieldByName(QStringLiteral("ID_BEM"))->Value();
+    f.Main_CDS.Edit();
+    f.Main_CDS.FieldByName(QStringLiteral("DESCRICAO"))->SetAsString(QStringLiteral("TRATOR REVISADO  "));
+    f.Main_CDS.FieldByName(QStringLiteral("DESC_MARCA"))->SetAsString(QStringLiteral("OUTRA"));
+    f.Main_CDS.FieldByName(QStringLiteral("SITUACAO"))->SetAsString(QStringLiteral("X"));
+    f.Main_CDS.Post();
+    EXPECT_EQ(f.Main_CDS.ApplyUpdates(0), 0);
+    EXPECT_EQ(
+        scalar(QStringLiteral("SELECT DESCRICAO FROM VELDO_FIS.BEM WHERE ID_BEM = %1").arg(id.toString())),
+        QVariant(QStringLiteral("TRATOR REVISADO")));
+    f.Atualizar();
+    EXPECT_EQ(f.Main_CDS.FieldByName(QStringLiteral("ID_BEM"))->Value(), id)
+        << "Atualizar returns to the asset";
+}
+
+TEST_F(AssetList, DeleteIsRefusedForAnAssetOfAPurchaseInvoice) {
+    const QVariantList linked = column(QStringLiteral(
+        "SELECT b.id_bem, n.nota_entrada FROM veldo_mat.item_entrada_bem b"
+        " JOIN veldo_mat.item_entrada i ON i.sequencial_item_entrada = b.sequencial_item_entrada"
+        " JOIN veldo_mat.nota_entrada n ON n.sequencial_nota_entrada = i.sequencial_nota_entrada"
+        " JOIN veldo_fis.bem x ON x.id_bem = b.id_bem"
+        " WHERE n.codigo_empresa = 1 AND x.data_baixa IS NULL ORDER BY b.id_bem"));
+    ASSERT_FALSE(linked.isEmpty());
+    const QVariant id = linked.front();
+    const QString nota =
+        scalar(QStringLiteral("SELECT n.nota_entrada FROM veldo_mat.item_entrada_bem b"
+                              " JOIN veldo_mat.item_entrada i ON i.sequencial_item_entrada = "
+                              "b.sequencial_item_entrada"
+                              " JOIN veldo_mat.nota_entrada n ON n.sequencial_nota_entrada = "
+                              "i.sequencial_nota_entrada WHERE b.id_bem = %1")
+                   .arg(id.toString()))
+            .toString();
+    // A copy of some active asset with nothing hung on it: that one goes at once.
+    const QVariant source =
+        scalar(QStringLiteral("SELECT MIN(ID_BEM) FROM VELDO_FIS.BEM WHERE CODIGO_EMPRESA = 1 "
+                              "AND DATA_BAIXA IS NULL"));
+    exec(db(), QStringLiteral("CREATE TEMP TABLE COPIA AS SELECT * FROM VELDO_FIS.BEM WHERE ID_BEM = %1")
+                   .arg(source.toString()));
+    exec(db(), QStringLiteral("UPDATE COPIA SET ID_BEM = 990001, CODIGO_BEM = 990001, ORIGEM = 'C', "
+                              "SEQUENCIAL_ITEM_ENTRADA = NULL, FOTO = NULL"));
+    exec(db(), QStringLiteral("INSERT INTO VELDO_FIS.BEM SELECT * FROM COPIA"));
+
+    TF_Bem f;
+    showWith(f, true, false);
+    ASSERT_TRUE(f.Main_CDS.Locate(QStringLiteral("ID_BEM"), id));
+    {
+        testui::Script script;
+        script.expect(
+            MessageKind::Error,
+            QStringLiteral("Não é permitido a exclusão do Bem, pois está relacionado a um item de Nota "
+                           "de Entrada de Materiais.\r Empresa:1, Documento: ") +
+                nota);
+        f.B_Exclui->Click();
+    }
+    EXPECT_TRUE(f.Main_CDS.Locate(QStringLiteral("ID_BEM"), id)) << "the row stays";
+    EXPECT_EQ(
+        scalar(QStringLiteral("SELECT COUNT(*) FROM VELDO_FIS.BEM WHERE ID_BEM = %1").arg(id.toString()))
+            .toInt(),
+        1);
+
+    ASSERT_TRUE(f.Main_CDS.Locate(QStringLiteral("ID_BEM"), 990001.0));
+    f.B_Exclui->Click(); // no question asked
+    EXPECT_FALSE(f.Main_CDS.Locate(QStringLiteral("ID_BEM"), 990001.0));
+    EXPECT_EQ(f.Main_CDS.ChangeCount(), 0);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM VELDO_FIS.BEM WHERE ID_BEM = 990001")).toInt(), 0);
+}
+
+TEST_F(AssetList, CancellingAManualWriteOffAsksForTheAssetAndItsAggregates) {
+    // Plain active assets with no aggregate links, written off by hand here: two per case.
+    const QVariantList ids = column(QStringLiteral(
+        "SELECT ID_BEM FROM VELDO_FIS.BEM WHERE CODIGO_EMPRESA = 1 AND DATA_BAIXA IS NULL"
+        " AND ID_BEM NOT IN (SELECT ID_BEM FROM VELDO_FIS.BEM_AGREGADO)"
+        " AND ID_BEM NOT IN (SELECT ID_AGREGADO FROM VELDO_FIS.BEM_AGREGADO) ORDER BY ID_BEM LIMIT 8"));
+    ASSERT_EQ(ids.size(), 8);
+    struct Case {
+        const char* name;
+        MessageResult first;
+        bool aggregate;
+        MessageResult second;
+        bool assetActive, aggregateActive;
+    } cases[] = {
+        {"declined", MessageResult::No, true, MessageResult::No, false, false},
+        {"no aggregates", MessageResult::Yes, false, MessageResult::No, true, false},
+        {"aggregates kept", MessageResult::Yes, true, MessageResult::No, true, false},
+        {"aggregates too", MessageResult::Yes, true, MessageResult::Yes, true, true},
+    };
+    int k = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString asset = ids[k++].toString(), aggregate = ids[k++].toString();
+        exec(db(),
+             QStringLiteral("UPDATE VELDO_FIS.BEM SET DATA_BAIXA = DATA_AQUISICAO, USUARIO_BAIXA = 'DEMO',"
+                            " OBSERVACAO_BAIXA = 'PERDA' WHERE ID_BEM IN (%1, %2)")
+                 .arg(asset, aggregate));
+        if (c.aggregate)
+            exec(db(),
+                 QStringLiteral("INSERT INTO VELDO_FIS.BEM_AGREGADO (ID_BEM_AGREGADO, ID_BEM, ID_AGREGADO) "
+                                "VALUES (%1, %2, %3)")
+                     .arg(900000 + k)
+                     .arg(asset, aggregate));
+        // Only "Baixados": the asset leaves the list on the refresh, the second question still
+        // concerns it.
+        TF_Bem f;
+        showWith(f, false, true);
+        ASSERT_TRUE(f.Main_CDS.Locate(QStringLiteral("ID_BEM"), ids[k - 2]));
+        EXPECT_TRUE(f.b_CancelarBaixa->isVisible());
+        const QString descricao = f.Main_CDS.FieldByName(QStringLiteral("DESCRICAO"))->AsString();
+        testui::Script script;
+        script.expect(MessageKind::YesNo,
+                      QStringLiteral("Deseja cancelar a baixa do bem \"%1\" ?").arg(descricao), c.first);
+        if (c.first == MessageResult::Yes && c.aggregate)
+            script.expect(MessageKind::YesNo, QStringLiteral("Deseja cancelar a baixa dos bens agregados?"),
+                          c.second);
+        f.b_CancelarBaixa->Click();
+        const auto active = [&](const QString& id) {
+            return scalar(QStringLiteral(
+                              "SELECT COUNT(*) FROM VELDO_FIS.BEM WHERE ID_BEM = %1 AND DATA_BAIXA IS NULL "
+                              "AND USUARIO_BAIXA IS NULL AND OBSERVACAO_BAIXA IS NULL")
+                              .arg(id))
+                       .toInt() == 1;
+        };
+        EXPECT_EQ(active(asset), c.assetActive);
+        EXPECT_EQ(active(aggregate), c.aggregateActive);
+        EXPECT_EQ(f.Main_CDS.Locate(QStringLiteral("ID_BEM"), ids[k - 2]), !c.assetActive);
+    }
+}
+
+TEST_F(AssetList, CancelBaixaShowsOnlyOnManualWriteOffs) {
+    TF_Bem f;
+    showWith(f, true, true);
+    int seen[2] = {0, 0};
+    for (f.Main_CDS.First(); !f.Main_CDS.Eof(); f.Main_CDS.Next()) {
+        const bool manual = f.Main_CDS.FieldByName(QStringLiteral("BAIXA_MANUAL"))->AsFloat() == 1;
+        EXPECT_EQ(f.b_CancelarBaixa->isVisible(), manual);
+        ++seen[manual];
+    }
+    EXPECT_GT(seen[0], 0);
+    EXPECT_GT(seen[1], 0);
+}
+
+namespace {
+
+// Stands for the detail form: records what the list did before showing it, then cancels.
+struct FakeDetail : assets::TBemDetailForm {
+    TF_Bem& list;
+    QWidget w;
+    std::vector<std::pair<DataSetState, QVariant>> shown;
+    std::vector<double> photos;
+    explicit FakeDetail(TF_Bem& l) : list(l) {}
+    QWidget* window() override { return &w; }
+    void ReloadPhoto(double id) override { photos.push_back(id); }
+    void ShowModal() override {
+        shown.emplace_back(list.Main_CDS.State(),
+                           list.Main_CDS.FieldByName(QStringLiteral("ID_BEM"))->Value());
+        list.Main_CDS.Cancel();
+    }
+};
+
+} // namespace
+
+TEST_F(AssetList, NewAndChangeOpenTheDetailFormOnTheRow) {
+    FakeDetail* detail = nullptr;
+    assets::SetDetailFormFactory([&](TF_Bem& l) { return detail = new FakeDetail(l); });
+    TF_Bem f;
+    assets::SetDetailFormFactory(nullptr);
+    ASSERT_NE(detail, nullptr);
+    int depreciation = 0;
+    f.AtualizaDepreciacao = [&](TF_Bem&) { ++depreciation; };
+    showWith(f, true, true);
+    ASSERT_GE(f.Main_CDS.RecordCount(), 3);
+
+    f.Main_CDS.SetRecNo(2);
+    const QVariant second = f.Main_CDS.FieldByName(QStringLiteral("ID_BEM"))->Value();
+    f.B_Altera->Click();
+    f.Main_CDS.SetRecNo(3);
+    const QVariant third = f.Main_CDS.FieldByName(QStringLiteral("ID_BEM"))->Value();
+    f.cxGrid1->OnDblClick(f.cxGrid1);
+    f.B_Novo->Click();
+    ASSERT_EQ(detail->shown.size(), 3u);
+    EXPECT_EQ(detail->shown[0], std::make_pair(DataSetState::Edit, second));
+    EXPECT_EQ(detail->shown[1], std::make_pair(DataSetState::Edit, third));
+    EXPECT_EQ(detail->shown[2].first, DataSetState::Insert);
+    EXPECT_EQ(detail->photos, (std::vector<double>{second.toDouble(), third.toDouble()}));
+    EXPECT_EQ(depreciation, 2);
+    EXPECT_EQ(f.Main_CDS.State(), DataSetState::Browse);
+}
+
+TEST_F(AssetList, PicturesOfTheListAndItsReport) {
+    TF_Bem f;
+    f.resize(1100, 640);
+    showWith(f, true, true);
+    f.Main_CDS.SetRecNo(3);
+    testui::screenshot(&f, QStringLiteral("asset-list"));
+    f.CheckBox1->SetChecked(false);
+    testui::screenshot(&f, QStringLiteral("asset-list-written-off"));
+    const QString pdf = dir.filePath(QStringLiteral("bens.pdf"));
+    ASSERT_TRUE(f.PrintGrid.ExportPdf(pdf));
+    EXPECT_GT(QFile(pdf).size(), 1000);
+}
