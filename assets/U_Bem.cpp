@@ -1,5 +1,6 @@
 #include "assets/U_Bem.h"
 
+#include "assets/U_BemRegras.h"
 #include "platform/db/Errors.h"
 #include "platform/ui/Events.h"
 #include "platform/ui/Messages.h"
@@ -348,6 +349,7 @@ TF_Bem::TF_Bem(QWidget* parent)
     Main_CDS.AfterEdit = [this](DataSet&) {
         if (AtualizaDepreciacao) AtualizaDepreciacao(*this);
     };
+    InstalaRegrasBem(*this);
 
     FormCreate();
 }

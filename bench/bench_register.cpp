@@ -2,7 +2,9 @@
 //  - Atualizar (close, reopen with every row, locate the remembered asset) against the same
 //    statement with the same values bound, run through the sqlite3 C API touching every value:
 //    "figure atualizar_ratio <median of the pairs' ratios> ratio";
-//  - the list window created and shown with its rows: "figure register_show_ms <median> ms".
+//  - the list window created and shown with its rows: "figure register_show_ms <median> ms";
+//  - one edited asset saved through the data set's rules (checks, apply, Atualizar):
+//    "figure asset_save_ms <median> ms".
 // Progress goes to stderr.
 //
 //   bench_register [--rows N]   (N defaults to 100000)
@@ -11,6 +13,8 @@
 #include "database/Demo.h"
 #include "database/StandIn.h"
 #include "platform/db/Dialect.h"
+#include "platform/db/Errors.h"
+#include "platform/ui/Messages.h"
 #include "session/U_Global_Library.h"
 
 #include <QApplication>
@@ -94,8 +98,14 @@ int main(int argc, char** argv) {
         c.driver().exec(QStringLiteral("UPDATE VELDO_FIS.BEM SET CODIGO_EMPRESA = 1"));
         progress(std::to_string(rows) + " assets of company 1 in the stand-in");
 
+        // The checks' messages (a refused candidate) and the aggregates question need no one.
+        platform::ui::setMessageHandler([](platform::ui::MessageKind, const QString&, const QString&) {
+            return platform::ui::MessageResult::No;
+        });
+
         std::vector<double> shows;
         std::vector<double> ratios;
+        std::vector<double> saves;
         for (int round = 0; round < 5; ++round) {
             double shown = 0;
             auto* form = new assets::TF_Bem();
@@ -115,13 +125,38 @@ int main(int argc, char** argv) {
             const double engine = runDirect(c, assets::TF_Bem::AssetListSql(), 1, direct);
             if (int(direct) != form->Main_CDS.RecordCount()) throw std::runtime_error("row counts differ");
             ratios.push_back(mine / engine);
+
+            // The first asset from here that its checks let through (in use, active supplier and
+            // responsible): a refused save sends nothing and is not what is timed.
+            double saveMs = -1;
+            QVariant saved;
+            for (int tries = 0; saveMs < 0 && tries < 200 && !form->Main_CDS.Eof(); ++tries) {
+                saved = form->Main_CDS.FieldByName(QStringLiteral("ID_BEM"))->Value();
+                form->Main_CDS.Edit();
+                form->Main_CDS.FieldByName(QStringLiteral("DESCRICAO"))
+                    ->SetAsString(QStringLiteral("bem revisado %1").arg(round));
+                try {
+                    saveMs = timeMs([&] { form->Main_CDS.Post(); });
+                } catch (const EAbort&) {
+                    form->Main_CDS.Cancel();
+                    form->Main_CDS.Next();
+                }
+            }
+            if (saveMs < 0) throw std::runtime_error("no asset could be saved");
+            saves.push_back(saveMs);
+            if (form->Main_CDS.FieldByName(QStringLiteral("ID_BEM"))->Value() != saved ||
+                form->Main_CDS.ChangeCount() != 0)
+                throw std::runtime_error("the saved asset was not stored and current");
             progress("round " + std::to_string(round) + ": shown in " + std::to_string(shown) + " ms (" +
                      std::to_string(form->Main_CDS.RecordCount()) + " rows), Atualizar " +
-                     std::to_string(mine) + " ms, engine " + std::to_string(engine) + " ms");
+                     std::to_string(mine) + " ms, engine " + std::to_string(engine) + " ms, save " +
+                     std::to_string(saves.back()) + " ms");
             delete form;
         }
         std::printf("figure atualizar_ratio %.2f ratio\n", median(ratios));
         std::printf("figure register_show_ms %.0f ms\n", median(shows));
+        std::printf("figure asset_save_ms %.0f ms\n", median(saves));
+        platform::ui::setMessageHandler(nullptr);
         delete session::Global_Library;
         session::Global_Library = nullptr;
         return 0;

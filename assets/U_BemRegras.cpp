@@ -1,0 +1,334 @@
+#include "assets/U_BemRegras.h"
+
+#include "assets/U_Bem.h"
+#include "assets/U_BemDetalhe.h"
+#include "platform/db/Errors.h"
+#include "platform/ui/Messages.h"
+#include "session/U_Global_Library.h"
+#include "session/U_VELDO7.h"
+
+#include <QCoreApplication>
+#include <initializer_list>
+#include <utility>
+
+namespace assets {
+
+using platform::db::ClientDataSet;
+using platform::db::DataSetState;
+using platform::db::Field;
+using platform::db::Query;
+using platform::ui::MessageKind;
+using platform::ui::MessageResult;
+using platform::ui::showMessage;
+
+namespace {
+
+// All CIAP instalments: only a plan shorter than this may start above its base value.
+constexpr int kParcelasCiap = 48;
+
+Field* campo(ClientDataSet& bem, const char* nome) {
+    return bem.FieldByName(QString::fromLatin1(nome));
+}
+
+bool vazio(ClientDataSet& bem, const char* nome) {
+    const Field* f = campo(bem, nome);
+    return f->IsNull() || f->AsString().trimmed().isEmpty();
+}
+
+[[noreturn]] void recusa(MessageKind tipo, const QString& texto) {
+    showMessage(tipo, QCoreApplication::applicationName(), texto);
+    platform::db::Abort();
+}
+
+using Parametros = std::initializer_list<std::pair<const char*, QVariant>>;
+
+void prepara(Query& q, const QString& sql, Parametros parametros) {
+    q.SetSQL(sql);
+    for (const auto& [nome, valor] : parametros)
+        q.ParamByName(QString::fromLatin1(nome)).SetValue(valor);
+}
+
+// The first column of the first row; Null when there is none.
+QVariant primeiroValor(const QString& sql, Parametros parametros) {
+    Query q(&session::mainConnection());
+    prepara(q, sql, parametros);
+    q.Open();
+    return q.IsEmpty() ? QVariant() : q.Fields(0)->Value();
+}
+
+bool existe(const QString& sql, Parametros parametros) {
+    Query q(&session::mainConnection());
+    prepara(q, sql, parametros);
+    q.Open();
+    return !q.IsEmpty();
+}
+
+QVariant retorna(const char* tabela, const char* coluna, const char* chave, const QVariant& valor) {
+    return session::RetornaCampo(QString::fromLatin1(tabela), QString::fromLatin1(coluna),
+                                 QString::fromLatin1(chave), QString(), valor);
+}
+
+// Calendar day for the activation check; an empty date is earlier than any real one.
+qint64 dia(const Field* f) {
+    return f->IsNull() ? 0 : f->AsDateTime().date().toJulianDay();
+}
+
+void verificaOrdensServico(ClientDataSet& bem) {
+    if (!existe(
+            QStringLiteral("SELECT 1 FROM VELDO_FRO.ORDEM_SERVICO OS"
+                           "  JOIN VELDO_FRO.EQUIPAMENTO E ON E.CODIGO_EQUIPAMENTO = OS.CODIGO_EQUIPAMENTO"
+                           " WHERE E.ID_BEM = :ID_BEM AND OS.DATA_ENCERRAMENTO IS NULL"),
+            {{"ID_BEM", campo(bem, "ID_BEM")->Value()}}))
+        return;
+    recusa(MessageKind::Error, QStringLiteral("Não foi possível realizar a baixa tendo em vista que existem "
+                                              "Ordens de Serviço em aberto para o Bem."));
+}
+
+void verificaPneusAtivos(ClientDataSet& bem) {
+    Query q(&session::mainConnection());
+    prepara(q,
+            QStringLiteral("SELECT P.CODIGO_PNEU FROM VELDO_FRO.PNEU P"
+                           "  JOIN VELDO_FRO.PNEU_EQUIPAMENTO PE ON PE.CODIGO_PNEU = P.CODIGO_PNEU"
+                           "  JOIN VELDO_FRO.EQUIPAMENTO E ON E.CODIGO_EQUIPAMENTO = PE.CODIGO_EQUIPAMENTO"
+                           "  JOIN VELDO_FRO.POSICAO PO ON PO.CODIGO_POSICAO = PE.CODIGO_POSICAO"
+                           " WHERE E.ID_BEM = :ID_BEM AND P.PNEU_ATIVO = 1"
+                           "   AND P.DATA_SUCATEAMENTO IS NULL"
+                           " ORDER BY PO.NR_EIXO, P.CODIGO_PNEU"),
+            {{"ID_BEM", campo(bem, "ID_BEM")->Value()}});
+    QStringList codigos;
+    for (q.Open(); !q.Eof(); q.Next())
+        codigos << q.Fields(0)->AsString();
+    if (codigos.isEmpty()) return;
+    recusa(MessageKind::Error,
+           QStringLiteral(" Não foi possível baixar o Bem porque ele possui Pneus ativos(Códigos: ") +
+               codigos.join(u',') + QStringLiteral(")") +
+               QStringLiteral(" Por favor, realize a baixa dos pneus primeiro!"));
+}
+
+void buscaMarcaModelo(ClientDataSet& bem) {
+    if (vazio(bem, "CODIGO_MARCA_BEM")) {
+        campo(bem, "ID_MARCA_BEM")->Clear();
+        campo(bem, "DESC_MARCA")->Clear();
+    } else {
+        const QVariant id = retorna("VELDO_FIS.MARCA_BEM", "ID_MARCA_BEM", "CODIGO_MARCA_BEM",
+                                    campo(bem, "CODIGO_MARCA_BEM")->Value());
+        campo(bem, "ID_MARCA_BEM")->SetValue(id);
+        campo(bem, "DESC_MARCA")
+            ->SetValue(id.isNull() ? QVariant()
+                                   : retorna("VELDO_FIS.MARCA_BEM", "DESCRICAO", "ID_MARCA_BEM", id));
+    }
+    if (vazio(bem, "CODIGO_MODELO_BEM")) {
+        campo(bem, "ID_MODELO_BEM")->Clear();
+        campo(bem, "DESC_MODELO")->Clear();
+        return;
+    }
+    // The same model code exists under several brands; without a brand none is found.
+    const QVariant modelo =
+        primeiroValor(QStringLiteral("SELECT ID_MODELO_BEM FROM VELDO_FIS.MODELO_BEM"
+                                     " WHERE CODIGO_MODELO_BEM = :CODIGO AND ID_MARCA_BEM = :MARCA"),
+                      {{"CODIGO", campo(bem, "CODIGO_MODELO_BEM")->Value()},
+                       {"MARCA", campo(bem, "ID_MARCA_BEM")->Value()}});
+    campo(bem, "ID_MODELO_BEM")->SetValue(modelo);
+    campo(bem, "DESC_MODELO")
+        ->SetValue(modelo.isNull() ? QVariant()
+                                   : retorna("VELDO_FIS.MODELO_BEM", "DESCRICAO", "ID_MODELO_BEM", modelo));
+}
+
+void buscaDescricoes(ClientDataSet& bem) {
+    const struct {
+        const char* codigo;
+        const char* descricao;
+        const char* tabela;
+        const char* coluna;
+    } descricoes[] = {
+        {"ID_CATEGORIA", "DESC_CATEGORIA", "VELDO_FIS.CATEGORIA", "DESCRICAO"},
+        {"CODIGO_FORNECEDOR", "RAZAO_SOCIAL_FORNECEDOR", "VELDO_MAT.FORNECEDOR", "RAZAO_SOCIAL"},
+        {"CODIGO_OBJETO_CUSTO", "DESC_OBJETO_CUSTO", "VELDO_GER.OBJETO_CUSTO", "DESCRICAO"},
+        {"ID_LOCAL", "DESC_LOCAL", "VELDO_FIS.LOCAL", "DESCRICAO"},
+    };
+    for (const auto& d : descricoes)
+        if (!vazio(bem, d.codigo))
+            campo(bem, d.descricao)
+                ->SetValue(retorna(d.tabela, d.coluna, d.codigo, campo(bem, d.codigo)->Value()));
+}
+
+void verificaCiap(ClientDataSet& bem) {
+    const Field* parcelas = campo(bem, "NUMERO_PARCELA_CIAP");
+    if (parcelas->IsNull() || parcelas->AsFloat() <= 0) return;
+    const bool completo = parcelas->AsFloat() == kParcelasCiap;
+    Field* original = campo(bem, "VALOR_ORIGINAL_CIAP");
+    const double base = campo(bem, "VALOR_BASE_CIAP")->AsFloat();
+    if (original->AsFloat() == 0 && base > 0) {
+        if (completo) return original->SetAsFloat(base);
+        recusa(MessageKind::Error, QStringLiteral("Por Favor Informe o Valor Original do CIAP!"));
+    }
+    if (base >= original->AsFloat() && !completo) {
+        original->SetAsFloat(0);
+        recusa(MessageKind::Error,
+               QStringLiteral("O Valor Original do CIAP tem que ser maior que o Valor Base do Ciap, pois a "
+                              "Quantidade de Parcelas é menor que 48. Por Favor Verifique!"));
+    }
+}
+
+void verificaCodigo(ClientDataSet& bem, bool inserindo) {
+    Field* codigo = campo(bem, "CODIGO_BEM");
+    // A code another company took meanwhile is replaced without bothering the user.
+    if (inserindo && existe(QStringLiteral("SELECT 1 FROM VELDO_FIS.BEM WHERE CODIGO_BEM = :CODIGO"),
+                            {{"CODIGO", codigo->Value()}}))
+        codigo->SetAsFloat(session::ProximoSequencial(QStringLiteral("VELDO_FRO.SQ_EQUIPAMENTO")));
+    const bool mudou = inserindo || codigo->Value() != codigo->OldValue();
+    if (mudou && existe(QStringLiteral("SELECT 1 FROM VELDO_FIS.BEM"
+                                       " WHERE CODIGO_BEM = :CODIGO AND CODIGO_EMPRESA = :EMPRESA"),
+                        {{"CODIGO", codigo->Value()}, {"EMPRESA", campo(bem, "CODIGO_EMPRESA")->Value()}}))
+        recusa(MessageKind::Information, QStringLiteral("ATENÇÃO: Código do bem já cadastrado!"));
+}
+
+void verificaAtivacao(ClientDataSet& bem, TF_BemDetalhe& detalhe) {
+    if (detalhe.PanelAtivacao->isHidden()) return;
+    const Field* ativacao = campo(bem, "DATA_ATIVACAO");
+    if (dia(ativacao) >= dia(campo(bem, "DATA_AQUISICAO"))) return;
+    // Some categories may leave the activation empty, none may activate before the purchase.
+    const int podeVazia = detalhe.BuscaFlagCategoriaPodeDeixarDataAtivacaoNull();
+    if (podeVazia == 1 && ativacao->IsNull()) return;
+    recusa(MessageKind::Warning,
+           QStringLiteral("Atenção a Data da Aquisição não pode ser Maior que a Data da Ativação!"));
+}
+
+void verificaEntidades(ClientDataSet& bem) {
+    if (!vazio(bem, "CODIGO_FORNECEDOR")) {
+        const QVariant entidade = retorna("VELDO_MAT.FORNECEDOR", "ID_ENTIDADE", "CODIGO_FORNECEDOR",
+                                          campo(bem, "CODIGO_FORNECEDOR")->Value());
+        if (!entidade.isNull() && session::EntidadeAtiva(entidade.toDouble()) == 0)
+            recusa(MessageKind::Error,
+                   QStringLiteral("Atenção! Esse Fornecedor encontra-se inativado no Sistema. "
+                                  "Verificar o Cadastro de Entidades! "));
+    }
+    if (!vazio(bem, "RESPONSAVEL")) {
+        const QVariant entidade =
+            retorna("VELDO_RH.FUNCIONARIO", "ID_ENTIDADE", "NOME", campo(bem, "RESPONSAVEL")->Value());
+        if (!entidade.isNull() && session::EntidadeAtiva(entidade.toDouble()) == 0)
+            recusa(MessageKind::Error,
+                   QStringLiteral("Atenção! Esse Responsável encontra-se inativado no Sistema. "
+                                  "Verificar o Cadastro de Entidades! "));
+    }
+}
+
+void primeiroDiaCreditoPisCofins(ClientDataSet& bem, bool inserindo) {
+    Field* data = campo(bem, "DATA_INATIVACAO_CREDITO_PC");
+    if (data->IsNull() || (!inserindo && data->Value() == data->OldValue())) return;
+    data->SetValue(primeiroValor(QStringLiteral("SELECT VELDO.PRIMEIRO_DIA_MES(:DATA) FROM DUAL"),
+                                 {{"DATA", data->Value()}}));
+}
+
+} // namespace
+
+void ValoresIniciaisBem(TF_Bem& lista) {
+    ClientDataSet& bem = lista.Main_CDS;
+    campo(bem, "ID_BEM")->SetAsFloat(session::ProximoSequencial(QStringLiteral("VELDO_FIS.SQ_BEM")));
+    campo(bem, "CODIGO_EMPRESA")->SetAsFloat(lista.EmpresaSelecionada());
+    campo(bem, "RAZAO_SOCIAL_EMPRESA")->SetAsString(lista.NomeEmpresaSelecionada());
+    campo(bem, "CODIGO_BEM")
+        ->SetAsFloat(session::ProximoSequencial(QStringLiteral("VELDO_FRO.SQ_EQUIPAMENTO")));
+    for (const char* zero :
+         {"VEICULO", "EQUIPAMENTO", "VALOR_AQUISICAO", "VALOR_MERCADO", "VALOR_BASE_DEPRECIACAO", "VIDA_UTIL",
+          "TAXA_DEPRECIACAO", "VALOR_DEPRECIACAO_ACUMULADA", "DEPRECIADO"})
+        campo(bem, zero)->SetAsFloat(0);
+    campo(bem, "ORIGEM")->SetAsString(QStringLiteral("C"));
+    campo(bem, "SITUACAO")->SetAsString(QStringLiteral("ATIVOS"));
+    campo(bem, "VALOR_TOTAL_DEPRECIACAO")->SetAsFloat(0);
+}
+
+void ValidaGravacaoBem(ClientDataSet& bem, TF_BemDetalhe* detalhe) {
+    const bool inserindo = bem.State() == DataSetState::Insert;
+    const bool baixando = !campo(bem, "DATA_BAIXA")->IsNull();
+    if (baixando) {
+        verificaOrdensServico(bem);
+        verificaPneusAtivos(bem);
+    }
+    buscaMarcaModelo(bem);
+
+    if (vazio(bem, "DESCRICAO")) recusa(MessageKind::Error, QStringLiteral("Por favor informe a Descrição."));
+    if (vazio(bem, "ID_CATEGORIA"))
+        recusa(MessageKind::Error, QStringLiteral("Por favor informe a Categoria."));
+    if (vazio(bem, "CODIGO_MARCA_BEM"))
+        recusa(MessageKind::Error, QStringLiteral("Por favor informe a Marca do Bem."));
+    if (vazio(bem, "ID_MODELO_BEM")) {
+        showMessage(MessageKind::Error, QCoreApplication::applicationName(),
+                    QStringLiteral("Por favor informe o Modelo do Bem."));
+        if (detalhe && detalhe->DBEdit4->isVisible() && detalhe->DBEdit4->isEnabled())
+            detalhe->DBEdit4->setFocus(Qt::OtherFocusReason);
+        platform::db::Abort();
+    }
+    const Field* aquisicao = campo(bem, "DATA_AQUISICAO");
+    if (aquisicao->IsNull())
+        recusa(MessageKind::Error, QStringLiteral("Por favor informe a Data de Aquisição."));
+    if (baixando && aquisicao->AsDateTime().date() >= campo(bem, "DATA_BAIXA")->AsDateTime().date())
+        recusa(
+            MessageKind::Error,
+            QStringLiteral("Por favor verifique, a Data de Baixa deve ser posterior a Data de Aquisição."));
+
+    buscaDescricoes(bem);
+    Field* base = campo(bem, "VALOR_BASE_DEPRECIACAO");
+    if (base->AsFloat() == 0) base->SetValue(campo(bem, "VALOR_AQUISICAO")->Value());
+
+    // A photo changed while editing goes with the row; a new asset has no photo row yet.
+    if (!inserindo && detalhe && detalhe->CDS_Foto.Active() && !detalhe->CDS_Foto.IsEmpty()) {
+        if (detalhe->CDS_Foto.State() != DataSetState::Edit) detalhe->CDS_Foto.Edit();
+        detalhe->CDS_Foto.Post();
+    }
+
+    verificaCiap(bem);
+    verificaCodigo(bem, inserindo);
+    if (detalhe) verificaAtivacao(bem, *detalhe);
+    const Field* objetoCusto = campo(bem, "CODIGO_OBJETO_CUSTO");
+    if ((objetoCusto->IsNull() || objetoCusto->AsFloat() == 0) && detalhe && detalhe->rbVeiculo->Checked())
+        recusa(MessageKind::Warning,
+               QStringLiteral("É Necessário informar o Objeto de Custo, Verifique a Aba \"Localização\"!"));
+    verificaEntidades(bem);
+    primeiroDiaCreditoPisCofins(bem, inserindo);
+
+    Field* descricao = campo(bem, "DESCRICAO");
+    descricao->SetAsString(descricao->AsString().toUpper());
+}
+
+void AposGravacaoBem(TF_Bem& lista) {
+    ClientDataSet& bem = lista.Main_CDS;
+    lista.AtualizaBotoes();
+    const Field* baixa = campo(bem, "DATA_BAIXA");
+    const bool baixou = !baixa->IsNull() && baixa->OldValue().isNull();
+    const QVariant idBem = campo(bem, "ID_BEM")->Value();
+    const QVariant dataBaixa = baixa->Value();
+    const QVariant tipoBaixa = campo(bem, "ID_TIPO_BAIXA_BEM")->Value();
+    const QVariant observacao = campo(bem, "OBSERVACAO_BAIXA")->Value();
+    // The update-error dialog has shown the refusal; the row stays pending for another try.
+    if (bem.ApplyUpdates(-1) > 0) platform::db::Abort();
+
+    if (baixou &&
+        existe(QStringLiteral("SELECT 1 FROM VELDO_FIS.BEM_AGREGADO A"
+                              "  JOIN VELDO_FIS.BEM B ON B.ID_BEM = A.ID_AGREGADO"
+                              " WHERE A.ID_BEM = :ID_BEM"),
+               {{"ID_BEM", idBem}}) &&
+        showMessage(MessageKind::YesNo, QCoreApplication::applicationName(),
+                    QStringLiteral("Deseja efetuar a baixa dos bens agregados? ")) == MessageResult::Yes) {
+        Query q(&session::mainConnection());
+        prepara(q,
+                QStringLiteral("{CALL veldo_fis.pkg_bem.Baixar_bens_agregados(:ID_BEM, :DATA_BAIXA, "
+                               ":ID_TIPO_BAIXA_BEM, :OBSERVACAO_BAIXA)}"),
+                {{"ID_BEM", idBem},
+                 {"DATA_BAIXA", dataBaixa},
+                 {"ID_TIPO_BAIXA_BEM", tipoBaixa},
+                 {"OBSERVACAO_BAIXA", observacao}});
+        q.ExecSQL();
+    }
+    lista.Atualizar();
+}
+
+void InstalaRegrasBem(TF_Bem& lista) {
+    lista.Main_CDS.AfterInsert = [&lista](platform::db::DataSet&) { ValoresIniciaisBem(lista); };
+    lista.Main_CDS.BeforePost = [&lista](platform::db::DataSet&) {
+        ValidaGravacaoBem(lista.Main_CDS, dynamic_cast<TF_BemDetalhe*>(lista.F_BemDetalhe));
+    };
+    lista.Main_CDS.AfterPost = [&lista](platform::db::DataSet&) { AposGravacaoBem(lista); };
+}
+
+} // namespace assets

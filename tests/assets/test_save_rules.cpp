@@ -1,0 +1,424 @@
+// The rules of the asset data set over the demo database, through the list and its detail form:
+// what a new asset starts with, each refused save (message, focus, row still being edited,
+// nothing stored), a stored save with its derivations and the aggregated write-off question.
+#include "assets/U_BemDetalhe.h"
+#include "components/C_PesquisaGlobal7.h"
+#include "database/Demo.h"
+#include "platform/db/Errors.h"
+#include "support/StandInFixture.h"
+#include "support/UiScript.h"
+
+#include <QApplication>
+#include <functional>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+
+using assets::TF_Bem;
+using assets::TF_BemDetalhe;
+using platform::db::ClientDataSet;
+using platform::db::DataSetState;
+using platform::ui::MessageKind;
+using platform::ui::MessageResult;
+using testdb::StandIn;
+using testui::Script;
+
+const char* kSemTipo =
+    "NOT EXISTS (SELECT 1 FROM VELDO_FRO.EQUIPAMENTO V WHERE V.ID_BEM = B.ID_BEM)"
+    " AND NOT EXISTS (SELECT 1 FROM VELDO_MAN.OBJETO_INDUSTRIA O WHERE O.ID_BEM = B.ID_BEM)";
+const char* kComPneus = "EXISTS (SELECT 1 FROM VELDO_FRO.EQUIPAMENTO V"
+                        " JOIN VELDO_FRO.PNEU_EQUIPAMENTO PE ON PE.CODIGO_EQUIPAMENTO = V.CODIGO_EQUIPAMENTO"
+                        " JOIN VELDO_FRO.PNEU P ON P.CODIGO_PNEU = PE.CODIGO_PNEU"
+                        " WHERE V.ID_BEM = B.ID_BEM AND P.PNEU_ATIVO = 1 AND P.DATA_SUCATEAMENTO IS NULL)";
+
+class SaveRules : public StandIn {
+protected:
+    platform::db::Connection* conn = nullptr;
+    std::unique_ptr<TF_Bem> lista;
+    TF_BemDetalhe* detalhe = nullptr;
+
+    void SetUp() override {
+        StandIn::SetUp();
+        database::DemoOptions o;
+        o.assets = 60;
+        database::fillDemo(dir.path(), o);
+        conn = &connect();
+        components::F_PesquisaGlobal7 = new components::TF_PesquisaGlobal7();
+        assets::RegistraBemDetalhe();
+        lista = std::make_unique<TF_Bem>();
+        assets::SetDetailFormFactory(nullptr);
+        detalhe = assets::F_BemDetalhe;
+        ASSERT_NE(detalhe, nullptr);
+        lista->show();
+        lista->CheckBox2->SetChecked(true);
+    }
+    void TearDown() override {
+        lista.reset();
+        delete components::F_PesquisaGlobal7;
+        components::F_PesquisaGlobal7 = nullptr;
+        StandIn::TearDown();
+    }
+
+    ClientDataSet& bem() { return lista->Main_CDS; }
+    void set(const char* campo, const QVariant& v) {
+        bem().FieldByName(QString::fromLatin1(campo))->SetValue(v);
+    }
+    QVariant valor(const char* campo) { return bem().FieldByName(QString::fromLatin1(campo))->Value(); }
+    QVariant sql(const QString& s) { return testdb::scalar(*conn, s); }
+    void exec(const QString& s) { testdb::exec(*conn, s); }
+
+    // The first asset of company 1 in use matching the condition on VELDO_FIS.BEM B.
+    double primeiro(const char* condicao) {
+        const QVariant id =
+            sql(QStringLiteral("SELECT MIN(B.ID_BEM) FROM VELDO_FIS.BEM B WHERE B.CODIGO_EMPRESA = 1"
+                               " AND B.DATA_BAIXA IS NULL AND %1")
+                    .arg(QLatin1String(condicao)));
+        EXPECT_FALSE(id.isNull()) << condicao;
+        return id.toDouble();
+    }
+    // The asset opened in the detail form as Alterar does, without the modal loop.
+    void edita(double id) {
+        lista->Atualizar();
+        ASSERT_TRUE(bem().Locate(QStringLiteral("ID_BEM"), id));
+        bem().Edit();
+        detalhe->show();
+        QApplication::setActiveWindow(detalhe);
+    }
+    // The stored row, to show that a refused save wrote nothing.
+    QStringList linha(double id) {
+        platform::db::Query q(conn);
+        q.SetSQL(QStringLiteral("SELECT * FROM VELDO_FIS.BEM WHERE ID_BEM = :ID"));
+        q.ParamByName(QStringLiteral("ID")).SetAsFloat(id);
+        q.Open();
+        QStringList out;
+        for (int i = 0; i < q.FieldCount(); ++i)
+            out << q.Fields(i)->AsString();
+        return out;
+    }
+    QDateTime data(const char* iso) { return QDateTime::fromString(QString::fromLatin1(iso), Qt::ISODate); }
+};
+
+TEST_F(SaveRules, ANewAssetStartsWithItsKeysTheCompanyAndZeroedValues) {
+    const double proximoBem = sql(QStringLiteral("SELECT MAX(ID_BEM) FROM VELDO_FIS.BEM")).toDouble() + 1;
+    const qint64 antes = sql(QStringLiteral("SELECT COUNT(*) FROM VELDO_FIS.BEM")).toLongLong();
+    bem().Insert();
+    EXPECT_GE(valor("ID_BEM").toDouble(), proximoBem);
+    EXPECT_EQ(valor("CODIGO_EMPRESA").toDouble(), lista->EmpresaSelecionada());
+    EXPECT_EQ(valor("RAZAO_SOCIAL_EMPRESA").toString(), lista->NomeEmpresaSelecionada());
+    EXPECT_TRUE(valor("RAZAO_SOCIAL_EMPRESA").toString().startsWith(QStringLiteral(" 01 - ")));
+    EXPECT_GT(valor("CODIGO_BEM").toDouble(), 0);
+    for (const char* zero :
+         {"VEICULO", "EQUIPAMENTO", "VALOR_AQUISICAO", "VALOR_MERCADO", "VALOR_BASE_DEPRECIACAO", "VIDA_UTIL",
+          "TAXA_DEPRECIACAO", "VALOR_DEPRECIACAO_ACUMULADA", "DEPRECIADO", "VALOR_TOTAL_DEPRECIACAO"}) {
+        EXPECT_EQ(valor(zero), QVariant(0.0)) << zero;
+    }
+    EXPECT_EQ(valor("ORIGEM").toString(), QStringLiteral("C"));
+    EXPECT_EQ(valor("SITUACAO").toString(), QStringLiteral("ATIVOS"));
+    // The code is consumed even when the new asset is abandoned.
+    const double codigo = valor("CODIGO_BEM").toDouble();
+    bem().Cancel();
+    bem().Insert();
+    EXPECT_GT(valor("CODIGO_BEM").toDouble(), codigo);
+    bem().Cancel();
+    EXPECT_EQ(sql(QStringLiteral("SELECT COUNT(*) FROM VELDO_FIS.BEM")).toLongLong(), antes);
+}
+
+TEST_F(SaveRules, EachCheckStopsTheSaveWithItsMessageAndWritesNothing) {
+    const double plano = primeiro(kSemTipo);
+    const double veiculo = primeiro(kComPneus);
+    const auto outroCodigo = [&] {
+        return sql(QStringLiteral(
+                       "SELECT MIN(CODIGO_BEM) FROM VELDO_FIS.BEM WHERE CODIGO_EMPRESA = 1 AND ID_BEM <> %1")
+                       .arg(plano));
+    };
+    const auto pneus = [&] {
+        QStringList codigos;
+        platform::db::Query q(conn);
+        q.SetSQL(
+            QStringLiteral("SELECT P.CODIGO_PNEU FROM VELDO_FRO.PNEU P"
+                           " JOIN VELDO_FRO.PNEU_EQUIPAMENTO PE ON PE.CODIGO_PNEU = P.CODIGO_PNEU"
+                           " JOIN VELDO_FRO.EQUIPAMENTO E ON E.CODIGO_EQUIPAMENTO = PE.CODIGO_EQUIPAMENTO"
+                           " JOIN VELDO_FRO.POSICAO PO ON PO.CODIGO_POSICAO = PE.CODIGO_POSICAO"
+                           " WHERE E.ID_BEM = %1 AND P.PNEU_ATIVO = 1 AND P.DATA_SUCATEAMENTO IS NULL"
+                           " ORDER BY PO.NR_EIXO, P.CODIGO_PNEU")
+                .arg(veiculo));
+        for (q.Open(); !q.Eof(); q.Next())
+            codigos << q.Fields(0)->AsString();
+        EXPECT_GE(codigos.size(), 2);
+        return codigos.join(u',');
+    };
+    const auto inativa = [&](const QString& idEntidade) {
+        exec(QStringLiteral("UPDATE VELDO_VEN.ENTIDADE SET ATIVA = 0 WHERE ID_ENTIDADE = (%1)")
+                 .arg(idEntidade));
+    };
+    struct Case {
+        const char* nome;
+        bool doVeiculo;
+        std::function<void()> prepara;
+        MessageKind tipo;
+        QString texto;
+        QWidget* foco = nullptr;
+        std::function<void()> depois = {};
+    };
+    const Case cases[] = {
+        {"open work order", true,
+         [&] {
+             exec(QStringLiteral(
+                      "INSERT INTO VELDO_FRO.ORDEM_SERVICO (SEQUENCIAL_ORDEM_SERVICO, CODIGO_EQUIPAMENTO,"
+                      " DATA_ABERTURA) SELECT 990001, CODIGO_EQUIPAMENTO, '2026-01-05 00:00:00'"
+                      " FROM VELDO_FRO.EQUIPAMENTO WHERE ID_BEM = %1")
+                      .arg(veiculo));
+             set("DATA_BAIXA", data("2026-11-30T00:00:00"));
+         },
+         MessageKind::Error,
+         QStringLiteral(
+             "Não foi possível realizar a baixa tendo em vista que existem Ordens de Serviço em aberto "
+             "para o Bem."),
+         nullptr,
+         [&] {
+             exec(QStringLiteral(
+                 "DELETE FROM VELDO_FRO.ORDEM_SERVICO WHERE SEQUENCIAL_ORDEM_SERVICO = 990001"));
+         }},
+        {"active mounted tyres", true, [&] { set("DATA_BAIXA", data("2026-11-30T00:00:00")); },
+         MessageKind::Error,
+         QStringLiteral(
+             " Não foi possível baixar o Bem porque ele possui Pneus ativos(Códigos: %1) Por favor, "
+             "realize a baixa dos pneus primeiro!")
+             .arg(pneus())},
+        {"no description", false, [&] { set("DESCRICAO", QString()); }, MessageKind::Error,
+         QStringLiteral("Por favor informe a Descrição.")},
+        {"no category", false, [&] { set("ID_CATEGORIA", QVariant()); }, MessageKind::Error,
+         QStringLiteral("Por favor informe a Categoria.")},
+        {"no brand", false, [&] { set("CODIGO_MARCA_BEM", QVariant()); }, MessageKind::Error,
+         QStringLiteral("Por favor informe a Marca do Bem.")},
+        {"model of another brand", false,
+         [&] {
+             set("CODIGO_MODELO_BEM",
+                 sql(QStringLiteral(
+                         "SELECT MIN(CODIGO_MODELO_BEM) FROM VELDO_FIS.MODELO_BEM WHERE CODIGO_MODELO_BEM "
+                         "NOT IN (SELECT CODIGO_MODELO_BEM FROM VELDO_FIS.MODELO_BEM WHERE ID_MARCA_BEM = "
+                         "%1)")
+                         .arg(valor("ID_MARCA_BEM").toDouble())));
+         },
+         MessageKind::Error, QStringLiteral("Por favor informe o Modelo do Bem."), detalhe->DBEdit4},
+        {"no acquisition date", false, [&] { set("DATA_AQUISICAO", QVariant()); }, MessageKind::Error,
+         QStringLiteral("Por favor informe a Data de Aquisição.")},
+        {"write-off on the acquisition day", false,
+         [&] {
+             set("DATA_AQUISICAO", data("2024-05-10T08:00:00"));
+             set("DATA_BAIXA", data("2024-05-10T17:00:00"));
+         },
+         MessageKind::Error,
+         QStringLiteral("Por favor verifique, a Data de Baixa deve ser posterior a Data de Aquisição.")},
+        {"CIAP without original value", false,
+         [&] {
+             set("NUMERO_PARCELA_CIAP", 36);
+             set("VALOR_BASE_CIAP", 1000);
+             set("VALOR_ORIGINAL_CIAP", 0);
+         },
+         MessageKind::Error, QStringLiteral("Por Favor Informe o Valor Original do CIAP!")},
+        {"CIAP original not above base", false,
+         [&] {
+             set("NUMERO_PARCELA_CIAP", 36);
+             set("VALOR_BASE_CIAP", 1000);
+             set("VALOR_ORIGINAL_CIAP", 1000);
+         },
+         MessageKind::Error,
+         QStringLiteral(
+             "O Valor Original do CIAP tem que ser maior que o Valor Base do Ciap, pois a Quantidade de "
+             "Parcelas é menor que 48. Por Favor Verifique!"),
+         nullptr, [&] { EXPECT_EQ(valor("VALOR_ORIGINAL_CIAP").toDouble(), 0.0); }},
+        {"code of another asset of the company", false, [&] { set("CODIGO_BEM", outroCodigo()); },
+         MessageKind::Information, QStringLiteral("ATENÇÃO: Código do bem já cadastrado!")},
+        {"activation before acquisition", false,
+         [&] {
+             set("ID_CATEGORIA", 9); // may leave the activation empty, still not before the purchase
+             set("DATA_AQUISICAO", data("2024-05-10T00:00:00"));
+             set("DATA_ATIVACAO", data("2024-05-09T00:00:00"));
+         },
+         MessageKind::Warning,
+         QStringLiteral("Atenção a Data da Aquisição não pode ser Maior que a Data da Ativação!")},
+        {"empty activation, category requiring it", false,
+         [&] {
+             set("ID_CATEGORIA", 1);
+             set("DATA_ATIVACAO", QVariant());
+         },
+         MessageKind::Warning,
+         QStringLiteral("Atenção a Data da Aquisição não pode ser Maior que a Data da Ativação!")},
+        {"vehicle without cost object", false,
+         [&] {
+             set("CODIGO_OBJETO_CUSTO", QVariant());
+             detalhe->rbVeiculo->SetChecked(true);
+         },
+         MessageKind::Warning,
+         QStringLiteral("É Necessário informar o Objeto de Custo, Verifique a Aba \"Localização\"!")},
+        {"inactive supplier", false,
+         [&] {
+             const QVariant fornecedor = sql(QStringLiteral(
+                 "SELECT MIN(CODIGO_FORNECEDOR) FROM VELDO_MAT.FORNECEDOR WHERE ID_ENTIDADE IS NOT NULL"));
+             inativa(
+                 QStringLiteral("SELECT ID_ENTIDADE FROM VELDO_MAT.FORNECEDOR WHERE CODIGO_FORNECEDOR = %1")
+                     .arg(fornecedor.toDouble()));
+             set("CODIGO_FORNECEDOR", fornecedor);
+         },
+         MessageKind::Error,
+         QStringLiteral("Atenção! Esse Fornecedor encontra-se inativado no Sistema. Verificar o Cadastro de "
+                        "Entidades! ")},
+        {"inactive responsible", false,
+         [&] {
+             const QVariant nome = sql(
+                 QStringLiteral("SELECT MIN(NOME) FROM VELDO_RH.FUNCIONARIO WHERE ID_ENTIDADE IS NOT NULL"));
+             inativa(QStringLiteral("SELECT ID_ENTIDADE FROM VELDO_RH.FUNCIONARIO WHERE NOME = '%1'")
+                         .arg(nome.toString()));
+             set("RESPONSAVEL", nome);
+         },
+         MessageKind::Error,
+         QStringLiteral("Atenção! Esse Responsável encontra-se inativado no Sistema. Verificar o Cadastro de "
+                        "Entidades! ")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.nome);
+        const double id = c.doVeiculo ? veiculo : plano;
+        edita(id);
+        const QStringList antes = linha(id);
+        c.prepara();
+        {
+            Script script;
+            script.expect(c.tipo, c.texto);
+            EXPECT_THROW(detalhe->SalvaBem(), platform::db::EAbort);
+        }
+        EXPECT_EQ(bem().State(), DataSetState::Edit);
+        EXPECT_EQ(valor("ID_BEM").toDouble(), id);
+        EXPECT_EQ(linha(id), antes);
+        if (c.foco) {
+            EXPECT_EQ(QApplication::focusWidget(), c.foco);
+        }
+        if (c.depois) c.depois();
+        bem().Cancel();
+        detalhe->rbVeiculo->SetChecked(false);
+        detalhe->hide();
+    }
+}
+
+TEST_F(SaveRules, AGoodSaveStoresTheRowWithItsDerivationsAndStaysOnIt) {
+    const double id = primeiro(kSemTipo);
+    edita(id);
+    set("DESCRICAO", QStringLiteral("mesa de reunião oval"));
+    set("ID_CATEGORIA", 9); // may leave the activation empty
+    set("DATA_ATIVACAO", QVariant());
+    set("DATA_INATIVACAO_CREDITO_PC", data("2024-03-15T00:00:00"));
+    set("NUMERO_PARCELA_CIAP", 48);
+    set("VALOR_BASE_CIAP", 1000);
+    set("VALOR_ORIGINAL_CIAP", 0);
+    set("VALOR_BASE_DEPRECIACAO", 0);
+    {
+        Script script;
+        detalhe->SalvaBem();
+    }
+    EXPECT_EQ(bem().State(), DataSetState::Browse);
+    EXPECT_EQ(bem().ChangeCount(), 0);
+    EXPECT_EQ(valor("ID_BEM").toDouble(), id) << "Atualizar returns to the asset";
+    EXPECT_EQ(valor("DESC_CATEGORIA"),
+              sql(QStringLiteral("SELECT DESCRICAO FROM VELDO_FIS.CATEGORIA WHERE ID_CATEGORIA = 9")));
+    const auto stored = [&](const char* column) {
+        return sql(QStringLiteral("SELECT %1 FROM VELDO_FIS.BEM WHERE ID_BEM = %2")
+                       .arg(QLatin1String(column))
+                       .arg(id));
+    };
+    EXPECT_EQ(stored("DESCRICAO").toString(), QStringLiteral("MESA DE REUNIÃO OVAL"));
+    EXPECT_EQ(stored("DATA_INATIVACAO_CREDITO_PC").toDateTime(), data("2024-03-01T00:00:00"));
+    EXPECT_EQ(stored("VALOR_ORIGINAL_CIAP").toDouble(), 1000.0);
+    EXPECT_TRUE(stored("DATA_ATIVACAO").isNull());
+    EXPECT_EQ(stored("VALOR_BASE_DEPRECIACAO").toDouble(), stored("VALOR_AQUISICAO").toDouble());
+}
+
+TEST_F(SaveRules, ANewAssetWhoseCodeAnotherCompanyUsesGetsAFreshOneSilently) {
+    const double modelo = primeiro(kSemTipo);
+    const QVariant alheio =
+        sql(QStringLiteral("SELECT MIN(CODIGO_BEM) FROM VELDO_FIS.BEM WHERE CODIGO_EMPRESA <> 1"
+                           " AND CODIGO_BEM NOT IN (SELECT CODIGO_BEM FROM VELDO_FIS.BEM"
+                           " WHERE CODIGO_EMPRESA = 1)"));
+    ASSERT_FALSE(alheio.isNull());
+    lista->Atualizar();
+    ASSERT_TRUE(bem().Locate(QStringLiteral("ID_BEM"), modelo));
+    const QVariant marca = valor("CODIGO_MARCA_BEM"), modeloBem = valor("CODIGO_MODELO_BEM");
+    const QVariant categoria = valor("ID_CATEGORIA");
+    bem().Insert();
+    const double id = valor("ID_BEM").toDouble();
+    set("CODIGO_BEM", alheio);
+    set("DESCRICAO", QStringLiteral("Estante nova"));
+    set("ID_CATEGORIA", categoria);
+    set("CODIGO_MARCA_BEM", marca);
+    set("CODIGO_MODELO_BEM", modeloBem);
+    set("DATA_AQUISICAO", data("2025-02-01T00:00:00"));
+    set("DATA_ATIVACAO", data("2025-02-03T00:00:00"));
+    set("VALOR_AQUISICAO", 750);
+    {
+        Script script;
+        bem().Post();
+    }
+    EXPECT_EQ(valor("ID_BEM").toDouble(), id);
+    const QVariant codigo =
+        sql(QStringLiteral("SELECT CODIGO_BEM FROM VELDO_FIS.BEM WHERE ID_BEM = %1").arg(id));
+    EXPECT_FALSE(codigo.isNull());
+    EXPECT_NE(codigo.toDouble(), alheio.toDouble());
+    EXPECT_EQ(sql(QStringLiteral("SELECT ORIGEM || '/' || DESCRICAO || '/' || VALOR_BASE_DEPRECIACAO"
+                                 " FROM VELDO_FIS.BEM WHERE ID_BEM = %1")
+                      .arg(id))
+                  .toString(),
+              QStringLiteral("C/ESTANTE NOVA/750"));
+}
+
+TEST_F(SaveRules, WritingOffAnAssetOffersToWriteOffItsAggregates) {
+    const QVariant tipo = sql(QStringLiteral("SELECT MIN(ID_TIPO_BAIXA_BEM) FROM VELDO_FIS.TIPO_BAIXA_BEM"));
+    double anterior = 0;
+    for (const MessageResult resposta : {MessageResult::Yes, MessageResult::No}) {
+        SCOPED_TRACE(resposta == MessageResult::Yes ? "yes" : "no");
+        const double id = primeiro(
+            qPrintable(QStringLiteral("B.ID_BEM > %1 AND %2").arg(anterior).arg(QLatin1String(kSemTipo))));
+        anterior = id;
+        const double agregado =
+            sql(QStringLiteral("SELECT MIN(B.ID_BEM) FROM VELDO_FIS.BEM B WHERE B.DATA_BAIXA IS "
+                               "NULL AND B.ID_BEM <> %1 AND %2 AND B.ID_BEM NOT IN"
+                               " (SELECT ID_AGREGADO FROM VELDO_FIS.BEM_AGREGADO)")
+                    .arg(id)
+                    .arg(QLatin1String(kSemTipo)))
+                .toDouble();
+        exec(QStringLiteral(
+                 "INSERT INTO VELDO_FIS.BEM_AGREGADO (ID_BEM_AGREGADO, ID_BEM, ID_AGREGADO)"
+                 " SELECT COALESCE(MAX(ID_BEM_AGREGADO), 0) + 1, %1, %2 FROM VELDO_FIS.BEM_AGREGADO")
+                 .arg(id)
+                 .arg(agregado));
+        edita(id);
+        set("DATA_BAIXA", data("2026-11-30T00:00:00"));
+        set("ID_TIPO_BAIXA_BEM", tipo);
+        set("OBSERVACAO_BAIXA", QStringLiteral("Vendido"));
+        {
+            Script script;
+            script.expect(MessageKind::YesNo, QStringLiteral("Deseja efetuar a baixa dos bens agregados? "),
+                          resposta);
+            detalhe->SalvaBem();
+        }
+        EXPECT_EQ(sql(QStringLiteral("SELECT DATA_BAIXA FROM VELDO_FIS.BEM WHERE ID_BEM = %1").arg(id))
+                      .toDateTime(),
+                  data("2026-11-30T00:00:00"));
+        const QVariant baixaAgregado = sql(
+            QStringLiteral("SELECT DATA_BAIXA || '/' || ID_TIPO_BAIXA_BEM || '/' || OBSERVACAO_BAIXA FROM "
+                           "VELDO_FIS.BEM WHERE ID_BEM = %1")
+                .arg(agregado));
+        if (resposta == MessageResult::Yes) {
+            EXPECT_EQ(baixaAgregado.toString(),
+                      QStringLiteral("2026-11-30 00:00:00/%1/Vendido").arg(tipo.toString()));
+        } else {
+            EXPECT_TRUE(baixaAgregado.isNull());
+        }
+        // Saving it again is no write-off any more: no question.
+        bem().Edit();
+        Script script;
+        detalhe->SalvaBem();
+        detalhe->hide();
+    }
+}
+
+} // namespace
