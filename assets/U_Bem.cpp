@@ -82,6 +82,12 @@ void SetDetailFormFactory(TBemDetailFormFactory factory) {
     detailFactory() = std::move(factory);
 }
 
+void TF_Bem::SetAssetFlags(DataSet& ds) {
+    platform::db::SetFlagKey(ds, {QStringLiteral("ID_BEM")});
+    platform::db::SetFlagField(ds, kDisplayOnly, {});
+    platform::db::SetFlagField(ds, kNeverModified, {});
+}
+
 const QString& TF_Bem::AssetListSql() {
     static const QString sql = QStringLiteral(R"SQL(
 SELECT /*PRG# 7686*/ X.*, PP.CONSIDERA_DEPRECIACAO_ACUM
@@ -289,11 +295,7 @@ TF_Bem::TF_Bem(QWidget* parent)
     Main_QRY.SetSQL(AssetListSql());
     Main_DSP.UpdateTable = QStringLiteral("VELDO_FIS.BEM");
     Main_DSP.updateMode = UpdateMode::WhereKeyOnly;
-    Main_QRY.AfterOpen = [this](DataSet& ds) {
-        SetFlagKey(ds, {QStringLiteral("ID_BEM")});
-        SetFlagField(ds, kDisplayOnly, {});
-        SetFlagField(ds, kNeverModified, {});
-    };
+    Main_QRY.AfterOpen = [](DataSet& ds) { SetAssetFlags(ds); };
     Main_CDS.AfterOpen = [this](DataSet& ds) {
         const struct {
             const char* format;

@@ -90,6 +90,9 @@ public:
 
     // The list statement in its Oracle form with the dialect's escapes.
     static const QString& AssetListSql();
+    // The asset statement's provider flags: ID_BEM the only key, every joined or derived column
+    // neither written nor required.
+    static void SetAssetFlags(platform::db::DataSet& ds);
 };
 
 // The open list, for as long as it lives.

@@ -26,35 +26,6 @@ using platform::ui::mrNone;
 using testdb::StandIn;
 using testui::Script;
 
-// Columns of the asset statement that are not columns of VELDO_FIS.BEM.
-const QStringList kNaoGravados = {QStringLiteral("RAZAO_SOCIAL_EMPRESA"),
-                                  QStringLiteral("DESC_CATEGORIA"),
-                                  QStringLiteral("DESC_MARCA"),
-                                  QStringLiteral("DESC_MODELO"),
-                                  QStringLiteral("RAZAO_SOCIAL_FORNECEDOR"),
-                                  QStringLiteral("DESC_LOCAL"),
-                                  QStringLiteral("DESC_OBJETO_CUSTO"),
-                                  QStringLiteral("CODIGO_MARCA_BEM"),
-                                  QStringLiteral("CODIGO_MODELO_BEM"),
-                                  QStringLiteral("USUARIO_CRIACAO"),
-                                  QStringLiteral("DATA_CRIACAO"),
-                                  QStringLiteral("VALOR_RESIDUAL"),
-                                  QStringLiteral("EQUIPAMENTO"),
-                                  QStringLiteral("NOTA_ENTRADA"),
-                                  QStringLiteral("DATA_ACUMULADA"),
-                                  QStringLiteral("DESC_TIPO_BAIXA_BEM"),
-                                  QStringLiteral("VEICULO"),
-                                  QStringLiteral("SITUACAO"),
-                                  QStringLiteral("CALCULOU_DEPRECIACAO"),
-                                  QStringLiteral("VALOR_TOTAL_DEPRECIACAO"),
-                                  QStringLiteral("CALCULAR_DEPRECIACAO"),
-                                  QStringLiteral("TEMPO_RESIDUAL"),
-                                  QStringLiteral("FOTO"),
-                                  QStringLiteral("BAIXA_MANUAL"),
-                                  QStringLiteral("NOTA_SAIDA"),
-                                  QStringLiteral("NAO_INFORMAR_DATA_ATIVACAO"),
-                                  QStringLiteral("CONSIDERA_DEPRECIACAO_ACUM")};
-
 class AssetDetail : public StandIn {
 protected:
     platform::db::Connection* conn = nullptr;
@@ -84,10 +55,7 @@ protected:
         cds = std::make_unique<platform::db::ClientDataSet>(QStringLiteral("Main_CDS"));
         cds->SetProvider(dsp.get());
         cds->SetPacketRecords(-1);
-        cds->AfterOpen = [](platform::db::DataSet& ds) {
-            platform::db::SetFlagKey(ds, {QStringLiteral("ID_BEM")});
-            platform::db::SetFlagField(ds, kNaoGravados, {});
-        };
+        cds->AfterOpen = [](platform::db::DataSet& ds) { assets::TF_Bem::SetAssetFlags(ds); };
         dts = std::make_unique<platform::db::DataSource>(cds.get());
         form = std::make_unique<TF_BemDetalhe>(*cds, *dts);
         assets::BemDetalheExtensoes = {};
