@@ -482,11 +482,12 @@ void TF_Bem::b_CancelarBaixaClick() {
     const double idBem = Main_CDS.FieldByName(QStringLiteral("ID_BEM"))->AsFloat();
     {
         Query q(&session::mainConnection());
-        // One statement; Oracle runs it as it would the block around it.
+        q.AddSQL(QStringLiteral("{BEGIN}"));
         q.AddSQL(QStringLiteral(" UPDATE /*PRG# 7686*/ VELDO_FIS.BEM "));
         q.AddSQL(QStringLiteral("    SET DATA_BAIXA = NULL, USUARIO_BAIXA = NULL, ID_TIPO_BAIXA_BEM = NULL, "
                                 "OBSERVACAO_BAIXA = NULL "));
-        q.AddSQL(QStringLiteral("  WHERE ID_BEM = :ID_BEM "));
+        q.AddSQL(QStringLiteral("  WHERE ID_BEM = :ID_BEM; "));
+        q.AddSQL(QStringLiteral("{END}"));
         q.ParamByName(QStringLiteral("ID_BEM")).SetAsFloat(idBem);
         q.ExecSQL();
     }

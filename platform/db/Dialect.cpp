@@ -68,7 +68,7 @@ bool isTableKeyword(QStringView word) {
     return false;
 }
 
-enum class Escape { NextVal, SysDate, User, Call, Fn, Empty, Alias, EndOfDay };
+enum class Escape { NextVal, SysDate, User, Call, Fn, Empty, Alias, EndOfDay, Begin, End };
 
 struct EscapeName {
     QStringView word;
@@ -80,6 +80,7 @@ constexpr EscapeName escapeNames[] = {
     {u"USER", Escape::User},       {u"CALL", Escape::Call},
     {u"FN", Escape::Fn},           {u"EMPTY", Escape::Empty},
     {u"ALIAS", Escape::Alias},     {u"ENDOFDAY", Escape::EndOfDay},
+    {u"BEGIN", Escape::Begin},     {u"END", Escape::End},
 };
 
 class Expander {
@@ -214,6 +215,8 @@ private:
         case Escape::SysDate:
         case Escape::User:
         case Escape::Empty:
+        case Escape::Begin:
+        case Escape::End:
             if (!arg.isEmpty())
                 fail(
                     QStringLiteral("Escape {%1} takes no argument, got \"%2\"").arg(keyword, arg.toString()));
@@ -266,6 +269,14 @@ private:
             break;
         case Escape::Empty:
             out.append(engine_ == Engine::Oracle ? u"ROWNUM = 0" : u"1 = 0");
+            break;
+        // An anonymous block around statements written in it: Oracle gets the block it always
+        // got, the other engines the statement alone.
+        case Escape::Begin:
+            if (engine_ == Engine::Oracle) out.append(u"BEGIN");
+            break;
+        case Escape::End:
+            if (engine_ == Engine::Oracle) out.append(u"END;");
             break;
         case Escape::Alias:
             // Oracle and SQLite take a derived table without alias; the text before stays as written.

@@ -11,6 +11,7 @@
 //   {EMPTY}                    a condition no row meets (the guard that opens a query empty)
 //   {ALIAS name}               the alias PostgreSQL demands after a derived table
 //   {ENDOFDAY expr}            the last second of expr's day, for inclusive date ranges
+//   {BEGIN} ... {END}          an anonymous block around a statement written between them
 #include <QString>
 #include <QStringList>
 #include <QVariant>
