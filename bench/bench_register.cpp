@@ -10,6 +10,7 @@
 //   bench_register [--rows N]   (N defaults to 100000)
 #include "assets/U_Bem.h"
 #include "bench/BenchUtil.h"
+#include "bench/StandInSession.h"
 #include "database/Demo.h"
 #include "database/StandIn.h"
 #include "platform/db/Dialect.h"
@@ -81,19 +82,11 @@ int main(int argc, char** argv) {
     try {
         const int rows = bench::parseRows(argc, argv);
         QTemporaryDir dir;
-        const QString password = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ012");
-        qputenv("PATRIMONIO_ROLE_PASSWORD", password.toUtf8());
-        database::installRoutines();
-        database::createStandIn(dir.path(), password);
-        database::DemoOptions options;
-        options.assets = rows;
-        database::fillDemo(dir.path(), options);
-        session::Global_Library = new session::TGlobal_Library();
-        Connection& c = session::Global_Library->DBXConnection;
-        c.DatabaseName = dir.path();
-        c.UserName = QStringLiteral("DEMO");
-        c.Params[QStringLiteral("DEFAULT COMPANY")] = QStringLiteral("1");
-        c.Open();
+        Connection& c = bench::openStandInSession(dir.path(), [&] {
+            database::DemoOptions options;
+            options.assets = rows;
+            database::fillDemo(dir.path(), options);
+        });
         // One large company: every asset moves to company 1.
         c.driver().exec(QStringLiteral("UPDATE VELDO_FIS.BEM SET CODIGO_EMPRESA = 1"));
         progress(std::to_string(rows) + " assets of company 1 in the stand-in");

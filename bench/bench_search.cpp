@@ -9,6 +9,7 @@
 //
 //   bench_search [--rows N]   (N defaults to 100000)
 #include "bench/BenchUtil.h"
+#include "bench/StandInSession.h"
 #include "components/C_PesquisaGlobal7.h"
 #include "components/C_PesquisaGlobal_vd.h"
 #include "database/StandIn.h"
@@ -93,16 +94,7 @@ int main(int argc, char** argv) {
     try {
         const int rows = bench::parseRows(argc, argv);
         QTemporaryDir dir;
-        const QString password = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ012");
-        qputenv("PATRIMONIO_ROLE_PASSWORD", password.toUtf8());
-        database::installRoutines();
-        database::createStandIn(dir.path(), password);
-        session::Global_Library = new session::TGlobal_Library();
-        Connection& c = session::Global_Library->DBXConnection;
-        c.DatabaseName = dir.path();
-        c.UserName = QStringLiteral("DEMO");
-        c.Params[QStringLiteral("DEFAULT COMPANY")] = QStringLiteral("1");
-        c.Open();
+        Connection& c = bench::openStandInSession(dir.path());
         c.driver().exec(
             QStringLiteral(
                 "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
