@@ -295,6 +295,9 @@ TF_Bem::TF_Bem(QWidget* parent)
     Main_QRY.SetSQL(AssetListSql());
     Main_DSP.UpdateTable = QStringLiteral("VELDO_FIS.BEM");
     Main_DSP.updateMode = UpdateMode::WhereKeyOnly;
+    // Two users on one asset: the second save of a column reaches the update-error dialog
+    // instead of silently replacing what the first one stored.
+    Main_DSP.RefuseOverwrites = true;
     Main_QRY.AfterOpen = [](DataSet& ds) { SetAssetFlags(ds); };
     Main_CDS.AfterOpen = [this](DataSet& ds) {
         const struct {

@@ -770,10 +770,17 @@ void TF_BemDetalhe::ShowModal() {
 void TF_BemDetalhe::SalvaBem() {
     if (!editando()) return;
     if (RegrasGravacaoBem) RegrasGravacaoBem(*this);
-    asset_.Post();
-    // The list's after-post may already have sent the row; what is left goes now, and a refusal
-    // (already shown by the update-error dialog) keeps the form on the asset.
-    if (asset_.ChangeCount() > 0 && asset_.ApplyUpdates(-1) > 0) platform::db::Abort();
+    try {
+        asset_.Post();
+        // The list's after-post may already have sent the row; what is left goes now, and a
+        // refusal (already shown by the update-error dialog) keeps the form on the asset.
+        if (asset_.ChangeCount() > 0 && asset_.ApplyUpdates(-1) > 0) platform::db::Abort();
+    } catch (const platform::db::EAbort&) {
+        // A row the database refused is still the user's work: back into edit mode with its
+        // values, so that Grava sends it again and Sair drops it like any unsaved change.
+        if (!editando() && asset_.ChangeCount() > 0) asset_.Edit();
+        throw;
+    }
 }
 
 void TF_BemDetalhe::SalvaBemEEdita() {
@@ -1006,6 +1013,8 @@ void TF_BemDetalhe::B_SairClick() {
     auto fim = qScopeGuard([this] { saindo_ = false; });
     if (!close()) return;
     if (editando()) asset_.Cancel();
+    // A save the database refused left its change waiting in the data set: Sair drops it too.
+    if (asset_.ChangeCount() > 0) asset_.CancelUpdates();
 }
 
 void TF_BemDetalhe::closeEvent(QCloseEvent* e) {
@@ -1082,7 +1091,7 @@ void TF_BemDetalhe::DBEdit6Exit() {
         const QVariant entidade =
             session::RetornaCampo(QStringLiteral("VELDO_MAT.FORNECEDOR"), QStringLiteral("id_entidade"),
                                   QStringLiteral("CODIGO_FORNECEDOR"), QString(), fornecedor);
-        if (session::EntidadeAtiva(entidade.toDouble()) == 0)
+        if (!entidade.isNull() && session::EntidadeAtiva(entidade.toDouble()) == 0)
             erro(QStringLiteral(
                 "Atenção! Esse Fornecedor encontra-se inativado no Sistema. Verificar o Cadastro "
                 "de Entidades! "));
@@ -1097,7 +1106,8 @@ void TF_BemDetalhe::DBEdit17Exit() {
         const QVariant entidade =
             session::RetornaCampo(QStringLiteral("VELDO_RH.FUNCIONARIO"), QStringLiteral("ID_ENTIDADE"),
                                   QStringLiteral("NOME"), QString(), nome);
-        if (session::EntidadeAtiva(entidade.toDouble()) == 0)
+        // A name no employee has is free text, as the save lets it pass.
+        if (!entidade.isNull() && session::EntidadeAtiva(entidade.toDouble()) == 0)
             erro(QStringLiteral(
                 "Atenção! Esse Responsável encontra-se inativado no Sistema. Verificar o Cadastro "
                 "de Entidades! "));

@@ -15,6 +15,10 @@ QString quoteName(const QString& name) {
     return u'"' + q + u'"';
 }
 
+DatabaseError changedByAnotherUser(const QString& table) {
+    return DatabaseError(QStringLiteral("O registro foi alterado ou excluído por outro usuário"), 0, table);
+}
+
 bool comparable(FieldType t) {
     return t != FieldType::Blob && t != FieldType::Memo;
 }
@@ -170,6 +174,14 @@ void Provider::applyChange(UpdateKind kind, const std::vector<Field*>& fields, c
         throw DatabaseError(QStringLiteral("%1: não há campos chave para localizar o registro").arg(name_));
     if (kind == UpdateKind::Insert && !anySet)
         throw DatabaseError(QStringLiteral("%1: não há valores para incluir").arg(name_));
+    if (kind == UpdateKind::Modify && RefuseOverwrites) {
+        // Gone rows are left to the UPDATE, which finds none and says so.
+        if (const RecordPtr now = readCurrent(fields, oldRec)) {
+            for (int i = 0; i < n; ++i)
+                if ((key[i] & kSet) && !sameRecordValue(oldRec, now.get(), i, fields[size_t(i)]->DataType()))
+                    throw changedByAnotherUser(tableName());
+        }
+    }
 
     Connection::Prepared& p = statementFor(key, [&] {
         const QString table = tableName();
@@ -213,9 +225,7 @@ void Provider::applyChange(UpdateKind kind, const std::vector<Field*>& fields, c
     }
     const qint64 affected = st.rowsAffected();
     st.reset();
-    if (kind != UpdateKind::Insert && affected == 0)
-        throw DatabaseError(QStringLiteral("O registro foi alterado ou excluído por outro usuário"), 0,
-                            tableName());
+    if (kind != UpdateKind::Insert && affected == 0) throw changedByAnotherUser(tableName());
 }
 
 RecordPtr Provider::readCurrent(const std::vector<Field*>& fields, const Record* oldRec) {

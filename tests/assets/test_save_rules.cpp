@@ -4,11 +4,16 @@
 #include "assets/U_BemDetalhe.h"
 #include "components/C_PesquisaGlobal7.h"
 #include "database/Demo.h"
+#include "framework/UReconcilie.h"
 #include "platform/db/Errors.h"
 #include "support/StandInFixture.h"
 #include "support/UiScript.h"
 
 #include <QApplication>
+#include <QButtonGroup>
+#include <QPushButton>
+#include <QScopeGuard>
+#include <QTableWidget>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
@@ -419,6 +424,196 @@ TEST_F(SaveRules, WritingOffAnAssetOffersToWriteOffItsAggregates) {
         detalhe->SalvaBem();
         detalhe->hide();
     }
+}
+
+TEST_F(SaveRules, GravaSairNovoAndClosingTheDetailForm) {
+    const double id = primeiro(kSemTipo);
+    const auto guardada = [&] {
+        return sql(QStringLiteral("SELECT DESCRICAO FROM VELDO_FIS.BEM WHERE ID_BEM = %1").arg(id))
+            .toString();
+    };
+    const QString original = guardada();
+
+    // Sair closes and drops what was typed.
+    edita(id);
+    set("DESCRICAO", QStringLiteral("DESCARTADO"));
+    {
+        Script script;
+        detalhe->B_Sair->Click();
+    }
+    EXPECT_FALSE(detalhe->isVisible());
+    EXPECT_EQ(bem().State(), DataSetState::Browse);
+    EXPECT_EQ(valor("DESCRICAO").toString(), original);
+    EXPECT_EQ(guardada(), original);
+
+    // A refused save keeps the form open on the asset; Grava stores and closes.
+    edita(id);
+    set("DESCRICAO", QVariant());
+    {
+        Script script;
+        script.expect(MessageKind::Error, QStringLiteral("Por favor informe a Descrição."));
+        detalhe->B_Grava->Click();
+    }
+    EXPECT_TRUE(detalhe->isVisible());
+    EXPECT_EQ(bem().State(), DataSetState::Edit);
+    set("DESCRICAO", QStringLiteral("gravado pelo botão"));
+    {
+        Script script;
+        detalhe->B_Grava->Click();
+    }
+    EXPECT_FALSE(detalhe->isVisible());
+    EXPECT_EQ(guardada(), QStringLiteral("GRAVADO PELO BOTÃO"));
+
+    // Novo stores the asset and starts the next one from the first tab.
+    edita(id);
+    set("DESCRICAO", QStringLiteral("antes do novo"));
+    detalhe->PageControl1->SetActivePage(detalhe->TabSheet3);
+    {
+        Script script;
+        detalhe->B_Novo->Click();
+    }
+    EXPECT_EQ(guardada(), QStringLiteral("ANTES DO NOVO"));
+    EXPECT_EQ(bem().State(), DataSetState::Insert);
+    const double novo = valor("ID_BEM").toDouble();
+    EXPECT_GT(novo, id);
+    EXPECT_EQ(detalhe->V_id_bem, novo);
+    EXPECT_EQ(detalhe->PageControl1->ActivePage(), detalhe->TabAquisicao);
+    EXPECT_TRUE(detalhe->isVisible());
+    {
+        Script script;
+        detalhe->B_Sair->Click();
+    }
+    EXPECT_TRUE(sql(QStringLiteral("SELECT ID_BEM FROM VELDO_FIS.BEM WHERE ID_BEM = %1").arg(novo)).isNull());
+
+    // While the CIAP plan does not add up nothing leaves the asset, the close box included.
+    assets::BemDetalheExtensoes.ValidaParcelasCiap = [](TF_BemDetalhe&) { return false; };
+    edita(id);
+    set("DESCRICAO", QStringLiteral("PRESO"));
+    for (platform::ui::TSpeedButton* b : {detalhe->B_Novo, detalhe->B_Grava, detalhe->B_Sair}) {
+        SCOPED_TRACE(b->objectName().toStdString());
+        Script script;
+        b->Click();
+        EXPECT_TRUE(detalhe->isVisible());
+        EXPECT_EQ(bem().State(), DataSetState::Edit);
+        EXPECT_EQ(valor("ID_BEM").toDouble(), id);
+    }
+    EXPECT_FALSE(detalhe->close());
+    assets::BemDetalheExtensoes = {};
+    {
+        Script script;
+        detalhe->B_Sair->Click();
+    }
+    EXPECT_EQ(guardada(), QStringLiteral("ANTES DO NOVO"));
+}
+
+TEST_F(SaveRules, LeavingSupplierOrResponsibleOnlyWarnsOfAnInactiveEntity) {
+    const double id = primeiro(kSemTipo);
+    const QVariant fornecedor =
+        sql(QStringLiteral("SELECT MIN(CODIGO_FORNECEDOR) FROM VELDO_MAT.FORNECEDOR"));
+    const QVariant responsavel = sql(QStringLiteral("SELECT MIN(NOME) FROM VELDO_RH.FUNCIONARIO"));
+    exec(QStringLiteral("UPDATE VELDO_VEN.ENTIDADE SET ATIVA = 0 WHERE ID_ENTIDADE IN ("
+                        "SELECT ID_ENTIDADE FROM VELDO_MAT.FORNECEDOR WHERE CODIGO_FORNECEDOR = %1"
+                        " UNION SELECT ID_ENTIDADE FROM VELDO_RH.FUNCIONARIO WHERE NOME = '%2')")
+             .arg(fornecedor.toString(), responsavel.toString()));
+    const QString avisoFornecedor = QStringLiteral(
+        "Atenção! Esse Fornecedor encontra-se inativado no Sistema. Verificar o Cadastro de Entidades! ");
+    const QString avisoResponsavel = QStringLiteral(
+        "Atenção! Esse Responsável encontra-se inativado no Sistema. Verificar o Cadastro de Entidades! ");
+    struct Case {
+        const char* campo;
+        QVariant valor;
+        QString aviso; // empty: none
+    };
+    const Case cases[] = {
+        {"CODIGO_FORNECEDOR", fornecedor, avisoFornecedor},
+        {"CODIGO_FORNECEDOR", 0, QString()},
+        {"RESPONSAVEL", responsavel, avisoResponsavel},
+        {"RESPONSAVEL", QStringLiteral("NINGUÉM COM ESSE NOME"), QString()},
+    };
+    edita(id);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.valor.toString().toStdString());
+        set(c.campo, c.valor);
+        QWidget* edit = QLatin1String(c.campo) == QLatin1String("RESPONSAVEL")
+                            ? static_cast<QWidget*>(detalhe->DBEdit17)
+                            : static_cast<QWidget*>(detalhe->DBEdit6);
+        detalhe->PageControl1->setCurrentWidget(edit->parentWidget());
+        edit->setFocus(Qt::TabFocusReason);
+        Script script;
+        if (!c.aviso.isEmpty()) script.expect(MessageKind::Error, c.aviso);
+        detalhe->DBEdit1->setFocus(Qt::TabFocusReason);
+        EXPECT_EQ(QApplication::focusWidget(), detalhe->DBEdit1) << "the focus leaves all the same";
+    }
+    // The save is what refuses them.
+    set("CODIGO_FORNECEDOR", fornecedor);
+    {
+        Script script;
+        script.expect(MessageKind::Error, avisoFornecedor);
+        detalhe->B_Grava->Click();
+    }
+    EXPECT_EQ(bem().State(), DataSetState::Edit);
+    EXPECT_TRUE(detalhe->isVisible());
+    Script script;
+    detalhe->B_Sair->Click();
+}
+
+TEST_F(SaveRules, TwoUsersSavingOneAssetReachTheUpdateErrorDialog) {
+    framework::installReconcileDialog();
+    const auto restore = qScopeGuard([] { ClientDataSet::SetDefaultReconcileHandler(nullptr); });
+    const double id = primeiro(kSemTipo);
+    const QString guardada = QStringLiteral("SELECT DESCRICAO || '/' || NUMERO_SERIE FROM VELDO_FIS.BEM "
+                                            "WHERE ID_BEM = %1")
+                                 .arg(id);
+    edita(id);
+    set("DESCRICAO", QStringLiteral("MINHA DESCRIÇÃO"));
+
+    // Meanwhile another user stores a description and a serial number.
+    {
+        auto outro = testdb::openSqlite(dir.path(), QStringLiteral("OUTRO"));
+        testdb::exec(*outro, QStringLiteral("UPDATE VELDO_FIS.BEM SET DESCRICAO = 'A DO OUTRO', "
+                                            "NUMERO_SERIE = 'S-OUTRO' WHERE ID_BEM = %1")
+                                 .arg(id));
+    }
+    const auto dialogo = [](platform::db::ReconcileAction acao, QStringList* conflitos) {
+        return [acao, conflitos](QWidget* w) {
+            auto& f = *static_cast<framework::TReconcileErrorForm*>(w);
+            f.DisplayFieldValues();
+            if (conflitos) {
+                for (int r = 0; r < f.UpdateData->rowCount(); ++r)
+                    *conflitos << f.UpdateData->item(r, 0)->text() + u'=' + f.UpdateData->item(r, 2)->text();
+            }
+            f.ActionGroup->button(int(acao))->click();
+            f.OKBtn->click();
+            return int(platform::ui::mrNone);
+        };
+    };
+    // Skipping leaves nothing lost: theirs stored, mine still on the form being edited.
+    QStringList conflitos;
+    {
+        Script script;
+        script.modal(dialogo(platform::db::ReconcileAction::Skip, &conflitos));
+        detalhe->B_Grava->Click();
+    }
+    EXPECT_EQ(conflitos,
+              (QStringList{QStringLiteral("DESCRICAO=A DO OUTRO"), QStringLiteral("NUMERO_SERIE=S-OUTRO")}));
+    EXPECT_TRUE(detalhe->isVisible());
+    EXPECT_EQ(bem().State(), DataSetState::Edit);
+    EXPECT_EQ(valor("DESCRICAO").toString(), QStringLiteral("MINHA DESCRIÇÃO"));
+    EXPECT_EQ(sql(guardada).toString(), QStringLiteral("A DO OUTRO/S-OUTRO"));
+
+    // Grava again, joining mine with theirs: my description, their serial number.
+    {
+        Script script;
+        script.modal(dialogo(platform::db::ReconcileAction::Merge, nullptr));
+        detalhe->B_Grava->Click();
+    }
+    EXPECT_EQ(sql(guardada).toString(), QStringLiteral("MINHA DESCRIÇÃO/S-OUTRO"));
+    EXPECT_EQ(bem().ChangeCount(), 0);
+    if (detalhe->isVisible()) {
+        Script script;
+        detalhe->B_Grava->Click();
+    }
+    EXPECT_FALSE(detalhe->isVisible());
 }
 
 } // namespace

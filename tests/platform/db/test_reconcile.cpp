@@ -208,3 +208,53 @@ TEST(Reconcile, WithoutAHandlerRefusedRowsAreSkipped) {
     EXPECT_EQ(ch.cds.ApplyUpdates(-1), 2) << "the delete of a row already gone is refused too";
     EXPECT_EQ(ch.cds.ChangeCount(), 2);
 }
+
+TEST(Reconcile, KeyOnlyUpdatesCanRefuseToOverwriteAnotherUsersValue) {
+    struct Case {
+        const char* theirs; // what the other user stored meanwhile
+        int refused;
+        const char* stored; // NOME/VALOR afterwards
+    };
+    const Case cases[] = {
+        {"UPDATE PESSOA SET NOME = 'ANA MARIA' WHERE ID = 1", 1, "ANA MARIA/15"}, // same column: refused
+        {"UPDATE PESSOA SET VALOR = 15 WHERE ID = 1", 0, "ANA PAULA/15"},         // another column: both kept
+        {"UPDATE PESSOA SET NOME = 'ANA' WHERE ID = 1", 0, "ANA PAULA/10"},       // the same value again
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.theirs);
+        TwoUsers u;
+        Chain ch(*u.mine, kSelect);
+        ch.provider.RefuseOverwrites = true;
+        ch.cds.Open();
+        editFirst(ch.cds, "NOME", QStringLiteral("ANA PAULA"));
+        exec(*u.other, QString::fromUtf8(c.theirs));
+        if (c.refused) exec(*u.other, QStringLiteral("UPDATE PESSOA SET VALOR = 15 WHERE ID = 1"));
+
+        std::vector<Seen> seen;
+        ch.cds.OnReconcileError = [&](ClientDataSet& ds, const DatabaseError& e, UpdateKind k) {
+            Field* nome = ds.FieldByName(QStringLiteral("NOME"));
+            seen.push_back({k, e.message(), nome->NewValue().value_or(QVariant()), nome->OldValue(),
+                            ds.FieldByName(QStringLiteral("VALOR"))->CurValue(), nome->CurValue()});
+            return ReconcileAction::Skip;
+        };
+        EXPECT_EQ(ch.cds.ApplyUpdates(-1), c.refused);
+        EXPECT_EQ(ch.cds.ChangeCount(), c.refused) << "a refused row stays pending";
+        EXPECT_EQ(scalar(*u.other, QStringLiteral("SELECT NOME || '/' || VALOR FROM PESSOA WHERE ID = 1"))
+                      .toString(),
+                  QString::fromUtf8(c.stored));
+        if (!c.refused) continue;
+        ASSERT_EQ(seen.size(), 1u);
+        EXPECT_EQ(seen[0].message, QStringLiteral("O registro foi alterado ou excluído por outro usuário"));
+        EXPECT_EQ(seen[0].curNome, std::optional<QVariant>(QStringLiteral("ANA MARIA")));
+
+        // Merge keeps my name over theirs once I have seen it, and their value beside it.
+        ch.cds.OnReconcileError = [](ClientDataSet&, const DatabaseError&, UpdateKind) {
+            return ReconcileAction::Merge;
+        };
+        EXPECT_EQ(ch.cds.ApplyUpdates(-1), 1) << "refused once, then sent again merged";
+        EXPECT_EQ(ch.cds.ChangeCount(), 0);
+        EXPECT_EQ(scalar(*u.other, QStringLiteral("SELECT NOME || '/' || VALOR FROM PESSOA WHERE ID = 1"))
+                      .toString(),
+                  QStringLiteral("ANA PAULA/15"));
+    }
+}
