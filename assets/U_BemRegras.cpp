@@ -73,6 +73,19 @@ qint64 dia(const Field* f) {
     return f->IsNull() ? 0 : f->AsDateTime().date().toJulianDay();
 }
 
+// The company search offers only the user's companies, yet a code typed by hand stays in its
+// edit after the search's "not found": the save is where an asset of another company stops.
+void verificaEmpresa(ClientDataSet& bem, TF_BemDetalhe* detalhe) {
+    if (existe(QStringLiteral("SELECT 1 FROM VELDO.EMPRESAS_PERMITIDAS WHERE CODIGO_EMPRESA = :EMPRESA"),
+               {{"EMPRESA", campo(bem, "CODIGO_EMPRESA")->Value()}}))
+        return;
+    showMessage(MessageKind::Error, QCoreApplication::applicationName(),
+                QStringLiteral("Empresa Não Encontrada"));
+    if (detalhe && detalhe->DBEdit14->isVisible() && detalhe->DBEdit14->isEnabled())
+        detalhe->DBEdit14->setFocus(Qt::OtherFocusReason);
+    platform::db::Abort();
+}
+
 void verificaOrdensServico(ClientDataSet& bem) {
     if (!existe(
             QStringLiteral("SELECT 1 FROM VELDO_FRO.ORDEM_SERVICO OS"
@@ -241,6 +254,7 @@ void ValoresIniciaisBem(TF_Bem& lista) {
 void ValidaGravacaoBem(ClientDataSet& bem, TF_BemDetalhe* detalhe) {
     const bool inserindo = bem.State() == DataSetState::Insert;
     const bool baixando = !campo(bem, "DATA_BAIXA")->IsNull();
+    verificaEmpresa(bem, detalhe);
     if (baixando) {
         verificaOrdensServico(bem);
         verificaPneusAtivos(bem);

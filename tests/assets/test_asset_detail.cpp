@@ -11,6 +11,7 @@
 
 #include <QImage>
 #include <QTemporaryDir>
+#include <QTest>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -385,6 +386,39 @@ TEST_F(AssetDetail, SearchButtonsFillBrandAndModelWithDescriptions) {
                       QStringLiteral("Informe a Marca para pesquisar o Modelo correspondente."));
         form->vdPesquisa4->Click();
     }
+    cds->Cancel();
+}
+
+TEST_F(AssetDetail, F3InTheResponsibleEditPicksAnEmployeeByName) {
+    ASSERT_GT(mostra(QStringLiteral("B.DATA_BAIXA IS NULL")), 0);
+    const QVariant codigo = testdb::scalar(
+        *conn, QStringLiteral("SELECT MAX(F.CODIGO_FUNCIONARIO) FROM VELDO_RH.FUNCIONARIO F"
+                              " JOIN VELDO_VEN.V_ENTIDADE E ON E.ID_ENTIDADE = F.ID_ENTIDADE"));
+    const QString nome =
+        testdb::scalar(*conn,
+                       QStringLiteral("SELECT NOME FROM VELDO_RH.FUNCIONARIO WHERE CODIGO_FUNCIONARIO = %1")
+                           .arg(codigo.toString()))
+            .toString();
+    form->PageControl1->SetActivePage(form->TabSheet3);
+    QStringList colunas;
+    {
+        Script script;
+        script.modal([&](QWidget* w) {
+            auto* d = dynamic_cast<components::TF_PesquisaGlobal7*>(w);
+            EXPECT_NE(d, nullptr);
+            if (!d) return int(mrCancel);
+            auto& ds = *d->CDS_Pesquisa;
+            for (int i = 0; i < ds.FieldCount(); ++i)
+                colunas << ds.Fields(i)->FieldName();
+            EXPECT_TRUE(ds.Locate(ds.Fields(0)->FieldName(), codigo));
+            d->B_OK->Click();
+            return int(mrNone);
+        });
+        QTest::keyClick(form->DBEdit17, Qt::Key_F3);
+    }
+    EXPECT_EQ(colunas, (QStringList{QStringLiteral("Código"), QStringLiteral("Nome")}));
+    EXPECT_EQ(cds->FieldByName(QStringLiteral("RESPONSAVEL"))->AsString(), nome);
+    EXPECT_EQ(form->DBEdit17->Text(), nome);
     cds->Cancel();
 }
 

@@ -167,6 +167,14 @@ TEST_F(SaveRules, EachCheckStopsTheSaveWithItsMessageAndWritesNothing) {
         std::function<void()> depois = {};
     };
     const Case cases[] = {
+        {"company the user may not use", false,
+         [&] {
+             exec(QStringLiteral("INSERT INTO VELDO_FIS.EMPRESA (CODIGO_EMPRESA, RAZAO_SOCIAL)"
+                                 " VALUES (98, 'EMPRESA DE OUTROS')"));
+             set("CODIGO_EMPRESA", 98);
+         },
+         MessageKind::Error, QStringLiteral("Empresa Não Encontrada"), detalhe->DBEdit14,
+         [&] { exec(QStringLiteral("DELETE FROM VELDO_FIS.EMPRESA WHERE CODIGO_EMPRESA = 98")); }},
         {"open work order", true,
          [&] {
              exec(QStringLiteral(
