@@ -27,6 +27,16 @@ struct Seen {
     std::optional<QVariant> curValor, curNome;
 };
 
+// Skips each refused row, noting what the handler could see of it.
+ClientDataSet::ReconcileHandler skipNoting(std::vector<Seen>& seen) {
+    return [&seen](ClientDataSet& ds, const DatabaseError& e, UpdateKind k) {
+        Field* nome = ds.FieldByName(QStringLiteral("NOME"));
+        seen.push_back({k, e.message(), nome->NewValue().value_or(QVariant()), nome->OldValue(),
+                        ds.FieldByName(QStringLiteral("VALOR"))->CurValue(), nome->CurValue()});
+        return ReconcileAction::Skip;
+    };
+}
+
 void editFirst(ClientDataSet& cds, const char* field, const QVariant& v) {
     cds.First();
     cds.Edit();
@@ -44,12 +54,7 @@ TEST(Reconcile, RowDeletedByAnotherUserIsRefusedAndStaysPendingAfterSkip) {
     exec(*u.other, QStringLiteral("DELETE FROM PESSOA WHERE ID = 1"));
 
     std::vector<Seen> seen;
-    ch.cds.OnReconcileError = [&](ClientDataSet& ds, const DatabaseError& e, UpdateKind k) {
-        Field* nome = ds.FieldByName(QStringLiteral("NOME"));
-        seen.push_back({k, e.message(), nome->NewValue().value_or(QVariant()), nome->OldValue(),
-                        ds.FieldByName(QStringLiteral("VALOR"))->CurValue(), nome->CurValue()});
-        return ReconcileAction::Skip;
-    };
+    ch.cds.OnReconcileError = skipNoting(seen);
     EXPECT_EQ(ch.cds.ApplyUpdates(-1), 1);
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0].kind, UpdateKind::Modify);
@@ -231,12 +236,7 @@ TEST(Reconcile, KeyOnlyUpdatesCanRefuseToOverwriteAnotherUsersValue) {
         if (c.refused) exec(*u.other, QStringLiteral("UPDATE PESSOA SET VALOR = 15 WHERE ID = 1"));
 
         std::vector<Seen> seen;
-        ch.cds.OnReconcileError = [&](ClientDataSet& ds, const DatabaseError& e, UpdateKind k) {
-            Field* nome = ds.FieldByName(QStringLiteral("NOME"));
-            seen.push_back({k, e.message(), nome->NewValue().value_or(QVariant()), nome->OldValue(),
-                            ds.FieldByName(QStringLiteral("VALOR"))->CurValue(), nome->CurValue()});
-            return ReconcileAction::Skip;
-        };
+        ch.cds.OnReconcileError = skipNoting(seen);
         EXPECT_EQ(ch.cds.ApplyUpdates(-1), c.refused);
         EXPECT_EQ(ch.cds.ChangeCount(), c.refused) << "a refused row stays pending";
         EXPECT_EQ(scalar(*u.other, QStringLiteral("SELECT NOME || '/' || VALOR FROM PESSOA WHERE ID = 1"))
