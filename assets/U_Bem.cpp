@@ -183,6 +183,8 @@ TF_Bem::TF_Bem(QWidget* parent)
       Q_Depreciacao(&session::mainConnection(), QStringLiteral("Q_Depreciacao")) {
     setObjectName(QStringLiteral("F_Bem"));
     SetCaption(QStringLiteral("Bem"));
+    // The designed size: every column of the first screen and a page of assets.
+    resize(980, 600);
     F_Bem = this;
 
     B_Localiza->setVisible(false);
