@@ -82,6 +82,25 @@ void SetDetailFormFactory(TBemDetailFormFactory factory) {
     detailFactory() = std::move(factory);
 }
 
+void TF_Bem::SetAssetFormats(DataSet& ds) {
+    const struct {
+        const char* format;
+        QStringList fields;
+    } formats[] = {
+        {"##,###,##0.00",
+         {QStringLiteral("VALOR_AQUISICAO"), QStringLiteral("VALOR_MERCADO"),
+          QStringLiteral("VALOR_BASE_DEPRECIACAO"), QStringLiteral("VALOR_RESIDUAL"),
+          QStringLiteral("VALOR_DEPRECIACAO_ACUMULADA")}},
+        {"##0.00", {QStringLiteral("TAXA_DEPRECIACAO")}},
+        {",0.##", {QStringLiteral("TEMPO_RESIDUAL")}},
+        {",0.00", {QStringLiteral("VALOR_TOTAL_DEPRECIACAO")}},
+        {",0.000", {QStringLiteral("VALOR_BASE_CIAP"), QStringLiteral("VALOR_ORIGINAL_CIAP")}},
+    };
+    for (const auto& f : formats)
+        for (const QString& name : f.fields)
+            if (Field* field = ds.FindField(name)) field->SetDisplayFormat(QString::fromLatin1(f.format));
+}
+
 void TF_Bem::SetAssetFlags(DataSet& ds) {
     platform::db::SetFlagKey(ds, {QStringLiteral("ID_BEM")});
     platform::db::SetFlagField(ds, kDisplayOnly, {});
@@ -302,22 +321,7 @@ TF_Bem::TF_Bem(QWidget* parent)
     Main_DSP.RefuseOverwrites = true;
     Main_QRY.AfterOpen = [](DataSet& ds) { SetAssetFlags(ds); };
     Main_CDS.AfterOpen = [this](DataSet& ds) {
-        const struct {
-            const char* format;
-            QStringList fields;
-        } formats[] = {
-            {"##,###,##0.00",
-             {QStringLiteral("VALOR_AQUISICAO"), QStringLiteral("VALOR_MERCADO"),
-              QStringLiteral("VALOR_BASE_DEPRECIACAO"), QStringLiteral("VALOR_RESIDUAL"),
-              QStringLiteral("VALOR_DEPRECIACAO_ACUMULADA")}},
-            {"##0.00", {QStringLiteral("TAXA_DEPRECIACAO")}},
-            {",0.##", {QStringLiteral("TEMPO_RESIDUAL")}},
-            {",0.00", {QStringLiteral("VALOR_TOTAL_DEPRECIACAO")}},
-            {",0.000", {QStringLiteral("VALOR_BASE_CIAP"), QStringLiteral("VALOR_ORIGINAL_CIAP")}},
-        };
-        for (const auto& f : formats)
-            for (const QString& name : f.fields)
-                if (Field* field = ds.FindField(name)) field->SetDisplayFormat(QString::fromLatin1(f.format));
+        SetAssetFormats(ds);
         AtualizaBotoes();
         Main_CDSAfterScroll();
     };

@@ -93,6 +93,8 @@ public:
     // The asset statement's provider flags: ID_BEM the only key, every joined or derived column
     // neither written nor required.
     static void SetAssetFlags(platform::db::DataSet& ds);
+    // The display formats of the asset data set's money, rate and period columns.
+    static void SetAssetFormats(platform::db::DataSet& ds);
 };
 
 // The open list, for as long as it lives.

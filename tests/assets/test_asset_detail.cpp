@@ -56,7 +56,10 @@ protected:
         cds = std::make_unique<platform::db::ClientDataSet>(QStringLiteral("Main_CDS"));
         cds->SetProvider(dsp.get());
         cds->SetPacketRecords(-1);
-        cds->AfterOpen = [](platform::db::DataSet& ds) { assets::TF_Bem::SetAssetFlags(ds); };
+        cds->AfterOpen = [](platform::db::DataSet& ds) {
+            assets::TF_Bem::SetAssetFlags(ds);
+            assets::TF_Bem::SetAssetFormats(ds);
+        };
         dts = std::make_unique<platform::db::DataSource>(cds.get());
         form = std::make_unique<TF_BemDetalhe>(*cds, *dts);
         assets::BemDetalheExtensoes = {};
