@@ -5,6 +5,7 @@
 //
 //   bench_datalayer [--rows N]   (N defaults to 100000; smaller sizes suit callgrind)
 #include "bench/BenchUtil.h"
+#include "bench/EngineScan.h"
 #include "platform/db/ClientDataSet.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DataSet.h"
@@ -43,9 +44,6 @@ constexpr int kPairs = 7;
 constexpr int kFilterRuns = 7;
 constexpr int kLocateKeys = 200;
 constexpr int kApplyRows = 10000;
-
-// Keeps the compiler from dropping reads whose result nobody looks at.
-volatile double gSink = 0;
 
 void progress(const std::string& s) {
     std::fprintf(stderr, "bench_datalayer: %s\n", s.c_str());
@@ -286,37 +284,11 @@ void generate(sqlite3* db, int rows) {
 
 // --- measurements ---------------------------------------------------------------------------
 
-// What a hand-written reader does: every value read with the accessor its storage asks for.
+// What a hand-written reader does.
 void scanWithCApi(sqlite3* db, const char* sql) {
     sqlite3_stmt* st = prepare(db, sql);
-    const int n = sqlite3_column_count(st);
-    int64_t acc = 0;
-    double sum = 0;
-    while (sqlite3_step(st) == SQLITE_ROW) {
-        for (int i = 0; i < n; ++i) {
-            switch (sqlite3_column_type(st, i)) {
-            case SQLITE_INTEGER:
-                acc += sqlite3_column_int64(st, i);
-                break;
-            case SQLITE_FLOAT:
-                sum += sqlite3_column_double(st, i);
-                break;
-            case SQLITE_TEXT: {
-                const unsigned char* t = sqlite3_column_text(st, i);
-                const int len = sqlite3_column_bytes(st, i);
-                acc += len + (len ? t[len - 1] : 0);
-                break;
-            }
-            case SQLITE_BLOB:
-                acc += sqlite3_column_bytes(st, i);
-                break;
-            default:
-                ++acc;
-            }
-        }
-    }
+    bench::readEveryValue(st);
     sqlite3_finalize(st);
-    gSink = gSink + sum + double(acc);
 }
 
 // Bytes of the values themselves: 8 per number or date, the UTF-8 length of each text.

@@ -10,6 +10,7 @@
 //   bench_register [--rows N]   (N defaults to 100000)
 #include "assets/U_Bem.h"
 #include "bench/BenchUtil.h"
+#include "bench/EngineScan.h"
 #include "bench/StandInSession.h"
 #include "database/Demo.h"
 #include "database/StandIn.h"
@@ -33,45 +34,19 @@ void progress(const std::string& s) {
     std::fprintf(stderr, "bench_register: %s\n", s.c_str());
 }
 
+// The list's statement with the company and both situations bound.
 double runDirect(Connection& c, const QString& sql, double company, size_t& rows) {
-    auto* db = static_cast<sqlite3*>(c.driver().nativeHandle());
-    const ParsedSql p = parseParameters(c.dialect().expand(sql), c.dialect());
-    const QByteArray text = p.text.toUtf8();
-    return timeMs([&] {
-        sqlite3_stmt* st = nullptr;
-        if (sqlite3_prepare_v2(db, text.constData(), int(text.size()), &st, nullptr) != SQLITE_OK)
-            throw std::runtime_error(sqlite3_errmsg(db));
-        for (int i = 0; i < p.params.size(); ++i) {
-            if (p.params[i] == u"CODIGO_EMPRESA")
-                sqlite3_bind_double(st, i + 1, company);
-            else
-                sqlite3_bind_text(st, i + 1, "S", 1, SQLITE_STATIC);
-        }
-        const int n = sqlite3_column_count(st);
-        size_t sink = 0;
-        rows = 0;
-        while (sqlite3_step(st) == SQLITE_ROW) {
-            ++rows;
-            for (int i = 0; i < n; ++i) {
-                switch (sqlite3_column_type(st, i)) {
-                case SQLITE_INTEGER:
-                    sink = sink + size_t(sqlite3_column_int64(st, i));
-                    break;
-                case SQLITE_FLOAT:
-                    sink = sink + size_t(sqlite3_column_double(st, i));
-                    break;
-                case SQLITE_TEXT:
-                case SQLITE_BLOB:
-                    sink = sink + size_t(sqlite3_column_bytes(st, i));
-                    break;
-                default:
-                    break;
-                }
+    return bench::timeOnEngine(
+        c, sql,
+        [company](sqlite3_stmt* st, const ParsedSql& p) {
+            for (int i = 0; i < p.params.size(); ++i) {
+                if (p.params[i] == u"CODIGO_EMPRESA")
+                    sqlite3_bind_double(st, i + 1, company);
+                else
+                    sqlite3_bind_text(st, i + 1, "S", 1, SQLITE_STATIC);
             }
-        }
-        sqlite3_finalize(st);
-        if (sink == 42) std::fprintf(stderr, " ");
-    });
+        },
+        &rows);
 }
 
 } // namespace

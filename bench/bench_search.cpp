@@ -9,6 +9,7 @@
 //
 //   bench_search [--rows N]   (N defaults to 100000)
 #include "bench/BenchUtil.h"
+#include "bench/EngineScan.h"
 #include "bench/StandInSession.h"
 #include "components/C_PesquisaGlobal7.h"
 #include "components/C_PesquisaGlobal_vd.h"
@@ -53,36 +54,10 @@ void typeKey(QWidget* w, QChar c) {
 // The statement as the engine runs it, with the value bound, every row read and every value
 // touched.
 double runDirect(Connection& c, const QString& sql, const QString& value) {
-    auto* db = static_cast<sqlite3*>(c.driver().nativeHandle());
-    const ParsedSql p = parseParameters(c.dialect().expand(sql), c.dialect());
-    const QByteArray text = p.text.toUtf8();
     const QByteArray v = value.toUtf8();
-    return timeMs([&] {
-        sqlite3_stmt* st = nullptr;
-        if (sqlite3_prepare_v2(db, text.constData(), int(text.size()), &st, nullptr) != SQLITE_OK)
-            throw std::runtime_error(sqlite3_errmsg(db));
+    return bench::timeOnEngine(c, sql, [&v](sqlite3_stmt* st, const ParsedSql& p) {
         for (int i = 1; i <= int(p.params.size()); ++i)
             sqlite3_bind_text(st, i, v.constData(), int(v.size()), SQLITE_TRANSIENT);
-        const int n = sqlite3_column_count(st);
-        volatile size_t sink = 0;
-        while (sqlite3_step(st) == SQLITE_ROW) {
-            for (int i = 0; i < n; ++i) {
-                switch (sqlite3_column_type(st, i)) {
-                case SQLITE_INTEGER:
-                    sink = sink + size_t(sqlite3_column_int64(st, i));
-                    break;
-                case SQLITE_FLOAT:
-                    sink = sink + size_t(sqlite3_column_double(st, i));
-                    break;
-                case SQLITE_TEXT:
-                    sink = sink + size_t(sqlite3_column_bytes(st, i)) + size_t(sqlite3_column_text(st, i)[0]);
-                    break;
-                default:
-                    break;
-                }
-            }
-        }
-        sqlite3_finalize(st);
     });
 }
 
