@@ -101,6 +101,49 @@ void TF_Bem::SetAssetFormats(DataSet& ds) {
             if (Field* field = ds.FindField(name)) field->SetDisplayFormat(QString::fromLatin1(f.format));
 }
 
+void TF_Bem::SetAssetLabels(DataSet& ds) {
+    // As the detail form captions them: a message about a field names it as the user sees it.
+    const struct {
+        const char* field;
+        const char* label;
+    } labels[] = {
+        {"CODIGO_EMPRESA", "Empresa"},
+        {"CODIGO_BEM", "Código Bem"},
+        {"DESCRICAO", "Descrição"},
+        {"CODIGO_MARCA_BEM", "Marca"},
+        {"CODIGO_MODELO_BEM", "Modelo"},
+        {"NUMERO_SERIE", "Número Série"},
+        {"ID_CATEGORIA", "Categoria"},
+        {"COMPLEMENTO", "Complemento"},
+        {"NUMERO_PLACA_REGISTRO", "Nr. Placa (Registro)"},
+        {"ANO_FABRICACAO", "Ano Fabricação"},
+        {"DATA_ATIVACAO", "Data Ativação"},
+        {"DATA_AQUISICAO", "Data Aquisição"},
+        {"VALOR_AQUISICAO", "Valor Aquisição"},
+        {"CODIGO_FORNECEDOR", "Fornecedor"},
+        {"NUMERO_NOTA", "Número Nota"},
+        {"VALOR_MERCADO", "Valor Mercado"},
+        {"TAXA_DEPRECIACAO", "Taxa Anual"},
+        {"VALOR_BASE_DEPRECIACAO", "Valor Base"},
+        {"VIDA_UTIL", "Vida Útil"},
+        {"VALOR_DEPRECIACAO_ACUMULADA", "Depreciação Acumulada"},
+        {"DATA_INATIVACAO_CREDITO_PC", "Parar Crédito em"},
+        {"CODIGO_OBJETO_CUSTO", "Objeto Custo"},
+        {"ID_LOCAL", "Local"},
+        {"RESPONSAVEL", "Responsável"},
+        {"OBSERVACAO_LOCAL", "Observações da Localização"},
+        {"ID_TIPO_BAIXA_BEM", "Tipo de Baixa"},
+        {"DATA_BAIXA", "Data Baixa"},
+        {"OBSERVACAO_BAIXA", "Observações da Baixa"},
+        {"VALOR_BASE_CIAP", "Valor Base CIAP"},
+        {"NUMERO_PARCELA_CIAP", "Número Parcela(s)"},
+        {"VALOR_ORIGINAL_CIAP", "Valor Original CIAP"},
+    };
+    for (const auto& l : labels)
+        if (Field* f = ds.FindField(QString::fromLatin1(l.field)))
+            f->SetDisplayLabel(QString::fromUtf8(l.label));
+}
+
 void TF_Bem::SetAssetFlags(DataSet& ds) {
     platform::db::SetFlagKey(ds, {QStringLiteral("ID_BEM")});
     platform::db::SetFlagField(ds, kDisplayOnly, {});
@@ -322,10 +365,16 @@ TF_Bem::TF_Bem(QWidget* parent)
     Main_QRY.AfterOpen = [](DataSet& ds) { SetAssetFlags(ds); };
     Main_CDS.AfterOpen = [this](DataSet& ds) {
         SetAssetFormats(ds);
+        SetAssetLabels(ds);
+        AtualizaBotoes();
+        Main_CDSAfterScroll();
+        AvisaSemParametros();
+    };
+    Main_CDS.AfterClose = [this](DataSet&) {
+        // A closed list (the filter panel's clear) has nothing to change, delete or print.
         AtualizaBotoes();
         Main_CDSAfterScroll();
     };
-    Main_CDS.AfterClose = [this](DataSet&) { Main_CDSAfterScroll(); };
     Main_CDS.AfterScroll = [this](DataSet&) { Main_CDSAfterScroll(); };
     Main_CDS.BeforeDelete = [this](DataSet&) {
         Query q(&session::mainConnection());
@@ -471,7 +520,30 @@ void TF_Bem::B_AlteraClick() {
 }
 
 void TF_Bem::B_ExcluiClick() {
+    if (!Main_CDS.Active() || Main_CDS.IsEmpty()) return;
+    // An asset goes with its history and cannot be brought back: one misclick must not do it.
+    if (showMessage(MessageKind::YesNoDefaultNo, QStringLiteral("Confirmação"),
+                    QStringLiteral("Deseja excluir registro?")) != MessageResult::Yes)
+        return;
     Main_CDS.Delete();
+}
+
+void TF_Bem::AvisaSemParametros() {
+    const double empresa = EmpresaSelecionada();
+    if (empresa == 0 || !Main_CDS.IsEmpty() || avisadasSemParametros_.contains(empresa)) return;
+    Query q(&session::mainConnection());
+    q.SetSQL(QStringLiteral(
+        "SELECT /*PRG# 7686*/ 1 FROM VELDO_FIS.PARAMETRO_PATRIMONIO WHERE CODIGO_EMPRESA = :CODIGO_EMPRESA"));
+    q.ParamByName(QStringLiteral("CODIGO_EMPRESA")).SetAsFloat(empresa);
+    q.Open();
+    if (!q.IsEmpty()) return;
+    // Without its parameters a company lists no asset at all; said once, not on every refresh.
+    avisadasSemParametros_.insert(empresa);
+    showMessage(MessageKind::Information, QStringLiteral("Atenção"),
+                QStringLiteral("A empresa %1 não tem os Parâmetros do Patrimônio cadastrados, por isso "
+                               "nenhum bem dela é listado.\rCadastre os Parâmetros do Patrimônio da "
+                               "empresa para ver e incluir os seus bens.")
+                    .arg(NomeEmpresaSelecionada()));
 }
 
 void TF_Bem::Main_CDSAfterScroll() {

@@ -12,6 +12,7 @@
 #include "platform/ui/Grid.h"
 
 #include <QLabel>
+#include <QSet>
 #include <functional>
 
 namespace assets {
@@ -95,6 +96,13 @@ public:
     static void SetAssetFlags(platform::db::DataSet& ds);
     // The display formats of the asset data set's money, rate and period columns.
     static void SetAssetFormats(platform::db::DataSet& ds);
+    // The names the user knows the asset columns by, as the detail form captions them.
+    static void SetAssetLabels(platform::db::DataSet& ds);
+
+private:
+    // An empty list of a company without asset parameters says why, once per company.
+    void AvisaSemParametros();
+    QSet<double> avisadasSemParametros_;
 };
 
 // The open list, for as long as it lives.

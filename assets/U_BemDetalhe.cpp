@@ -793,6 +793,9 @@ void TF_BemDetalhe::SalvaBemEEdita() {
 
 void TF_BemDetalhe::FormShow() {
     V_id_bem = valor(QStringLiteral("ID_BEM")).toDouble();
+    // The list reloads the photo as it enters edit mode; a new asset must not show the photo of
+    // the asset seen before it.
+    if (asset_.State() == DataSetState::Insert) ReloadPhoto(V_id_bem);
 
     PageControl1->SetActivePage(TabAquisicao);
     if (DBEdit14->isEnabled() && isVisible()) DBEdit14->setFocus(Qt::OtherFocusReason);
@@ -1018,8 +1021,51 @@ void TF_BemDetalhe::B_SairClick() {
 }
 
 void TF_BemDetalhe::closeEvent(QCloseEvent* e) {
-    if (!saindo_ && !validaParcelasCiap()) return e->ignore();
+    if (!saindo_ && (!validaParcelasCiap() || !fechamentoConfirmado())) return e->ignore();
     TCF_DetailGrid7::closeEvent(e);
+}
+
+bool TF_BemDetalhe::fechamentoConfirmado() {
+    if (!editando()) return true;
+    // Left in its mode, the row would be posted by the next move of the list, saving what the
+    // user walked away from: the close box saves or drops, as the user says, and never leaves it.
+    if (!guarded([this] { asset_.UpdateRecord(); })) return false;
+    if (asset_.Modified() || asset_.ChangeCount() > 0) {
+        switch (showMessage(MessageKind::YesNoCancel, QCoreApplication::applicationName(),
+                            QStringLiteral("Deseja gravar os dados alterados ?"))) {
+        case MessageResult::Yes:
+            return guarded([this] { SalvaBem(); });
+        case MessageResult::No:
+            break;
+        default:
+            return false;
+        }
+    }
+    asset_.Cancel();
+    if (asset_.ChangeCount() > 0) asset_.CancelUpdates();
+    return true;
+}
+
+void TF_BemDetalhe::FocaCampo(const QString& field) {
+    for (QWidget* w : findChildren<QWidget*>()) {
+        const auto* c = dynamic_cast<const platform::ui::TDataControl*>(w);
+        if (!c || c->DataSource() != &assetSource_ ||
+            c->DataField().compare(field, Qt::CaseInsensitive) != 0 || !w->isEnabled() ||
+            w->focusPolicy() == Qt::NoFocus)
+            continue;
+        // Every page between the form and the control comes to the front, inner ones last.
+        QList<TTabSheet*> paginas;
+        for (QWidget* p = w->parentWidget(); p && p != this; p = p->parentWidget())
+            if (auto* t = dynamic_cast<TTabSheet*>(p)) paginas.prepend(t);
+        for (TTabSheet* t : paginas) {
+            if (!t->TabVisible()) return;
+            t->PageControl()->SetActivePage(t);
+        }
+        if (!w->isVisibleTo(this)) return;
+        w->setFocus(Qt::OtherFocusReason);
+        if (auto* e = qobject_cast<QLineEdit*>(w)) e->selectAll();
+        return;
+    }
 }
 
 // --- tabs and fields ------------------------------------------------------------------------

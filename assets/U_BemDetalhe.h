@@ -224,6 +224,9 @@ public:
     void SalvaBem();
     // SalvaBem, then the asset back into edit mode: before any dependent row is written.
     void SalvaBemEEdita();
+    // Moves the focus to the control of an asset field, selecting the tab that holds it, so that
+    // a message about the field leaves the user on it. Nothing when no usable control shows it.
+    void FocaCampo(const QString& field);
 
     void B_DetalhesClick(QObject* Sender);
     void B_ExcluirClick();
@@ -255,6 +258,9 @@ private:
     bool baixado() const;
     QVariant valor(const QString& field) const;
     bool validaParcelasCiap();
+    // The window's close box: true when the form may close, having saved the asset or dropped
+    // its changes as the user answered.
+    bool fechamentoConfirmado();
     void abreFilho(platform::db::ClientDataSet& cds);
     void setupDataSets();
     void setupSearches();

@@ -35,8 +35,11 @@ bool vazio(ClientDataSet& bem, const char* nome) {
     return f->IsNull() || f->AsString().trimmed().isEmpty();
 }
 
-[[noreturn]] void recusa(MessageKind tipo, const QString& texto) {
+// Shows why the save stops and leaves the user on the field the message is about (the detail
+// form, when one is open, finds its control); Abort() then stops the save.
+[[noreturn]] void recusa(MessageKind tipo, const QString& texto, TF_BemDetalhe* detalhe, const char* campo) {
     showMessage(tipo, QCoreApplication::applicationName(), texto);
+    if (detalhe) detalhe->FocaCampo(QString::fromLatin1(campo));
     platform::db::Abort();
 }
 
@@ -79,25 +82,23 @@ void verificaEmpresa(ClientDataSet& bem, TF_BemDetalhe* detalhe) {
     if (existe(QStringLiteral("SELECT 1 FROM VELDO.EMPRESAS_PERMITIDAS WHERE CODIGO_EMPRESA = :EMPRESA"),
                {{"EMPRESA", campo(bem, "CODIGO_EMPRESA")->Value()}}))
         return;
-    showMessage(MessageKind::Error, QCoreApplication::applicationName(),
-                QStringLiteral("Empresa Não Encontrada"));
-    if (detalhe && detalhe->DBEdit14->isVisible() && detalhe->DBEdit14->isEnabled())
-        detalhe->DBEdit14->setFocus(Qt::OtherFocusReason);
-    platform::db::Abort();
+    recusa(MessageKind::Error, QStringLiteral("Empresa Não Encontrada"), detalhe, "CODIGO_EMPRESA");
 }
 
-void verificaOrdensServico(ClientDataSet& bem) {
+void verificaOrdensServico(ClientDataSet& bem, TF_BemDetalhe* detalhe) {
     if (!existe(
             QStringLiteral("SELECT 1 FROM VELDO_FRO.ORDEM_SERVICO OS"
                            "  JOIN VELDO_FRO.EQUIPAMENTO E ON E.CODIGO_EQUIPAMENTO = OS.CODIGO_EQUIPAMENTO"
                            " WHERE E.ID_BEM = :ID_BEM AND OS.DATA_ENCERRAMENTO IS NULL"),
             {{"ID_BEM", campo(bem, "ID_BEM")->Value()}}))
         return;
-    recusa(MessageKind::Error, QStringLiteral("Não foi possível realizar a baixa tendo em vista que existem "
-                                              "Ordens de Serviço em aberto para o Bem."));
+    recusa(MessageKind::Error,
+           QStringLiteral("Não foi possível realizar a baixa tendo em vista que existem "
+                          "Ordens de Serviço em aberto para o Bem."),
+           detalhe, "DATA_BAIXA");
 }
 
-void verificaPneusAtivos(ClientDataSet& bem) {
+void verificaPneusAtivos(ClientDataSet& bem, TF_BemDetalhe* detalhe) {
     Query q(&session::mainConnection());
     prepara(q,
             QStringLiteral("SELECT P.CODIGO_PNEU FROM VELDO_FRO.PNEU P"
@@ -115,7 +116,8 @@ void verificaPneusAtivos(ClientDataSet& bem) {
     recusa(MessageKind::Error,
            QStringLiteral(" Não foi possível baixar o Bem porque ele possui Pneus ativos(Códigos: ") +
                codigos.join(u',') + QStringLiteral(")") +
-               QStringLiteral(" Por favor, realize a baixa dos pneus primeiro!"));
+               QStringLiteral(" Por favor, realize a baixa dos pneus primeiro!"),
+           detalhe, "DATA_BAIXA");
 }
 
 void buscaMarcaModelo(ClientDataSet& bem) {
@@ -165,7 +167,7 @@ void buscaDescricoes(ClientDataSet& bem) {
                 ->SetValue(retorna(d.tabela, d.coluna, d.codigo, campo(bem, d.codigo)->Value()));
 }
 
-void verificaCiap(ClientDataSet& bem) {
+void verificaCiap(ClientDataSet& bem, TF_BemDetalhe* detalhe) {
     const Field* parcelas = campo(bem, "NUMERO_PARCELA_CIAP");
     if (parcelas->IsNull() || parcelas->AsFloat() <= 0) return;
     const bool completo = parcelas->AsFloat() == kParcelasCiap;
@@ -173,17 +175,19 @@ void verificaCiap(ClientDataSet& bem) {
     const double base = campo(bem, "VALOR_BASE_CIAP")->AsFloat();
     if (original->AsFloat() == 0 && base > 0) {
         if (completo) return original->SetAsFloat(base);
-        recusa(MessageKind::Error, QStringLiteral("Por Favor Informe o Valor Original do CIAP!"));
+        recusa(MessageKind::Error, QStringLiteral("Por Favor Informe o Valor Original do CIAP!"), detalhe,
+               "VALOR_ORIGINAL_CIAP");
     }
     if (base >= original->AsFloat() && !completo) {
         original->SetAsFloat(0);
         recusa(MessageKind::Error,
                QStringLiteral("O Valor Original do CIAP tem que ser maior que o Valor Base do Ciap, pois a "
-                              "Quantidade de Parcelas é menor que 48. Por Favor Verifique!"));
+                              "Quantidade de Parcelas é menor que 48. Por Favor Verifique!"),
+               detalhe, "VALOR_ORIGINAL_CIAP");
     }
 }
 
-void verificaCodigo(ClientDataSet& bem, bool inserindo) {
+void verificaCodigo(ClientDataSet& bem, bool inserindo, TF_BemDetalhe* detalhe) {
     Field* codigo = campo(bem, "CODIGO_BEM");
     // A code another company took meanwhile is replaced without bothering the user.
     if (inserindo && existe(QStringLiteral("SELECT 1 FROM VELDO_FIS.BEM WHERE CODIGO_BEM = :CODIGO"),
@@ -193,7 +197,8 @@ void verificaCodigo(ClientDataSet& bem, bool inserindo) {
     if (mudou && existe(QStringLiteral("SELECT 1 FROM VELDO_FIS.BEM"
                                        " WHERE CODIGO_BEM = :CODIGO AND CODIGO_EMPRESA = :EMPRESA"),
                         {{"CODIGO", codigo->Value()}, {"EMPRESA", campo(bem, "CODIGO_EMPRESA")->Value()}}))
-        recusa(MessageKind::Information, QStringLiteral("ATENÇÃO: Código do bem já cadastrado!"));
+        recusa(MessageKind::Information, QStringLiteral("ATENÇÃO: Código do bem já cadastrado!"), detalhe,
+               "CODIGO_BEM");
 }
 
 void verificaAtivacao(ClientDataSet& bem, TF_BemDetalhe& detalhe) {
@@ -204,17 +209,19 @@ void verificaAtivacao(ClientDataSet& bem, TF_BemDetalhe& detalhe) {
     const int podeVazia = detalhe.BuscaFlagCategoriaPodeDeixarDataAtivacaoNull();
     if (podeVazia == 1 && ativacao->IsNull()) return;
     recusa(MessageKind::Warning,
-           QStringLiteral("Atenção a Data da Aquisição não pode ser Maior que a Data da Ativação!"));
+           QStringLiteral("Atenção a Data da Aquisição não pode ser Maior que a Data da Ativação!"), &detalhe,
+           "DATA_ATIVACAO");
 }
 
-void verificaEntidades(ClientDataSet& bem) {
+void verificaEntidades(ClientDataSet& bem, TF_BemDetalhe* detalhe) {
     if (!vazio(bem, "CODIGO_FORNECEDOR")) {
         const QVariant entidade = retorna("VELDO_MAT.FORNECEDOR", "ID_ENTIDADE", "CODIGO_FORNECEDOR",
                                           campo(bem, "CODIGO_FORNECEDOR")->Value());
         if (!entidade.isNull() && session::EntidadeAtiva(entidade.toDouble()) == 0)
             recusa(MessageKind::Error,
                    QStringLiteral("Atenção! Esse Fornecedor encontra-se inativado no Sistema. "
-                                  "Verificar o Cadastro de Entidades! "));
+                                  "Verificar o Cadastro de Entidades! "),
+                   detalhe, "CODIGO_FORNECEDOR");
     }
     if (!vazio(bem, "RESPONSAVEL")) {
         const QVariant entidade =
@@ -222,7 +229,8 @@ void verificaEntidades(ClientDataSet& bem) {
         if (!entidade.isNull() && session::EntidadeAtiva(entidade.toDouble()) == 0)
             recusa(MessageKind::Error,
                    QStringLiteral("Atenção! Esse Responsável encontra-se inativado no Sistema. "
-                                  "Verificar o Cadastro de Entidades! "));
+                                  "Verificar o Cadastro de Entidades! "),
+                   detalhe, "RESPONSAVEL");
     }
 }
 
@@ -256,30 +264,29 @@ void ValidaGravacaoBem(ClientDataSet& bem, TF_BemDetalhe* detalhe) {
     const bool baixando = !campo(bem, "DATA_BAIXA")->IsNull();
     verificaEmpresa(bem, detalhe);
     if (baixando) {
-        verificaOrdensServico(bem);
-        verificaPneusAtivos(bem);
+        verificaOrdensServico(bem, detalhe);
+        verificaPneusAtivos(bem, detalhe);
     }
     buscaMarcaModelo(bem);
 
-    if (vazio(bem, "DESCRICAO")) recusa(MessageKind::Error, QStringLiteral("Por favor informe a Descrição."));
+    if (vazio(bem, "DESCRICAO"))
+        recusa(MessageKind::Error, QStringLiteral("Por favor informe a Descrição."), detalhe, "DESCRICAO");
     if (vazio(bem, "ID_CATEGORIA"))
-        recusa(MessageKind::Error, QStringLiteral("Por favor informe a Categoria."));
+        recusa(MessageKind::Error, QStringLiteral("Por favor informe a Categoria."), detalhe, "ID_CATEGORIA");
     if (vazio(bem, "CODIGO_MARCA_BEM"))
-        recusa(MessageKind::Error, QStringLiteral("Por favor informe a Marca do Bem."));
-    if (vazio(bem, "ID_MODELO_BEM")) {
-        showMessage(MessageKind::Error, QCoreApplication::applicationName(),
-                    QStringLiteral("Por favor informe o Modelo do Bem."));
-        if (detalhe && detalhe->DBEdit4->isVisible() && detalhe->DBEdit4->isEnabled())
-            detalhe->DBEdit4->setFocus(Qt::OtherFocusReason);
-        platform::db::Abort();
-    }
+        recusa(MessageKind::Error, QStringLiteral("Por favor informe a Marca do Bem."), detalhe,
+               "CODIGO_MARCA_BEM");
+    if (vazio(bem, "ID_MODELO_BEM"))
+        recusa(MessageKind::Error, QStringLiteral("Por favor informe o Modelo do Bem."), detalhe,
+               "CODIGO_MODELO_BEM");
     const Field* aquisicao = campo(bem, "DATA_AQUISICAO");
     if (aquisicao->IsNull())
-        recusa(MessageKind::Error, QStringLiteral("Por favor informe a Data de Aquisição."));
+        recusa(MessageKind::Error, QStringLiteral("Por favor informe a Data de Aquisição."), detalhe,
+               "DATA_AQUISICAO");
     if (baixando && aquisicao->AsDateTime().date() >= campo(bem, "DATA_BAIXA")->AsDateTime().date())
-        recusa(
-            MessageKind::Error,
-            QStringLiteral("Por favor verifique, a Data de Baixa deve ser posterior a Data de Aquisição."));
+        recusa(MessageKind::Error,
+               QStringLiteral("Por favor verifique, a Data de Baixa deve ser posterior a Data de Aquisição."),
+               detalhe, "DATA_BAIXA");
 
     buscaDescricoes(bem);
     Field* base = campo(bem, "VALOR_BASE_DEPRECIACAO");
@@ -291,14 +298,15 @@ void ValidaGravacaoBem(ClientDataSet& bem, TF_BemDetalhe* detalhe) {
         detalhe->CDS_Foto.Post();
     }
 
-    verificaCiap(bem);
-    verificaCodigo(bem, inserindo);
+    verificaCiap(bem, detalhe);
+    verificaCodigo(bem, inserindo, detalhe);
     if (detalhe) verificaAtivacao(bem, *detalhe);
     const Field* objetoCusto = campo(bem, "CODIGO_OBJETO_CUSTO");
     if ((objetoCusto->IsNull() || objetoCusto->AsFloat() == 0) && detalhe && detalhe->rbVeiculo->Checked())
         recusa(MessageKind::Warning,
-               QStringLiteral("É Necessário informar o Objeto de Custo, Verifique a Aba \"Localização\"!"));
-    verificaEntidades(bem);
+               QStringLiteral("É Necessário informar o Objeto de Custo, Verifique a Aba \"Localização\"!"),
+               detalhe, "CODIGO_OBJETO_CUSTO");
+    verificaEntidades(bem, detalhe);
     primeiroDiaCreditoPisCofins(bem, inserindo);
 
     Field* descricao = campo(bem, "DESCRICAO");

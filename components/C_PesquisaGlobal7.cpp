@@ -138,6 +138,7 @@ TF_PesquisaBase::TF_PesquisaBase(QWidget* parent) : TCF_Dialog_Form7(parent) {
     B_Cancela->OnClick = [this](QObject* s) { B_CancelaClick(s); };
     B_Localiza->OnClick = [this](QObject* s) { B_LocalizaClick(s); };
     Word_Search->OnChange = [this](QObject* s) { Word_SearchChange(s); };
+    connect(Word_Search, &QLineEdit::textEdited, this, [this] { linhaEscolhida_ = false; });
     Grid->OnDblClick = [this](QObject* s) { OK1Click(s); };
     OnShow = [this](QObject* s) { FormShow(s); };
 }
@@ -181,6 +182,7 @@ void TF_PesquisaBase::Word_SearchChange(QObject*) {
 }
 
 void TF_PesquisaBase::FormShow(QObject*) {
+    linhaEscolhida_ = false;
     if (property("Tag").toInt() == 1) {
         Word_Search->setFocus();
         Word_Search->selectAll();
@@ -198,8 +200,16 @@ bool TF_PesquisaBase::eventFilter(QObject* watched, QEvent* e) {
     switch (k->key()) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
-        // In the search text Enter searches; anywhere else it accepts.
-        guarded([&] { w == Word_Search ? Localizar1Click(w) : OK1Click(w); });
+        // In the search text Enter searches, unless a row was just chosen there with the arrows;
+        // anywhere else it accepts.
+        guarded([&] { w == Word_Search && !linhaEscolhida_ ? Localizar1Click(w) : OK1Click(w); });
+        return true;
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+        // The list's row moves while the user stays in the search text, as in any picker.
+        if (w != Word_Search || !CDS_Pesquisa->Active() || CDS_Pesquisa->IsEmpty()) return false;
+        guarded([&] { CDS_Pesquisa->MoveBy(k->key() == Qt::Key_Up ? -1 : 1); });
+        linhaEscolhida_ = true;
         return true;
     case Qt::Key_Escape:
         guarded([&] { Cancela1Click(w); });

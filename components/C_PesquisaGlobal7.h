@@ -111,6 +111,9 @@ protected:
 
 private:
     QStringList lines_;
+    // Up or Down in the search text chose a row: Enter there then takes it instead of searching
+    // again, until the text is edited.
+    bool linhaEscolhida_ = false;
 };
 
 class TF_PesquisaGlobal7 : public TF_PesquisaBase {

@@ -73,6 +73,9 @@ TvdFiltro::TvdFiltro(QWidget* parent) : TFilterPanel(parent), TarvossaOptions(ne
         column->addWidget(b);
     }
     row->addWidget(Panel);
+    // The list forms run these two from F9 and F10; a HintButton of the form's own replaces them.
+    Button->SetHint(QStringLiteral("Localizar (F9)"));
+    BtnClear->SetHint(QStringLiteral("Limpar Filtro (F10)"));
     Button->OnClick = [this](QObject*) { Param(); };
     BtnClear->OnClick = [this](QObject*) { Clear(); };
     // The pictures come from the picture form, made for the moment it takes to copy them.

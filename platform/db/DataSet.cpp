@@ -42,7 +42,7 @@ namespace {
 
 [[noreturn]] void badValue(const Field& f, const QString& text, const QString& what) {
     throw DatabaseError(
-        QStringLiteral("'%1' não é %2 válido para o campo '%3'").arg(text, what, f.FieldName()));
+        QStringLiteral("'%1' não é %2 válido para o campo '%3'").arg(text, what, f.DisplayLabel()));
 }
 
 QString trimTrailingBlanks(QString s) {

@@ -147,6 +147,9 @@ public:
     // Whether rows can be changed through this data set (a query is read as it comes).
     virtual bool CanModify() const { return false; }
     virtual void Edit();
+    // Has every linked control hand over what the user typed and not yet left, as a post would;
+    // a refused value raises, as it would there.
+    void UpdateRecord() { notify(DataEvent::UpdateRecord); }
 
     // Event handlers, single and replaceable. A before-event stops its action with Abort().
     using Handler = std::function<void(DataSet&)>;

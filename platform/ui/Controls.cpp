@@ -5,12 +5,18 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QGridLayout>
+#include <QLineEdit>
 #include <QRadioButton>
 #include <QTabBar>
 #include <QWheelEvent>
 #include <utility>
 
 namespace platform::ui {
+
+void refuseExit(QWidget* control) {
+    control->setFocus(Qt::OtherFocusReason);
+    if (auto* e = qobject_cast<QLineEdit*>(control)) e->selectAll();
+}
 
 QColor clWindow() {
     return QApplication::palette().color(QPalette::Base);

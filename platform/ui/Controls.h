@@ -48,6 +48,10 @@ inline bool isControlFocusMove(Qt::FocusReason r) {
     return r != Qt::ActiveWindowFocusReason && r != Qt::PopupFocusReason;
 }
 
+// A value the field refused as the user left the control: the user is sent back to it, with
+// what was typed still there and selected, to correct it.
+void refuseExit(QWidget* control);
+
 template <class Base> class TWinControl : public Base {
 public:
     using Base::Base;

@@ -66,8 +66,8 @@ void TDBEdit::doEnter() {
 }
 
 void TDBEdit::doExit() {
-    // A refused value stops the exit; the control is back on the field's value.
-    if (!guarded([this] { link_.updateRecord(); })) return;
+    // A refused value stops the exit: the user is back in the control with what was typed.
+    if (!guarded([this] { link_.updateRecord(); })) return refuseExit(this);
     showField();
     TEdit::doExit();
 }
@@ -106,7 +106,7 @@ QChar TDBMemo::filterChar(QChar c) {
 }
 
 void TDBMemo::doExit() {
-    if (!guarded([this] { link_.updateRecord(); })) return;
+    if (!guarded([this] { link_.updateRecord(); })) return refuseExit(this);
     TMemo::doExit();
 }
 

@@ -64,14 +64,12 @@ QChar TcxDateEdit::filterChar(QChar c) {
 
 bool TcxDateEdit::commitOnExit() {
     if (!typed_) return true;
-    if (guarded([this] { acceptTyped(); })) return true;
-    typed_ = false;
-    showDate();
-    return false;
+    return guarded([this] { acceptTyped(); });
 }
 
 void TcxDateEdit::doExit() {
-    if (!commitOnExit()) return;
+    // An impossible date stays as typed, for the user to correct; the date is still the last one.
+    if (!commitOnExit()) return refuseExit(this);
     TWinControl<QLineEdit>::doExit();
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // Date edits: dd/mm/yyyy typed into a mask, or picked from a calendar; empty is a value too.
 // A date that does not exist (31/02/2024) or is typed only in part is refused with a message as
-// the user leaves the edit, and the edit goes back to its last date.
+// the user leaves the edit; the user is sent back to the edit with the text as typed, and the
+// date stays the last good one until it is corrected.
 #include "platform/ui/Controls.h"
 #include "platform/ui/FieldLink.h"
 

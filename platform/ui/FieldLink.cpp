@@ -37,12 +37,9 @@ bool FieldDataLink::beginEdit() {
 
 void FieldDataLink::updateRecord() {
     if (!modified_ || !field()) return;
-    try {
-        if (onUpdateData) onUpdateData();
-    } catch (...) {
-        reset();
-        throw;
-    }
+    // A refused value stays in the control, still pending, so the user can correct it; the
+    // field keeps its last good value until then.
+    if (onUpdateData) onUpdateData();
     modified_ = false;
 }
 

@@ -24,8 +24,8 @@ public:
     // The control holds a value typed since it last showed the field.
     bool modified() const { return modified_; }
     void setModified() { modified_ = true; }
-    // Hands a typed value to the field. A refused value puts the control back on the field's value
-    // and the error goes on to the caller.
+    // Hands a typed value to the field. A refused value stays in the control, still pending (the
+    // field keeps its value), and the error goes on to the caller.
     void updateRecord();
     // Shows the field's value again, forgetting what was typed.
     void reset();

@@ -6,7 +6,8 @@
 
 namespace platform::ui {
 
-enum class MessageKind { Error, Warning, Information, YesNo, YesNoCancel };
+// YesNoDefaultNo: a question whose Yes cannot be undone, so Enter answers No.
+enum class MessageKind { Error, Warning, Information, YesNo, YesNoDefaultNo, YesNoCancel };
 enum class MessageResult { Ok, Yes, No, Cancel };
 
 MessageResult showMessage(MessageKind kind, const QString& title, const QString& text);

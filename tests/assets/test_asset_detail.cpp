@@ -448,6 +448,19 @@ TEST_F(AssetDetail, PhotoRoundTripStoresBitmapsAsJpeg) {
     EXPECT_EQ(form->imgFoto->Picture().size(), img.size());
     EXPECT_EQ(cds->State(), DataSetState::Edit);
 
+    // A new asset started right after it has no photo of its own to show, least of all this one.
+    cds->Cancel();
+    cds->Insert();
+    form->FormShow();
+    EXPECT_TRUE(form->imgFoto->Picture().isNull());
+    EXPECT_TRUE(form->CDS_Foto.IsEmpty());
+    cds->Cancel();
+    ASSERT_TRUE(cds->Locate(QStringLiteral("ID_BEM"), id));
+    cds->Edit();
+    form->ReloadPhoto(id);
+    form->FormShow();
+    EXPECT_EQ(form->imgFoto->Picture().size(), img.size());
+
     // Not a picture: reported with the photo's prefix, the stored photo untouched.
     const QString texto = tmp.filePath(QStringLiteral("nota.txt"));
     {

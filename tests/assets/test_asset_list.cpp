@@ -195,6 +195,45 @@ TEST_F(AssetList, CompanyBoxFallsBackToTheFirstCompanyByName) {
         EXPECT_EQ(e.toDouble(), f.EmpresaSelecionada());
 }
 
+TEST_F(AssetList, AClosedListOffersNothingToChangeDeleteOrPrintAndItsFilterButtonsSayTheirKeys) {
+    TF_Bem f;
+    showWith(f, true, true);
+    ASSERT_FALSE(f.Main_CDS.IsEmpty());
+    EXPECT_TRUE(f.B_Exclui->isEnabled());
+    EXPECT_EQ(f.vdFiltro1->Button->toolTip(), QStringLiteral("Localizar (F9)"));
+    EXPECT_EQ(f.vdFiltro1->BtnClear->toolTip(), QStringLiteral("Limpar Filtro (F10)"));
+    f.vdFiltro1->BtnClear->Click();
+    EXPECT_FALSE(f.Main_CDS.Active());
+    for (auto* b : {f.B_Altera, f.B_Exclui, f.B_Print})
+        EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString();
+    for (QAction* a : {f.Altera1, f.Exclui1, f.Imprime1})
+        EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
+    EXPECT_TRUE(f.B_Novo->isEnabled());
+    // Ctrl+Del on the closed list does nothing, no "data set closed" error box.
+    testui::Script script;
+    f.B_Exclui->Click();
+    f.vdFiltro1->Button->Click();
+    EXPECT_TRUE(f.B_Exclui->isEnabled());
+}
+
+TEST_F(AssetList, ACompanyWithoutAssetParametersSaysSoOnce) {
+    // The demo's company 1 loses its parameters row: its assets are no longer listed.
+    exec(db(), QStringLiteral("DELETE FROM VELDO_FIS.PARAMETRO_PATRIMONIO WHERE CODIGO_EMPRESA = 1"));
+    testui::Script script;
+    script.expect(MessageKind::Information);
+    TF_Bem f;
+    showWith(f, true, true);
+    ASSERT_EQ(script.seen.size(), 1u);
+    EXPECT_TRUE(script.seen[0].text.contains(f.NomeEmpresaSelecionada()))
+        << script.seen[0].text.toStdString();
+    EXPECT_TRUE(script.seen[0].text.contains(QStringLiteral("Parâmetros do Patrimônio")));
+    EXPECT_TRUE(f.Main_CDS.IsEmpty());
+    // Refreshing again says nothing more.
+    f.Atualizar();
+    f.vdFiltro1->Button->Click();
+    EXPECT_EQ(script.seen.size(), 1u);
+}
+
 TEST_F(AssetList, RowsAreBlueWhenActiveRedWhenWrittenOffAndNavyWhenCurrent) {
     TF_Bem f;
     showWith(f, true, true);
@@ -294,8 +333,10 @@ TEST_F(AssetList, DeleteIsRefusedForAnAssetOfAPurchaseInvoice) {
     TF_Bem f;
     showWith(f, true, false);
     ASSERT_TRUE(f.Main_CDS.Locate(QStringLiteral("ID_BEM"), id));
+    const QString pergunta = QStringLiteral("Deseja excluir registro?");
     {
         testui::Script script;
+        script.expect(MessageKind::YesNoDefaultNo, pergunta, MessageResult::Yes);
         script.expect(
             MessageKind::Error,
             QStringLiteral("Não é permitido a exclusão do Bem, pois está relacionado a um item de Nota "
@@ -309,8 +350,22 @@ TEST_F(AssetList, DeleteIsRefusedForAnAssetOfAPurchaseInvoice) {
             .toInt(),
         1);
 
+    // The question comes first, No is its default, and No (by button or by Ctrl+Del) keeps the asset.
     ASSERT_TRUE(f.Main_CDS.Locate(QStringLiteral("ID_BEM"), 990001.0));
-    f.B_Exclui->Click(); // no question asked
+    {
+        testui::Script script;
+        script.expect(MessageKind::YesNoDefaultNo, pergunta, MessageResult::No);
+        script.expect(MessageKind::YesNoDefaultNo, pergunta, MessageResult::No);
+        f.B_Exclui->Click();
+        f.Exclui1->trigger();
+    }
+    EXPECT_TRUE(f.Main_CDS.Locate(QStringLiteral("ID_BEM"), 990001.0));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM VELDO_FIS.BEM WHERE ID_BEM = 990001")).toInt(), 1);
+    {
+        testui::Script script;
+        script.expect(MessageKind::YesNoDefaultNo, pergunta, MessageResult::Yes);
+        f.B_Exclui->Click();
+    }
     EXPECT_FALSE(f.Main_CDS.Locate(QStringLiteral("ID_BEM"), 990001.0));
     EXPECT_EQ(f.Main_CDS.ChangeCount(), 0);
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM VELDO_FIS.BEM WHERE ID_BEM = 990001")).toInt(), 0);

@@ -17,6 +17,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -188,7 +189,7 @@ TEST_F(SaveRules, EachCheckStopsTheSaveWithItsMessageAndWritesNothing) {
          QStringLiteral(
              "Não foi possível realizar a baixa tendo em vista que existem Ordens de Serviço em aberto "
              "para o Bem."),
-         nullptr,
+         detalhe->cxDBDateEdit2,
          [&] {
              exec(QStringLiteral(
                  "DELETE FROM VELDO_FRO.ORDEM_SERVICO WHERE SEQUENCIAL_ORDEM_SERVICO = 990001"));
@@ -198,13 +199,14 @@ TEST_F(SaveRules, EachCheckStopsTheSaveWithItsMessageAndWritesNothing) {
          QStringLiteral(
              " Não foi possível baixar o Bem porque ele possui Pneus ativos(Códigos: %1) Por favor, "
              "realize a baixa dos pneus primeiro!")
-             .arg(pneus())},
+             .arg(pneus()),
+         detalhe->cxDBDateEdit2},
         {"no description", false, [&] { set("DESCRICAO", QString()); }, MessageKind::Error,
-         QStringLiteral("Por favor informe a Descrição.")},
+         QStringLiteral("Por favor informe a Descrição."), detalhe->DBEdit3},
         {"no category", false, [&] { set("ID_CATEGORIA", QVariant()); }, MessageKind::Error,
-         QStringLiteral("Por favor informe a Categoria.")},
+         QStringLiteral("Por favor informe a Categoria."), detalhe->DBEdit7},
         {"no brand", false, [&] { set("CODIGO_MARCA_BEM", QVariant()); }, MessageKind::Error,
-         QStringLiteral("Por favor informe a Marca do Bem.")},
+         QStringLiteral("Por favor informe a Marca do Bem."), detalhe->DBEdit2},
         {"model of another brand", false,
          [&] {
              set("CODIGO_MODELO_BEM",
@@ -216,21 +218,23 @@ TEST_F(SaveRules, EachCheckStopsTheSaveWithItsMessageAndWritesNothing) {
          },
          MessageKind::Error, QStringLiteral("Por favor informe o Modelo do Bem."), detalhe->DBEdit4},
         {"no acquisition date", false, [&] { set("DATA_AQUISICAO", QVariant()); }, MessageKind::Error,
-         QStringLiteral("Por favor informe a Data de Aquisição.")},
+         QStringLiteral("Por favor informe a Data de Aquisição."), detalhe->cxDBDateEdit1},
         {"write-off on the acquisition day", false,
          [&] {
              set("DATA_AQUISICAO", data("2024-05-10T08:00:00"));
              set("DATA_BAIXA", data("2024-05-10T17:00:00"));
          },
          MessageKind::Error,
-         QStringLiteral("Por favor verifique, a Data de Baixa deve ser posterior a Data de Aquisição.")},
+         QStringLiteral("Por favor verifique, a Data de Baixa deve ser posterior a Data de Aquisição."),
+         detalhe->cxDBDateEdit2},
         {"CIAP without original value", false,
          [&] {
              set("NUMERO_PARCELA_CIAP", 36);
              set("VALOR_BASE_CIAP", 1000);
              set("VALOR_ORIGINAL_CIAP", 0);
          },
-         MessageKind::Error, QStringLiteral("Por Favor Informe o Valor Original do CIAP!")},
+         MessageKind::Error, QStringLiteral("Por Favor Informe o Valor Original do CIAP!"),
+         detalhe->dbeValorOriginalCiap},
         {"CIAP original not above base", false,
          [&] {
              set("NUMERO_PARCELA_CIAP", 36);
@@ -241,9 +245,9 @@ TEST_F(SaveRules, EachCheckStopsTheSaveWithItsMessageAndWritesNothing) {
          QStringLiteral(
              "O Valor Original do CIAP tem que ser maior que o Valor Base do Ciap, pois a Quantidade de "
              "Parcelas é menor que 48. Por Favor Verifique!"),
-         nullptr, [&] { EXPECT_EQ(valor("VALOR_ORIGINAL_CIAP").toDouble(), 0.0); }},
+         detalhe->dbeValorOriginalCiap, [&] { EXPECT_EQ(valor("VALOR_ORIGINAL_CIAP").toDouble(), 0.0); }},
         {"code of another asset of the company", false, [&] { set("CODIGO_BEM", outroCodigo()); },
-         MessageKind::Information, QStringLiteral("ATENÇÃO: Código do bem já cadastrado!")},
+         MessageKind::Information, QStringLiteral("ATENÇÃO: Código do bem já cadastrado!"), detalhe->DBEdit1},
         {"activation before acquisition", false,
          [&] {
              set("ID_CATEGORIA", 9); // may leave the activation empty, still not before the purchase
@@ -251,21 +255,24 @@ TEST_F(SaveRules, EachCheckStopsTheSaveWithItsMessageAndWritesNothing) {
              set("DATA_ATIVACAO", data("2024-05-09T00:00:00"));
          },
          MessageKind::Warning,
-         QStringLiteral("Atenção a Data da Aquisição não pode ser Maior que a Data da Ativação!")},
+         QStringLiteral("Atenção a Data da Aquisição não pode ser Maior que a Data da Ativação!"),
+         detalhe->cxDBDateEdit3},
         {"empty activation, category requiring it", false,
          [&] {
              set("ID_CATEGORIA", 1);
              set("DATA_ATIVACAO", QVariant());
          },
          MessageKind::Warning,
-         QStringLiteral("Atenção a Data da Aquisição não pode ser Maior que a Data da Ativação!")},
+         QStringLiteral("Atenção a Data da Aquisição não pode ser Maior que a Data da Ativação!"),
+         detalhe->cxDBDateEdit3},
         {"vehicle without cost object", false,
          [&] {
              set("CODIGO_OBJETO_CUSTO", QVariant());
              detalhe->rbVeiculo->SetChecked(true);
          },
          MessageKind::Warning,
-         QStringLiteral("É Necessário informar o Objeto de Custo, Verifique a Aba \"Localização\"!")},
+         QStringLiteral("É Necessário informar o Objeto de Custo, Verifique a Aba \"Localização\"!"),
+         detalhe->DBEdit8},
         {"inactive supplier", false,
          [&] {
              const QVariant fornecedor = sql(QStringLiteral(
@@ -277,7 +284,8 @@ TEST_F(SaveRules, EachCheckStopsTheSaveWithItsMessageAndWritesNothing) {
          },
          MessageKind::Error,
          QStringLiteral("Atenção! Esse Fornecedor encontra-se inativado no Sistema. Verificar o Cadastro de "
-                        "Entidades! ")},
+                        "Entidades! "),
+         detalhe->DBEdit6},
         {"inactive responsible", false,
          [&] {
              const QVariant nome = sql(
@@ -288,12 +296,15 @@ TEST_F(SaveRules, EachCheckStopsTheSaveWithItsMessageAndWritesNothing) {
          },
          MessageKind::Error,
          QStringLiteral("Atenção! Esse Responsável encontra-se inativado no Sistema. Verificar o Cadastro de "
-                        "Entidades! ")},
+                        "Entidades! "),
+         detalhe->DBEdit17},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.nome);
         const double id = c.doVeiculo ? veiculo : plano;
         edita(id);
+        // Where the form opens: the focus must move away from it to the field the message names.
+        detalhe->DBEdit14->setFocus(Qt::OtherFocusReason);
         const QStringList antes = linha(id);
         c.prepara();
         {
@@ -305,7 +316,9 @@ TEST_F(SaveRules, EachCheckStopsTheSaveWithItsMessageAndWritesNothing) {
         EXPECT_EQ(valor("ID_BEM").toDouble(), id);
         EXPECT_EQ(linha(id), antes);
         if (c.foco) {
-            EXPECT_EQ(QApplication::focusWidget(), c.foco);
+            EXPECT_EQ(QApplication::focusWidget(), c.foco)
+                << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString()
+                                                : "");
         }
         if (c.depois) c.depois();
         bem().Cancel();
@@ -514,6 +527,69 @@ TEST_F(SaveRules, GravaSairNovoAndClosingTheDetailForm) {
     EXPECT_EQ(guardada(), QStringLiteral("ANTES DO NOVO"));
 }
 
+TEST_F(SaveRules, TheCloseBoxSavesOrDropsAsTheUserSaysAndNothingIsSavedLater) {
+    const double id = primeiro(kSemTipo);
+    const double outro =
+        sql(QStringLiteral("SELECT MIN(ID_BEM) FROM VELDO_FIS.BEM WHERE CODIGO_EMPRESA = 1 AND DATA_BAIXA IS "
+                           "NULL AND ID_BEM > %1")
+                .arg(id))
+            .toDouble();
+    const auto guardada = [&](double bemId) {
+        return sql(QStringLiteral("SELECT DESCRICAO FROM VELDO_FIS.BEM WHERE ID_BEM = %1").arg(bemId))
+            .toString();
+    };
+    const QString original = guardada(id);
+    const QString outroOriginal = guardada(outro);
+    struct Case {
+        const char* nome;
+        const char* digitado; // null: nothing typed
+        std::optional<MessageResult> resposta;
+        bool fica;
+        const char* guardado; // null: what it was
+    } cases[] = {
+        {"nothing changed: closes without a question", nullptr, std::nullopt, false, nullptr},
+        {"Sim saves as Grava", "FECHADO COM SIM", MessageResult::Yes, false, "FECHADO COM SIM"},
+        {"Não drops as Sair", "ABANDONADO", MessageResult::No, false, nullptr},
+        {"Cancelar keeps the form open", "AINDA NA TELA", MessageResult::Cancel, true, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.nome);
+        const QString antes = guardada(id);
+        edita(id);
+        if (c.digitado) {
+            // Typed and not left: the close box must still see it.
+            detalhe->DBEdit3->setFocus(Qt::OtherFocusReason);
+            detalhe->DBEdit3->selectAll();
+            testui::typeText(detalhe->DBEdit3, QString::fromLatin1(c.digitado));
+        }
+        {
+            Script script;
+            if (c.resposta)
+                script.expect(MessageKind::YesNoCancel, QStringLiteral("Deseja gravar os dados alterados ?"),
+                              *c.resposta);
+            EXPECT_EQ(detalhe->close(), !c.fica);
+        }
+        EXPECT_EQ(detalhe->isVisible(), c.fica);
+        EXPECT_EQ(guardada(id), c.guardado ? QString::fromLatin1(c.guardado) : antes);
+        if (c.fica) {
+            EXPECT_EQ(bem().State(), DataSetState::Edit);
+            EXPECT_EQ(detalhe->DBEdit3->text(), QString::fromLatin1(c.digitado));
+            Script script;
+            detalhe->B_Sair->Click();
+        }
+        EXPECT_EQ(bem().State(), DataSetState::Browse);
+        // What the user walked away from must not ride along with the next asset's save.
+        edita(outro);
+        {
+            Script script;
+            detalhe->B_Grava->Click();
+        }
+        EXPECT_EQ(guardada(id), c.guardado ? QString::fromLatin1(c.guardado) : antes);
+        EXPECT_EQ(guardada(outro), outroOriginal);
+    }
+    EXPECT_NE(original, QStringLiteral("ABANDONADO"));
+}
+
 TEST_F(SaveRules, LeavingSupplierOrResponsibleOnlyWarnsOfAnInactiveEntity) {
     const double id = primeiro(kSemTipo);
     const QVariant fornecedor =
@@ -602,8 +678,9 @@ TEST_F(SaveRules, TwoUsersSavingOneAssetReachTheUpdateErrorDialog) {
         script.modal(dialogo(platform::db::ReconcileAction::Skip, &conflitos));
         detalhe->B_Grava->Click();
     }
+    // Named as the form captions them.
     EXPECT_EQ(conflitos,
-              (QStringList{QStringLiteral("DESCRICAO=A DO OUTRO"), QStringLiteral("NUMERO_SERIE=S-OUTRO")}));
+              (QStringList{QStringLiteral("Descrição=A DO OUTRO"), QStringLiteral("Número Série=S-OUTRO")}));
     EXPECT_TRUE(detalhe->isVisible());
     EXPECT_EQ(bem().State(), DataSetState::Edit);
     EXPECT_EQ(valor("DESCRICAO").toString(), QStringLiteral("MINHA DESCRIÇÃO"));

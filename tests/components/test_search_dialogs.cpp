@@ -411,3 +411,38 @@ TEST_F(Search, GridAllRowsHeaderFilterHoldsWithTheSearchText) {
     });
     packets.Open(kTools, 2, 1, 3, pgWordSearch, 2, QStringLiteral("DESCRICAO"));
 }
+
+TEST_F(Search, UpAndDownInTheSearchTextMoveTheRowAndEnterThenPicksIt) {
+    testui::Script script;
+    {
+        TF_PesquisaGlobal7 d;
+        script.modal([&](QWidget*) {
+            EXPECT_EQ(d.focusWidget(), d.Word_Search);
+            EXPECT_EQ(d.CDS_Pesquisa->RecNo(), 1);
+            for (const Qt::Key k : {Qt::Key_Down, Qt::Key_Down, Qt::Key_Up})
+                QTest::keyClick(d.Word_Search, k);
+            EXPECT_EQ(d.CDS_Pesquisa->RecNo(), 2);
+            EXPECT_EQ(d.focusWidget(), d.Word_Search) << "the user stays in the text";
+            QTest::keyClick(d.Word_Search, Qt::Key_Return);
+            return 0;
+        });
+        EXPECT_EQ(d.Open(kTools, 2, 1, 1, pgWordSearch, QStringLiteral("Código")).toInt(), 102);
+    }
+    {
+        TF_PesquisaGlobal_vd d;
+        script.modal([&](QWidget*) {
+            testui::typeText(d.Word_Search, QStringLiteral("cha"));
+            QTest::keyClick(d.Word_Search, Qt::Key_Down);
+            // Typed again: Enter searches again instead of taking the row chosen before.
+            testui::typeText(d.Word_Search, QStringLiteral("ve"));
+            QTest::keyClick(d.Word_Search, Qt::Key_Return);
+            EXPECT_TRUE(d.isVisible());
+            EXPECT_EQ(d.focusWidget(), d.Grid);
+            d.Word_Search->setFocus();
+            QTest::keyClick(d.Word_Search, Qt::Key_Down);
+            QTest::keyClick(d.Word_Search, Qt::Key_Return);
+            return 0;
+        });
+        EXPECT_EQ(d.Open(kTools, 2, 1, 3, pgWordSearch, -1, QStringLiteral("DESCRICAO")).toInt(), 103);
+    }
+}

@@ -31,8 +31,10 @@ public:
             seen.push_back({k, title, text});
             if (answers_.empty()) {
                 ADD_FAILURE() << "unexpected message: " << text.toStdString();
-                return k == MessageKind::YesNo || k == MessageKind::YesNoCancel ? MessageResult::No
-                                                                                : MessageResult::Ok;
+                return k == MessageKind::YesNo || k == MessageKind::YesNoDefaultNo ||
+                               k == MessageKind::YesNoCancel
+                           ? MessageResult::No
+                           : MessageResult::Ok;
             }
             const Expected e = answers_.front();
             answers_.pop_front();

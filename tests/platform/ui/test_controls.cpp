@@ -11,6 +11,7 @@
 #include <QRadioButton>
 #include <QTabBar>
 #include <QTest>
+#include <QVBoxLayout>
 
 using namespace testdb;
 using namespace platform::ui;
@@ -97,11 +98,12 @@ TEST(DBEdit, TypingEditsTheRowAndTheValueReachesTheFieldOnExitOrPost) {
     }
 }
 
-TEST(DBEdit, RefusedValueIsReportedAndTheControlReturnsToTheField) {
-    const QString refused = QStringLiteral("'12x' não é um valor numérico válido para o campo 'VALOR'");
+TEST(DBEdit, RefusedValueIsReportedByTheFieldsLabelAndKeptForCorrection) {
+    const QString refused = QStringLiteral("'12x' não é um valor numérico válido para o campo 'Valor'");
     for (const bool byPost : {false, true}) {
         SCOPED_TRACE(byPost ? "post" : "exit");
         AssetDb db;
+        db.field("VALOR")->SetDisplayLabel(QStringLiteral("Valor"));
         TDBEdit edit;
         bind(&edit, db, "VALOR");
         bool exited = false;
@@ -117,8 +119,54 @@ TEST(DBEdit, RefusedValueIsReportedAndTheControlReturnsToTheField) {
             leave(&edit);
         }
         EXPECT_FALSE(exited);
-        EXPECT_EQ(edit.text(), "10,5");
+        EXPECT_EQ(edit.text(), "12x") << "what was typed stays, to be corrected";
         EXPECT_EQ(db.field("VALOR")->AsFloat(), 10.5);
+        // Esc gives up the typed value and shows the field's again.
+        QTest::keyClick(&edit, Qt::Key_Escape);
+        EXPECT_EQ(edit.text(), "10,5");
+        db.cds().Cancel();
+    }
+}
+
+TEST(DataControls, ARefusedValueSendsTheUserBackToTheControlWithWhatWasTyped) {
+    struct Case {
+        const char* field;
+        const char* typed;
+        const char* message;
+        const char* shown;
+    } cases[] = {
+        {"VALOR", "12x", "'12x' não é um valor numérico válido para o campo 'VALOR'", "12x"},
+        {"DATA_AQUISICAO", "31022026", "'31/02/2026' não é uma data válida", "31/02/2026"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.field);
+        AssetDb db;
+        QWidget window;
+        auto* layout = new QVBoxLayout(&window);
+        QLineEdit* edit = nullptr;
+        if (QByteArray(c.field) == "VALOR")
+            edit = bind(new TDBEdit(&window), db, c.field);
+        else
+            edit = bind(new TcxDBDateEdit(&window), db, c.field);
+        auto* next = new QLineEdit(&window);
+        layout->addWidget(edit);
+        layout->addWidget(next);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        edit->setFocus(Qt::TabFocusReason);
+        edit->selectAll();
+        testui::typeText(edit, QString::fromUtf8(c.typed));
+        const QVariant before = db.field(c.field)->Value();
+        {
+            testui::Script script;
+            script.expect(MessageKind::Error, QString::fromUtf8(c.message));
+            next->setFocus(Qt::TabFocusReason);
+        }
+        EXPECT_EQ(QApplication::focusWidget(), edit);
+        EXPECT_EQ(edit->displayText(), QString::fromUtf8(c.shown));
+        EXPECT_EQ(edit->selectedText().isEmpty(), false);
+        EXPECT_EQ(db.field(c.field)->Value(), before);
+        db.cds().Cancel();
     }
 }
 
@@ -247,7 +295,7 @@ TEST(NumEdit, ValueBeyondTheRangeIsRefusedWithOnOutOfRange) {
     }
 }
 
-TEST(DateEdit, ImpossibleOrPartialDatesAreRefusedAndTheLastDateKept) {
+TEST(DateEdit, ImpossibleOrPartialDatesAreRefusedKeepingTheLastDateAndTheTypedText) {
     const QDate before(2024, 1, 10);
     struct Case {
         const char* typed; // empty: the date erased
@@ -276,10 +324,14 @@ TEST(DateEdit, ImpossibleOrPartialDatesAreRefusedAndTheLastDateKept) {
                 testui::typeText(e, QString::fromUtf8(c.typed));
             else
                 QTest::keyClick(e, Qt::Key_Backspace);
+            const QString typed = e->displayText();
             leave(e);
             EXPECT_EQ(e->Date(), c.date);
-            EXPECT_EQ(e->text(),
-                      c.date.isValid() ? platform::text::formatDate(c.date) : QStringLiteral("//"));
+            if (c.message)
+                EXPECT_EQ(e->displayText(), typed) << "an impossible date stays as typed, to be corrected";
+            else
+                EXPECT_EQ(e->text(),
+                          c.date.isValid() ? platform::text::formatDate(c.date) : QStringLiteral("//"));
         }
         EXPECT_EQ(db.field("DATA_AQUISICAO")->AsDateTime(),
                   c.date.isValid() ? QDateTime(c.date, QTime(0, 0)) : QDateTime());
