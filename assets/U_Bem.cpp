@@ -354,6 +354,16 @@ TF_Bem::TF_Bem(QWidget* parent)
     layout->addWidget(cxGrid1, 1);
 
     PrintGrid.Link = cxGrid1;
+    // A printed list says whose assets it holds and which situations were asked for, as the
+    // filter stands when it is printed.
+    PrintGrid.BeforePrint = [this] {
+        PrintGrid.Title = windowTitle();
+        QStringList situacoes;
+        if (CheckBox1->Checked()) situacoes << QStringLiteral("Ativos");
+        if (CheckBox2->Checked()) situacoes << QStringLiteral("Baixados");
+        PrintGrid.HeaderLines = {QStringLiteral("Empresa: ") + NomeEmpresaSelecionada().trimmed(),
+                                 QStringLiteral("Situação: ") + situacoes.join(QStringLiteral(" e "))};
+    };
 
     // The asset data set.
     Main_QRY.SetSQL(AssetListSql());
