@@ -8,6 +8,7 @@
 #include <QBuffer>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <algorithm>
@@ -211,18 +212,19 @@ const char* const kCities[][2] = {{"RIO VERDE", "GO"},    {"JATAÍ", "GO"},     
 struct CompanyDef {
     const char* name;
     const char* tradeName;
-    double share;    // of the assets
-    bool permitted;  // the demo user may use it
-    bool parameters; // has asset parameters, so its assets are listed
-    int considera;   // CONSIDERA_DEPRECIACAO_ACUM
-    int cte;         // OBRIGATORIO_VEICULO_CTE
+    double share;   // of the assets
+    bool permitted; // the demo user may use it
+    int considera;  // CONSIDERA_DEPRECIACAO_ACUM
+    int cte;        // OBRIGATORIO_VEICULO_CTE
 };
 
+// Every company has its asset parameters: without them its list stays empty, and a demo
+// is for trying the register, not for meeting that set-up gap on the first company chosen.
 const CompanyDef kCompanies[] = {
-    {"AGROPECUÁRIA SANTA FÉ LTDA", "SANTA FÉ AGRO", 0.34, true, true, 0, 0},
-    {"TRANSPORTADORA RIO VERDE LTDA", "RIO VERDE LOG", 0.32, true, true, 1, 1},
-    {"INDÚSTRIA METALÚRGICA SÃO JORGE S.A.", "METALÚRGICA SÃO JORGE", 0.20, true, false, 0, 0},
-    {"COMERCIAL BOA VISTA DE ALIMENTOS LTDA", "BOA VISTA ALIMENTOS", 0.14, false, true, 0, 0},
+    {"AGROPECUÁRIA SANTA FÉ LTDA", "SANTA FÉ AGRO", 0.34, true, 0, 0},
+    {"TRANSPORTADORA RIO VERDE LTDA", "RIO VERDE LOG", 0.32, true, 1, 1},
+    {"INDÚSTRIA METALÚRGICA SÃO JORGE S.A.", "METALÚRGICA SÃO JORGE", 0.20, true, 0, 0},
+    {"COMERCIAL BOA VISTA DE ALIMENTOS LTDA", "BOA VISTA ALIMENTOS", 0.14, false, 0, 0},
 };
 constexpr int kCompanyCount = int(std::size(kCompanies));
 
@@ -1045,7 +1047,7 @@ void fillOrganisation(Context& c) {
     for (int k = 0; k < kCompanyCount; ++k) {
         const CompanyDef& co = kCompanies[k];
         empresa.i(k + 1).t(co.name).t(co.tradeName).t(cnpj(r)).go();
-        if (co.parameters) param.i(k + 1).i(co.considera).go();
+        param.i(k + 1).i(co.considera).go();
         vendas.i(k + 1).i(co.cte).go();
         if (co.permitted) perm.t(c.user).i(k + 1).go();
         if (co.permitted && k < 2) meta.t(c.user).i(k + 1).go();
@@ -2606,6 +2608,23 @@ void fillEquipment(Context& c) {
     }
 }
 
+// Raised whenever the same seed and size give other rows than before (new tables, rows or
+// rules), so that a demo built by an older generator is rebuilt instead of reused.
+constexpr int kGenerator = 2;
+
+// The demo's own record, beside the stand-in's tables: the wider system has no such table.
+void recordBuild(sqlite3* db, const DemoOptions& options, const std::string& user) {
+    run(db, "CREATE TABLE IF NOT EXISTS main.DEMONSTRACAO (BENS INTEGER NOT NULL, SEMENTE INTEGER NOT NULL,"
+            " USUARIO TEXT NOT NULL, GERADOR INTEGER NOT NULL)");
+    run(db, "DELETE FROM main.DEMONSTRACAO");
+    Ins(db, "INSERT INTO main.DEMONSTRACAO (BENS, SEMENTE, USUARIO, GERADOR) VALUES (?,?,?,?)")
+        .i(options.assets)
+        .i(options.seed)
+        .t(user)
+        .i(kGenerator)
+        .go();
+}
+
 struct PragmaGuard {
     sqlite3* db;
     std::vector<std::string> schemas;
@@ -2660,6 +2679,7 @@ DemoSummary fillDemo(const QString& folder, const DemoOptions& options) {
         fillLedgers(c);
         fillFleet(c);
         fillEquipment(c);
+        recordBuild(db, options, c.user);
         run(db, "COMMIT");
     } catch (...) {
         sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
@@ -2681,6 +2701,34 @@ DemoSummary fillDemo(const QString& folder, const DemoOptions& options) {
     s.equipment = c.equipment;
     s.seconds = double(timer.nsecsElapsed()) / 1e9;
     return s;
+}
+
+std::optional<DemoBuild> builtDemo(const QString& folder) {
+    const QDir dir(folder);
+    for (const QString& owner : owners())
+        if (!QFileInfo::exists(dir.filePath(owner + QStringLiteral(".sqlite")))) return std::nullopt;
+    const QByteArray path = QFile::encodeName(dir.filePath(QStringLiteral("main.sqlite")));
+    sqlite3* db = nullptr;
+    std::optional<DemoBuild> built;
+    if (sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(db, "SELECT BENS, SEMENTE, USUARIO, GERADOR FROM DEMONSTRACAO", -1, &st,
+                               nullptr) == SQLITE_OK &&
+            sqlite3_step(st) == SQLITE_ROW) {
+            built = DemoBuild{sqlite3_column_int(st, 0), quint32(sqlite3_column_int64(st, 1)),
+                              QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 2))),
+                              sqlite3_column_int(st, 3)};
+        }
+        sqlite3_finalize(st);
+    }
+    sqlite3_close(db);
+    return built;
+}
+
+bool demoMatches(const QString& folder, const DemoOptions& options) {
+    const std::optional<DemoBuild> built = builtDemo(folder);
+    return built && built->generator == kGenerator && built->assets == options.assets &&
+           built->seed == options.seed && built->userName == options.userName.trimmed().toUpper();
 }
 
 } // namespace database

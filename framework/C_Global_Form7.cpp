@@ -5,9 +5,11 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QContextMenuEvent>
+#include <QHideEvent>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QScreen>
+#include <QSettings>
 #include <QStyle>
 
 namespace framework {
@@ -228,13 +230,67 @@ bool TCF_Global_Form7::eventFilter(QObject* watched, QEvent* e) {
 
 void TCF_Global_Form7::showEvent(QShowEvent* e) {
     QWidget::showEvent(e);
+    // Resized while hidden, a window is being opened at another size (a search dialog takes the
+    // width its search button asks for): that is its opening size now. One shown again after
+    // being minimised (spontaneously) keeps the size it has.
+    if (!e->spontaneous() && (!centred_ || size() != hiddenAt_)) restoreSize();
     if (!centred_) {
         centred_ = true;
         if (const QScreen* s = screen()) move(s->availableGeometry().center() - rect().center());
-        // A fixed single border: the form keeps the size it was laid out with.
-        setFixedSize(sizeHint().expandedTo(size()));
     }
     fire(OnShow, this);
+}
+
+void TCF_Global_Form7::hideEvent(QHideEvent* e) {
+    QWidget::hideEvent(e);
+    // Minimising hides a window spontaneously; only a window put away keeps its size.
+    if (e->spontaneous()) return;
+    hiddenAt_ = size();
+    storeSize();
+}
+
+QString TCF_Global_Form7::sizeKey() const {
+    return objectName().isEmpty() ? QString() : QStringLiteral("janelas/%1/").arg(objectName());
+}
+
+void TCF_Global_Form7::restoreSize() {
+    // A window opens at its designed size (or the one its caller gave it), grown to what its
+    // contents ask for. The size a user left it at replaces that size, as long as it is opened
+    // at that size again.
+    openedAt_ = size().expandedTo(sizeHint());
+    QSize wanted = openedAt_;
+    bool maximised = false;
+    if (const QString key = sizeKey(); !key.isEmpty()) {
+        const QSettings s = windowSettings();
+        const QSize kept = s.value(key + QStringLiteral("tamanho")).toSize();
+        if (kept.isValid() && s.value(key + QStringLiteral("aberta")).toSize() == openedAt_) {
+            // Left on a larger screen than this one, it comes back as large as this one allows.
+            const QScreen* screen = this->screen();
+            wanted = screen ? kept.boundedTo(screen->availableGeometry().size()) : kept;
+            maximised = s.value(key + QStringLiteral("maximizada"), false).toBool();
+        }
+    }
+    resize(wanted.expandedTo(minimumSize()));
+    if (maximised) setWindowState(windowState() | Qt::WindowMaximized);
+    shownAt_ = size();
+    shownMaximised_ = maximised;
+}
+
+void TCF_Global_Form7::storeSize() {
+    const QString key = sizeKey();
+    const bool maximised = isMaximized();
+    // Left as it was shown, a window keeps what is stored: shown smaller on a smaller screen (or
+    // drawn off screen), it must not shrink the size the user chose.
+    const QSize now = maximised ? normalGeometry().size() : size();
+    if (key.isEmpty() || !openedAt_.isValid() || (now == shownAt_ && maximised == shownMaximised_)) return;
+    QSettings s = windowSettings();
+    s.setValue(key + QStringLiteral("aberta"), openedAt_);
+    s.setValue(key + QStringLiteral("tamanho"), now);
+    s.setValue(key + QStringLiteral("maximizada"), maximised);
+}
+
+QSettings TCF_Global_Form7::windowSettings() {
+    return QSettings(QStringLiteral("VELDO"), QStringLiteral("Patrimônio"));
 }
 
 void TCF_Global_Form7::closeEvent(QCloseEvent* e) {

@@ -8,6 +8,7 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QMenu>
+#include <QSettings>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -63,8 +64,12 @@ public:
     // The form sees every key first: Enter moves to the next control, as Tab would.
     bool eventFilter(QObject* watched, QEvent* e) override;
 
+    // Where every form keeps the size a user left it at, under its objectName.
+    static QSettings windowSettings();
+
 protected:
     void showEvent(QShowEvent* e) override;
+    void hideEvent(QHideEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
     void contextMenuEvent(QContextMenuEvent* e) override;
     // The menu the form's context menu shows (each base names its own).
@@ -77,6 +82,14 @@ private:
     TNotifyEvent filterSearch_;
     TNotifyEvent filterClear_;
     bool centred_ = false;
+    QSize openedAt_; // the size it was opened at, before a user's size replaced it
+    QSize hiddenAt_;
+    QSize shownAt_; // and what it was shown at, the user's size in place
+    bool shownMaximised_ = false;
+
+    QString sizeKey() const;
+    void restoreSize();
+    void storeSize();
 };
 
 // The glyphs of the toolbar buttons, one per action the bases know.

@@ -49,6 +49,9 @@ void ensureSearchDialog() {
 
 void ensureLoaded() {
     if (Global_Library) return ensureSearchDialog();
+    // Before anything reads the locale: the application object this library may make later
+    // would be too late for it.
+    platform::ui::preferBrazilianDates();
     database::installRoutines();
     // Every refused row of every client data set is answered by the update-error dialog.
     framework::installReconcileDialog();
@@ -65,6 +68,7 @@ void dbSync(const char* params) {
         ownApp = new QApplication(appArgc, appArgv);
         platform::ui::installPortugueseTranslation();
     }
+    platform::ui::nameApplication();
     ensureLoaded();
     if (!params) throw DatabaseError(QStringLiteral("DBSyncXE: texto de parâmetros de conexão ausente"));
     const QStringList lines = splitLines(fromWindows1252(params));

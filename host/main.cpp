@@ -4,6 +4,7 @@
 #include "host/Exports.h"
 #include "host/HostParams.h"
 #include "platform/db/Errors.h"
+#include "platform/ui/Application.h"
 #include "session/Settings.h"
 
 #include <QCommandLineParser>
@@ -13,6 +14,7 @@
 #include <QStandardPaths>
 #include <cstdio>
 #include <dlfcn.h>
+#include <limits>
 #include <memory>
 
 namespace {
@@ -42,11 +44,26 @@ bool noDisplay() {
            qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
 }
 
+// A count given on the command line, or a message saying what is wrong with it.
+template <class T> bool number(const QCommandLineParser& cli, const QCommandLineOption& option, T& out) {
+    bool ok = false;
+    const qulonglong v = cli.value(option).toULongLong(&ok);
+    if (!ok || v > std::numeric_limits<T>::max()) {
+        fail(QStringLiteral("--%1: número inválido: %2").arg(option.names().constFirst(), cli.value(option)));
+        return false;
+    }
+    out = T(v);
+    return true;
+}
+
 int main(int argc, char** argv) {
+    platform::ui::preferBrazilianDates();
     // Only for reading the options: the library makes the graphical application object itself,
     // as it does under the ERP's host, and it cannot while another one exists.
     auto app = std::make_unique<QCoreApplication>(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("patrimonio-host"));
+    // The help's own words ("Usage", "Options") come from Qt's catalogue.
+    platform::ui::installPortugueseTranslation();
     QCommandLineParser cli;
     cli.setApplicationDescription(QStringLiteral("Carrega o módulo Patrimônio e abre o cadastro de bens."));
     cli.addHelpOption();
@@ -61,8 +78,19 @@ int main(int argc, char** argv) {
                                       QStringLiteral("senha"));
     const QCommandLineOption company(QStringLiteral("company"), QStringLiteral("DEFAULT COMPANY"),
                                      QStringLiteral("codigo"));
-    const QCommandLineOption demo(QStringLiteral("demo"),
-                                  QStringLiteral("Cria ou renova o banco de demonstração e conecta a ele."));
+    const QCommandLineOption demo(
+        QStringLiteral("demo"),
+        QStringLiteral("Conecta ao banco de demonstração. Ele é criado na primeira vez e reaproveitado "
+                       "depois, com o que foi digitado nele; é recriado quando --assets ou --seed pedem "
+                       "outro banco."));
+    const QCommandLineOption resetDemo(
+        QStringLiteral("reset-demo"),
+        QStringLiteral("Recria o banco de demonstração do zero e conecta a ele (o que foi digitado nele "
+                       "se perde)."));
+    const QCommandLineOption seed(QStringLiteral("seed"),
+                                  QStringLiteral("Semente dos dados da demonstração: a mesma semente, os "
+                                                 "mesmos dados."),
+                                  QStringLiteral("n"), QString::number(database::DemoOptions().seed));
     const QCommandLineOption dataDir(QStringLiteral("data-dir"),
                                      QStringLiteral("Pasta do banco de demonstração."),
                                      QStringLiteral("pasta"));
@@ -77,15 +105,15 @@ int main(int argc, char** argv) {
         QStringLiteral("arquivo"));
     const QCommandLineOption modeless(QStringLiteral("modeless"),
                                       QStringLiteral("Abre o cadastro de bens não modal."));
-    cli.addOptions(
-        {params, server, user, password, company, demo, dataDir, assets, library, screenshot, modeless});
+    cli.addOptions({params, server, user, password, company, demo, resetDemo, dataDir, assets, seed, library,
+                    screenshot, modeless});
     cli.process(*app);
 
     try {
         QByteArray text;
         QString pngFile = cli.value(screenshot);
         QString dir;
-        if (cli.isSet(demo)) {
+        if (cli.isSet(demo) || cli.isSet(resetDemo)) {
             dir = cli.isSet(dataDir)
                       ? cli.value(dataDir)
                       : QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation))
@@ -97,19 +125,34 @@ int main(int argc, char** argv) {
                 say(QStringLiteral("Senha do papel gerada e guardada em %1").arg(session::configFile()));
             }
             session::checkRolePassword(role);
-            database::installRoutines();
-            database::createStandIn(dir, role);
             database::DemoOptions opt;
-            opt.assets = cli.value(assets).toInt();
-            const database::DemoSummary s = database::fillDemo(dir, opt);
-            say(QStringLiteral("Banco de demonstração em %1: %2 empresas, %3 bens (%4 veículos, %5 "
-                               "equipamentos) em %6 s")
-                    .arg(dir)
-                    .arg(s.companies)
-                    .arg(s.assets)
-                    .arg(s.vehicles)
-                    .arg(s.equipment)
-                    .arg(s.seconds, 0, 'f', 1));
+            int count = 0;
+            if (!number(cli, assets, count) || !number(cli, seed, opt.seed)) return 1;
+            opt.assets = count;
+            // Asked before the folder is brought up to date, which never touches the record.
+            const bool reuse = !cli.isSet(resetDemo) && database::demoMatches(dir, opt);
+            database::installRoutines();
+            // Also on reuse: the schema catches up with this build, and the role's hash with the
+            // password setting, which may have changed since; the data has nothing to do with it.
+            database::createStandIn(dir, role);
+            if (reuse) {
+                say(QStringLiteral(
+                        "Banco de demonstração em %1 reaproveitado: %2 bens, semente %3, com o que "
+                        "foi digitado nele (--reset-demo para recriá-lo)")
+                        .arg(dir)
+                        .arg(opt.assets)
+                        .arg(opt.seed));
+            } else {
+                const database::DemoSummary s = database::fillDemo(dir, opt);
+                say(QStringLiteral("Banco de demonstração criado em %1: %2 empresas, %3 bens (%4 veículos, "
+                                   "%5 equipamentos) em %6 s")
+                        .arg(dir)
+                        .arg(s.companies)
+                        .arg(s.assets)
+                        .arg(s.vehicles)
+                        .arg(s.equipment)
+                        .arg(s.seconds, 0, 'f', 1));
+            }
             text = host::toWindows1252(
                 QStringLiteral("SERVER NAME=%1\r\nUSER NAME=%2\r\nPASSWORD=\r\nDEFAULT COMPANY=%3\r\n")
                     .arg(dir, opt.userName,

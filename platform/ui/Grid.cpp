@@ -841,14 +841,23 @@ void GridView::dataChanged(const QModelIndex& topLeft, const QModelIndex& bottom
 void GridView::updateGeometries() {
     if (inGeometries_) return;
     QScopedValueRollback<bool> guard(inGeometries_, true);
-    QTableView::updateGeometries();
-    if (!footerVisible_) {
-        footer_->hide();
-        return;
-    }
     const int fh = QFontMetrics(lookOf(sheet_.Footer, *footer_).font).height() + 8;
-    const QMargins m = viewportMargins();
-    setViewportMargins(m.left(), m.top(), m.right(), fh);
+    QMargins m;
+    // The table lays its header and column range out for the viewport's width. The footer's row
+    // can bring the vertical scroll bar in and narrow the viewport, and the pass that would follow
+    // is held back by the guard: without another one the header stays as wide as before, and
+    // its last column and the total under it end under the scroll bar.
+    for (int pass = 0; pass < 3; ++pass) {
+        QTableView::updateGeometries();
+        if (!footerVisible_) {
+            footer_->hide();
+            return;
+        }
+        const int laidOut = viewport()->width();
+        m = viewportMargins();
+        setViewportMargins(m.left(), m.top(), m.right(), fh);
+        if (viewport()->width() == laidOut) break;
+    }
     const QRect vg = viewport()->geometry();
     QHeaderView* vh = verticalHeader();
     // Hidden or not, the row header's height is what the last row is scrolled against; a hidden

@@ -3,6 +3,8 @@
 #include "database/Demo.h"
 #include "tests/database/StandInDb.h"
 
+#include <QFile>
+
 #include <QCryptographicHash>
 #include <QSet>
 
@@ -239,8 +241,8 @@ TEST_F(StandInDb, DemoShowsEachVisibilityAndWriteOffCase) {
     fill(dir.path(), 7686);
     auto c = open(QStringLiteral("demo"));
 
-    // The demo user sees every kind of asset, may use some companies but not all, and one
-    // company it may use has no asset parameters: its assets exist but are never listed.
+    // The demo user sees every kind of asset and may use some companies but not all; every
+    // company has its asset parameters, so each one the user picks lists all its assets.
     EXPECT_EQ(
         count(*c, "SELECT VISUALIZA_BENS_PATRIMONIAIS + VISUALIZA_BENS_VEICULOS + VISUALIZA_BENS_EQUIPAMENTOS"
                   " FROM VELDO_RH.FUNCIONARIO WHERE USERNAME = USER()"),
@@ -252,7 +254,10 @@ TEST_F(StandInDb, DemoShowsEachVisibilityAndWriteOffCase) {
     const char* listed = "SELECT COUNT(*) FROM VELDO_FIS.BEM B"
                          " JOIN VELDO_FIS.PARAMETRO_PATRIMONIO P ON P.CODIGO_EMPRESA = B.CODIGO_EMPRESA"
                          " WHERE B.CODIGO_EMPRESA = %1";
-    int hidden = 0;
+    EXPECT_EQ(count(*c, "SELECT COUNT(*) FROM VELDO_FIS.EMPRESA E WHERE NOT EXISTS (SELECT 1"
+                        " FROM VELDO_FIS.PARAMETRO_PATRIMONIO P WHERE P.CODIGO_EMPRESA = E.CODIGO_EMPRESA)"),
+              0);
+    int permitted = 0;
     for (const QString& encoded : rows(*c, "SELECT CODIGO_EMPRESA FROM VELDO_FIS.EMPRESA"
                                            " WHERE \"VELDO.PERMISSAO_EMPRESA\"(CODIGO_EMPRESA) = 1")) {
         const QByteArray company = QByteArray::fromBase64(encoded.toUtf8());
@@ -261,12 +266,10 @@ TEST_F(StandInDb, DemoShowsEachVisibilityAndWriteOffCase) {
         EXPECT_GT(owned, 0) << company.constData();
         const qint64 shown =
             count(*c, QString::fromLatin1(listed).arg(QString::fromLatin1(company)).toUtf8().constData());
-        if (shown == 0)
-            ++hidden;
-        else
-            EXPECT_EQ(shown, owned);
+        EXPECT_EQ(shown, owned) << company.constData();
+        ++permitted;
     }
-    EXPECT_EQ(hidden, 1);
+    EXPECT_GE(permitted, 3);
 
     // About 15 % written off, in all three ways: by hand (the only ones that can be cancelled),
     // by a sale or transfer invoice, and by a return to the supplier.
@@ -293,4 +296,53 @@ TEST_F(StandInDb, DemoShowsEachVisibilityAndWriteOffCase) {
     EXPECT_LT(vehicles, kAssets * 25 / 100);
     EXPECT_GT(equipment, kAssets * 4 / 100);
     EXPECT_LT(equipment, kAssets * 18 / 100);
+}
+
+// What decides whether a start of the demo reuses the folder or builds it again.
+TEST_F(StandInDb, DemoRecordsWhatItWasBuiltWith) {
+    EXPECT_FALSE(database::builtDemo(dir.path())) << "a stand-in never filled holds no demo";
+    EXPECT_FALSE(database::demoMatches(dir.path()));
+    EXPECT_FALSE(database::builtDemo(dir.filePath(QStringLiteral("nowhere"))));
+
+    fill(dir.path(), 42, 120);
+    const auto built = database::builtDemo(dir.path());
+    ASSERT_TRUE(built);
+    EXPECT_EQ(built->assets, 120);
+    EXPECT_EQ(built->seed, 42u);
+    EXPECT_EQ(built->userName, QStringLiteral("DEMO"));
+
+    struct Case {
+        const char* what;
+        int assets;
+        quint32 seed;
+        const char* user;
+        bool matches;
+    } cases[] = {
+        {"as built", 120, 42, "DEMO", true},       {"user written as typed", 120, 42, " demo ", true},
+        {"other size", 121, 42, "DEMO", false},    {"other seed", 120, 7686, "DEMO", false},
+        {"other user", 120, 42, "GERENTE", false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        database::DemoOptions o;
+        o.assets = k.assets;
+        o.seed = k.seed;
+        o.userName = QString::fromUtf8(k.user);
+        EXPECT_EQ(database::demoMatches(dir.path(), o), k.matches);
+    }
+
+    // A fill that fails half-way leaves the record of the last complete one: the rows are
+    // rolled back with it.
+    {
+        auto c = open();
+        c->ExecSQL(QStringLiteral("CREATE TRIGGER VELDO_FRO.FALHA BEFORE INSERT ON EQUIPAMENTO BEGIN"
+                                  " SELECT RAISE(ABORT, 'falha no meio'); END"));
+    }
+    EXPECT_THROW(fill(dir.path(), 1, 120), platform::db::DatabaseError);
+    ASSERT_TRUE(database::builtDemo(dir.path()));
+    EXPECT_EQ(database::builtDemo(dir.path())->seed, 42u);
+
+    // A file of the database gone: there is no demo to reuse, whatever the record says.
+    ASSERT_TRUE(QFile::remove(dir.filePath(QStringLiteral("VELDO_FIS.sqlite"))));
+    EXPECT_FALSE(database::builtDemo(dir.path()));
 }

@@ -1,12 +1,22 @@
 #include "assets/U_Bem.h"
+#include "database/Demo.h"
+#include "framework/C_Global_Form7.h"
 #include "host/Entry.h"
 #include "host/Exports.h"
 #include "host/HostParams.h"
+#include "platform/db/Errors.h"
+#include "platform/ui/Events.h"
+#include "platform/ui/Grid.h"
 #include "platform/ui/Messages.h"
 #include "platform/ui/Modal.h"
 #include "support/StandInFixture.h"
 
+#include <QApplication>
+#include <QHeaderView>
 #include <QImage>
+#include <QProcess>
+#include <QScrollBar>
+#include <QSettings>
 #include <dlfcn.h>
 
 using namespace testdb;
@@ -171,4 +181,335 @@ TEST_F(StandIn, ModalRegisterRefusesToOpenWhenTheClocksDisagree) {
     EXPECT_EQ(opened.size(), 1);
     platform::ui::setMessageHandler(nullptr);
     platform::ui::setModalDriver(nullptr);
+}
+
+namespace {
+
+struct Finished {
+    int exitCode = -1;
+    QString out;
+};
+
+// Runs a program of the build the way a user does, in a process of its own.
+Finished runProgram(const QString& program, const QStringList& args, const QMap<QString, QString>& env = {}) {
+    QProcess p;
+    QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+    for (const char* v : {"PATRIMONIO_ROLE_PASSWORD", "LC_ALL", "LC_TIME", "LANGUAGE"})
+        e.remove(QString::fromLatin1(v));
+    e.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    e.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
+    // Settings and data of its own, never the user's.
+    QTemporaryDir home;
+    for (const char* v : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
+        e.insert(QString::fromLatin1(v), home.path());
+    for (auto [k, v] : env.asKeyValueRange())
+        e.insert(k, v);
+    p.setProcessEnvironment(e);
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(program, args);
+    // Finishes by itself; the bound is for a program that hangs.
+    const bool finished = p.waitForFinished(120'000);
+    EXPECT_TRUE(finished) << program.toStdString();
+    if (!finished) p.kill();
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAll())};
+}
+
+} // namespace
+
+// The main job: the demo database is built at the first start and reused at the next ones, with
+// what was typed in it, until a start asks for another one.
+TEST(HostProgram, DemoIsBuiltOnceAndReusedUntilAnotherIsAsked) {
+    QTemporaryDir tmp;
+    const QString data = tmp.filePath(QStringLiteral("demo"));
+    const QString shot = tmp.filePath(QStringLiteral("register.png"));
+    QMap<QString, QString> env{
+        {QStringLiteral("PATRIMONIO_CONFIG"), tmp.filePath(QStringLiteral("cfg.ini"))}};
+    const auto start = [&](QStringList extra) {
+        QFile::remove(shot);
+        const Finished r = runProgram(QStringLiteral(PATRIMONIO_HOST),
+                                      QStringList{QStringLiteral("--demo"), QStringLiteral("--data-dir"),
+                                                  data, QStringLiteral("--screenshot"), shot} +
+                                          extra,
+                                      env);
+        EXPECT_EQ(r.exitCode, 0) << r.out.toStdString();
+        EXPECT_FALSE(QImage(shot).isNull()) << "the register opened on it: " << r.out.toStdString();
+        return r.out;
+    };
+    const QString marked = QStringLiteral("DIGITADO PELO USUÁRIO");
+    const auto typeSomething = [&] {
+        auto c = testdb::openSqlite(data, QStringLiteral("DEMO"));
+        exec(*c, QStringLiteral("UPDATE VELDO_FIS.BEM SET DESCRICAO = '%1' WHERE ID_BEM ="
+                                " (SELECT MIN(ID_BEM) FROM VELDO_FIS.BEM)")
+                     .arg(marked));
+    };
+    const auto kept = [&] {
+        auto c = testdb::openSqlite(data, QStringLiteral("DEMO"));
+        return scalar(*c,
+                      QStringLiteral("SELECT COUNT(*) FROM VELDO_FIS.BEM WHERE DESCRICAO = '%1'").arg(marked))
+                   .toInt() == 1;
+    };
+    const auto assets = [&] {
+        auto c = testdb::openSqlite(data, QStringLiteral("DEMO"));
+        return scalar(*c, QStringLiteral("SELECT COUNT(*) FROM VELDO_FIS.BEM")).toInt();
+    };
+
+    EXPECT_TRUE(start({QStringLiteral("--assets"), QStringLiteral("40")}).contains(u"criado"));
+    typeSomething();
+    EXPECT_TRUE(kept());
+
+    // Same size and seed, and the role's password setting changed meanwhile: reused, and the
+    // module still connects to it.
+    env[QStringLiteral("PATRIMONIO_ROLE_PASSWORD")] = QStringLiteral("ZYXWVUTSRQPONMLKJIHGFEDCBA987");
+    EXPECT_TRUE(start({QStringLiteral("--assets"), QStringLiteral("40")}).contains(u"reaproveitado"));
+    EXPECT_TRUE(kept()) << "what the user typed is still there";
+
+    struct Case {
+        const char* what;
+        QStringList args;
+        int assets;
+    } rebuilt[] = {
+        {"another size", {QStringLiteral("--assets"), QStringLiteral("41")}, 41},
+        {"another seed",
+         {QStringLiteral("--assets"), QStringLiteral("41"), QStringLiteral("--seed"), QStringLiteral("5")},
+         41},
+        {"asked to",
+         {QStringLiteral("--assets"), QStringLiteral("41"), QStringLiteral("--seed"), QStringLiteral("5"),
+          QStringLiteral("--reset-demo")},
+         41},
+    };
+    for (const Case& c : rebuilt) {
+        SCOPED_TRACE(c.what);
+        typeSomething();
+        EXPECT_TRUE(start(c.args).contains(u"criado"));
+        EXPECT_FALSE(kept());
+        EXPECT_EQ(assets(), c.assets);
+    }
+
+    const Finished bad = runProgram(QStringLiteral(PATRIMONIO_HOST),
+                                    {QStringLiteral("--demo"), QStringLiteral("--data-dir"), data,
+                                     QStringLiteral("--assets"), QStringLiteral("muitos")},
+                                    env);
+    EXPECT_NE(bad.exitCode, 0);
+    EXPECT_TRUE(bad.out.contains(u"--assets")) << bad.out.toStdString();
+}
+
+TEST(HostProgram, HelpIsInPortuguese) {
+    const Finished r = runProgram(QStringLiteral(PATRIMONIO_HOST), {QStringLiteral("--help")});
+    EXPECT_EQ(r.exitCode, 0);
+    for (const char* text : {"Uso:", "Opções:", "Mostra a ajuda", "--reset-demo", "--seed <n>"})
+        EXPECT_TRUE(r.out.contains(QString::fromUtf8(text))) << text << "\n" << r.out.toStdString();
+    for (const char* text : {"Usage:", "Options:", "Displays"})
+        EXPECT_FALSE(r.out.contains(QString::fromUtf8(text))) << text;
+}
+
+// Loaded by a host that has no application object (the ERP), the library makes one that carries
+// the module's name and shows Qt's own texts and dates in Brazilian Portuguese, whatever
+// language the session runs in, unless LC_ALL says otherwise on purpose.
+TEST(HostProgram, TheLibrarysApplicationSpeaksBrazilianPortuguese) {
+    struct Case {
+        const char* env;
+        const char* value;
+        const char* date;
+    } cases[] = {
+        {"LANG", "C.UTF-8", "15/12/2026 06:56"},
+        {"LANG", "en_US.UTF-8", "15/12/2026 06:56"},
+        {"LC_ALL", "C", "15 Dec 2026 06:56:00"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.env) + "=" + c.value);
+        const Finished r = runProgram(QStringLiteral(BARE_HOST), {QStringLiteral(PATRIMONIO_LIBRARY)},
+                                      {{QString::fromLatin1(c.env), QString::fromLatin1(c.value)}});
+        ASSERT_EQ(r.exitCode, 0) << r.out.toStdString();
+        QMap<QString, QString> shown;
+        for (const QString& line : r.out.split(u'\n'))
+            if (const qsizetype eq = line.indexOf(u'='); eq > 0) shown[line.left(eq)] = line.mid(eq + 1);
+        EXPECT_EQ(shown.value(QStringLiteral("name")), QStringLiteral("VELDO - Patrimônio"));
+        EXPECT_EQ(shown.value(QStringLiteral("display")), QStringLiteral("VELDO - Patrimônio"));
+        EXPECT_EQ(shown.value(QStringLiteral("folder")), QStringLiteral("Pasta"));
+        EXPECT_EQ(shown.value(QStringLiteral("cancel")), QStringLiteral("Cancelar"));
+        EXPECT_EQ(shown.value(QStringLiteral("date")), QString::fromLatin1(c.date));
+    }
+}
+
+// Found in a host's process, the application takes the module's name too: the messages the
+// module raises are titled with it, while the register keeps its own title.
+TEST_F(Library, MessagesCarryTheModulesNameAndTheRegisterItsOwnTitle) {
+    {
+        auto& c = session::Global_Library->DBXConnection;
+        c.DatabaseName = dir.path();
+        c.UserName = QStringLiteral("DEMO");
+        c.Open();
+        exec(c, QStringLiteral("INSERT INTO VELDO_RH.FUNCIONARIO (CODIGO_FUNCIONARIO, NOME, USERNAME, "
+                               "VISUALIZA_BENS_PATRIMONIAIS) VALUES (1, 'DEMO', 'DEMO', 1)"));
+        c.Close();
+    }
+    dbSync(0, 0, params().constData());
+    ASSERT_EQ(error(), QString());
+    exFBem(0, 0);
+    ASSERT_EQ(error(), QString());
+    QStringList titles;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible()) titles << w->windowTitle();
+    EXPECT_EQ(titles, QStringList{QStringLiteral("Bem")});
+
+    QStringList shown;
+    platform::ui::setMessageHandler([&](platform::ui::MessageKind, const QString& title, const QString&) {
+        shown << title;
+        return platform::ui::MessageResult::Ok;
+    });
+    // A failing handler, as any of the module's forms may have one: its error box.
+    platform::ui::guarded([] { throw platform::db::DatabaseError(QStringLiteral("falhou")); });
+    platform::ui::setMessageHandler(nullptr);
+    EXPECT_EQ(shown, QStringList{QStringLiteral("VELDO - Patrimônio")});
+}
+
+// The asset list as the entry point opens it, on a demo company with more rows and columns than
+// its designed size shows.
+class Register : public StandIn {
+protected:
+    void SetUp() override {
+        StandIn::SetUp();
+        database::DemoOptions o;
+        o.assets = 160;
+        database::fillDemo(dir.path(), o);
+        connect();
+        forgetSize();
+    }
+    void TearDown() override {
+        delete assets::F_Bem;
+        forgetSize();
+        StandIn::TearDown();
+    }
+    // Test programs run side by side and share one settings file: the register here keeps its
+    // size under a name of its own.
+    static QString name() { return QStringLiteral("F_Bem_test_host"); }
+    static void forgetSize() {
+        QSettings s = framework::TCF_Global_Form7::windowSettings();
+        s.remove(QStringLiteral("janelas/") + name());
+    }
+    // As the entry point opens it when none is open: modeless, gone when closed.
+    assets::TF_Bem& open(QSize size = {}) {
+        auto* f = new assets::TF_Bem();
+        f->setObjectName(name());
+        if (size.isValid()) f->resize(size);
+        f->setAttribute(Qt::WA_DeleteOnClose);
+        f->show();
+        QCoreApplication::processEvents();
+        return *f;
+    }
+    // Closed by the user, and gone as the entry point leaves it.
+    static void close(assets::TF_Bem& f) {
+        f.close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(assets::F_Bem, nullptr);
+    }
+};
+
+TEST_F(Register, IsResizableAndOpensAtTheSizeItWasLeftAt) {
+    QSize least, screen, left;
+    {
+        assets::TF_Bem& f = open();
+        EXPECT_EQ(f.size(), QSize(980, 600)) << "the designed size, the first time";
+        least = f.minimumSize();
+        screen = f.screen()->availableGeometry().size();
+        EXPECT_LT(least.width(), 980);
+        EXPECT_LT(least.height(), 600);
+        EXPECT_GT(f.maximumWidth(), 980);
+        EXPECT_GT(f.maximumHeight(), 600);
+        f.resize(1100, 700);
+        EXPECT_EQ(f.size(), QSize(1100, 700));
+        // Shrunk as far as it goes, the toolbar's buttons and the list are still whole and apart.
+        f.resize(1, 1);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(f.size(), least);
+        QList<QRect> taken;
+        for (QWidget* w : {static_cast<QWidget*>(f.B_Novo), static_cast<QWidget*>(f.B_Altera),
+                           static_cast<QWidget*>(f.B_Exclui), static_cast<QWidget*>(f.cxGrid1)}) {
+            const QRect r(w->mapTo(&f, QPoint(0, 0)), w->size());
+            EXPECT_TRUE(f.rect().contains(r)) << w->objectName().toStdString();
+            EXPECT_GE(w->width(), w->minimumSizeHint().width()) << w->objectName().toStdString();
+            for (const QRect& other : taken)
+                EXPECT_FALSE(r.intersects(other)) << w->objectName().toStdString();
+            taken << r;
+        }
+        left = least + QSize(40, 30);
+        ASSERT_TRUE(QRect(QPoint(), screen).contains(QRect(QPoint(), left)));
+        f.resize(left);
+        close(f);
+    }
+    {
+        assets::TF_Bem& f = open();
+        EXPECT_EQ(f.size(), left) << "the size the user left it at";
+        f.showMaximized();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(f.isMaximized());
+        close(f);
+    }
+    {
+        assets::TF_Bem& f = open();
+        EXPECT_TRUE(f.isMaximized());
+        f.showNormal();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(f.size(), left) << "and its size before it was maximised";
+        // Left larger than the screen it opens on next: as large as that screen allows.
+        f.resize(screen + QSize(500, 400));
+        close(f);
+    }
+    {
+        assets::TF_Bem& f = open();
+        EXPECT_EQ(f.size(), screen.expandedTo(least));
+        close(f);
+        // Closed as it was shown, it leaves the user's size for a screen that holds it.
+        EXPECT_EQ(framework::TCF_Global_Form7::windowSettings().value(
+                      QStringLiteral("janelas/%1/tamanho").arg(name())),
+                  QVariant(screen + QSize(500, 400)));
+    }
+    {
+        // Opened by its caller at another size than the one the user's size replaced, as the
+        // search dialog is at the width of each search button: the caller's size.
+        assets::TF_Bem& f = open(QSize(900, 560));
+        EXPECT_EQ(f.size(), QSize(900, 560));
+        close(f);
+    }
+}
+
+// The total under the last column and that column itself can always be seen whole: neither sits
+// under the vertical scroll bar, whatever the window's size.
+TEST_F(Register, FooterAndLastColumnStayClearOfTheScrollBar) {
+    assets::TF_Bem& f = open();
+    platform::ui::GridView& g = *f.cxGrid1;
+    ASSERT_GT(f.Main_CDS.RecordCount(), 40) << "more rows than a page";
+    QHeaderView* h = g.horizontalHeader();
+    int last = -1;
+    for (int c = 0; c < h->count(); ++c)
+        if (!h->isSectionHidden(c) && (last < 0 || h->sectionPosition(c) > h->sectionPosition(last)))
+            last = c;
+    ASSERT_GE(last, 0);
+    const QSize sizes[] = {{980, 600}, {700, 420}, {2400, 600}, {1500, 900}};
+    for (const QSize& size : sizes) {
+        SCOPED_TRACE(testing::Message() << size.width() << "x" << size.height());
+        f.resize(size);
+        QCoreApplication::processEvents();
+        const QScrollBar* vs = g.verticalScrollBar();
+        const QScrollBar* hs = g.horizontalScrollBar();
+        ASSERT_TRUE(vs->isVisible());
+        const int clearRight = vs->mapTo(&g, QPoint(0, 0)).x();
+        const QRect viewport(g.viewport()->mapTo(&g, QPoint(0, 0)), g.viewport()->size());
+        EXPECT_LE(viewport.right(), clearRight - 1) << "rows under the scroll bar";
+        const QWidget* footer = g.footer();
+        ASSERT_TRUE(footer->isVisible());
+        const QRect foot(footer->mapTo(&g, QPoint(0, 0)), footer->size());
+        EXPECT_LE(foot.right(), clearRight - 1) << "footer under the scroll bar";
+        EXPECT_GE(foot.top(), viewport.bottom() + 1) << "footer over the rows";
+        if (hs->isVisible()) {
+            EXPECT_LE(foot.bottom(), hs->mapTo(&g, QPoint(0, 0)).y() - 1);
+        }
+        EXPECT_LE(foot.bottom(), g.height() - 1);
+
+        // Scrolled to the right end, the last column and its total are whole.
+        const_cast<QScrollBar*>(hs)->setValue(hs->maximum());
+        QCoreApplication::processEvents();
+        EXPECT_LE(h->sectionViewportPosition(last) + h->sectionSize(last), g.viewport()->width());
+        EXPECT_LE(h->sectionViewportPosition(last) + h->sectionSize(last), footer->width());
+    }
 }
