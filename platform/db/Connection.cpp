@@ -1,6 +1,7 @@
 #include "platform/db/Connection.h"
 
 #include "platform/db/Errors.h"
+#include "platform/db/PgDriver.h"
 #include "platform/db/SqliteDriver.h"
 
 #include <QFileInfo>
@@ -23,11 +24,10 @@ void registerDriver(Engine engine, DriverFactory factory) {
 
 std::unique_ptr<DriverConnection> createDriver(Engine engine) {
     if (engine == Engine::SQLite) return std::make_unique<SqliteConnection>();
+    if (engine == Engine::PostgreSQL) return std::make_unique<PgConnection>();
     const auto it = registry().constFind(engine);
     if (it == registry().constEnd())
-        throw DatabaseError(engine == Engine::PostgreSQL
-                                ? QStringLiteral("Não há driver PostgreSQL disponível nesta instalação")
-                                : QStringLiteral("Não há driver Oracle disponível nesta instalação"));
+        throw DatabaseError(QStringLiteral("Não há driver Oracle disponível nesta instalação"));
     return (*it)();
 }
 

@@ -1,0 +1,832 @@
+#include "platform/db/PgDriver.h"
+
+#include "platform/db/Errors.h"
+#include "platform/db/WallClock.h"
+
+#include <QHash>
+#include <QRegularExpression>
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <libpq-fe.h>
+#include <vector>
+
+namespace platform::db {
+
+namespace {
+
+// Oids of the built-in types read here; the server fixes them for every release.
+constexpr Oid kBool = 16, kBytea = 17, kInt8 = 20, kInt2 = 21, kInt4 = 23, kText = 25, kOid = 26,
+              kFloat4 = 700, kFloat8 = 701, kBpchar = 1042, kVarchar = 1043, kDate = 1082, kTimestamp = 1114,
+              kTimestampTz = 1184, kNumeric = 1700;
+
+// How a column's text form is read.
+enum class Kind : char { Int, Float, Bool, Text, TextTz, Bytes };
+
+struct Column {
+    ColumnInfo info;
+    Kind kind = Kind::Text;
+};
+
+struct Described {
+    std::vector<Oid> paramTypes;
+    std::vector<Column> columns;
+};
+
+struct ResultFree {
+    void operator()(PGresult* r) const { PQclear(r); }
+};
+using Result = std::unique_ptr<PGresult, ResultFree>;
+
+struct TableInfo {
+    QString name;
+    QHash<int, std::pair<QString, QString>> columns; // attnum -> name, declared type
+};
+
+// Oracle keeps unquoted names in upper case, PostgreSQL in lower case: a name with no upper-case
+// letter is what an unquoted name became, and reads as Oracle would name it.
+QString oracleName(const char* name) {
+    const QString s = QString::fromUtf8(name);
+    return s == s.toLower() ? s.toUpper() : s;
+}
+
+Column typed(Oid type, int mod) {
+    Column c;
+    ColumnInfo& i = c.info;
+    switch (type) {
+    case kBool:
+        i.type = FieldType::Integer;
+        c.kind = Kind::Bool;
+        break;
+    case kInt2:
+    case kInt4:
+    case kOid:
+        i.type = FieldType::Integer;
+        c.kind = Kind::Int;
+        break;
+    case kInt8:
+        // As the SQLite driver types its INTEGER columns: a double, like every wide number.
+        i.type = FieldType::Float;
+        c.kind = Kind::Int;
+        break;
+    case kFloat4:
+    case kFloat8:
+        i.type = FieldType::Float;
+        c.kind = Kind::Float;
+        break;
+    case kNumeric: {
+        if (mod >= 4) {
+            const int m = mod - 4;
+            i.precision = (m >> 16) & 0xffff;
+            i.scale = ((m & 0x7ff) ^ 1024) - 1024; // an 11-bit signed scale
+        }
+        // The connection's rule: NUMBER(p) and NUMBER(p,0) with p up to 8 are integers.
+        const bool exactSmall = i.scale == 0 && i.precision >= 1 && i.precision <= 8;
+        i.type = exactSmall ? FieldType::Integer : FieldType::Float;
+        c.kind = exactSmall ? Kind::Int : Kind::Float;
+        break;
+    }
+    case kDate:
+    case kTimestamp:
+        i.type = FieldType::DateTime;
+        break;
+    case kTimestampTz:
+        i.type = FieldType::DateTime;
+        c.kind = Kind::TextTz;
+        break;
+    case kBpchar:
+    case kVarchar:
+        i.type = FieldType::String;
+        i.size = mod >= 4 ? mod - 4 : 0;
+        break;
+    case kBytea:
+        i.type = FieldType::Blob;
+        c.kind = Kind::Bytes;
+        break;
+    default:
+        i.type = FieldType::String;
+        break;
+    }
+    return c;
+}
+
+// Ends a COPY a statement started, so that the results after it can be read: this interface
+// has no way to carry COPY data.
+PGresult* nextResult(PGconn* c) {
+    PGresult* r = PQgetResult(c);
+    while (r) {
+        const ExecStatusType st = PQresultStatus(r);
+        if (st == PGRES_COPY_IN) {
+            PQputCopyEnd(c, "COPY FROM STDIN is not supported by this connection");
+        } else if (st == PGRES_COPY_OUT || st == PGRES_COPY_BOTH) {
+            char* buf = nullptr;
+            while (PQgetCopyData(c, &buf, 0) > 0)
+                PQfreemem(buf);
+        } else {
+            break;
+        }
+        PQclear(r);
+        r = PQgetResult(c);
+    }
+    return r;
+}
+
+// Passwords written into the connection text itself, as they stand there: libpq quotes back
+// text it cannot read, a whole URI at times.
+QStringList passwordsIn(const QString& text) {
+    static const QRegularExpression uri(QStringLiteral("^\\s*postgres(?:ql)?://[^:/@]*:([^/@]+)@"),
+                                        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression keyValue(
+        QStringLiteral("(?:^|[\\s?&])password\\s*=\\s*('[^']*'?|[^\\s&]+)"),
+        QRegularExpression::CaseInsensitiveOption);
+    QStringList out;
+    if (const auto m = uri.match(text); m.hasMatch()) out << m.captured(1);
+    for (auto it = keyValue.globalMatch(text); it.hasNext();) {
+        QString v = it.next().captured(1);
+        if (v.startsWith(u'\'')) v = v.mid(1);
+        if (v.endsWith(u'\'')) v.chop(1);
+        out << v;
+    }
+    for (qsizetype i = 0, n = out.size(); i < n; ++i)
+        out << QString::fromUtf8(QByteArray::fromPercentEncoding(out[i].toUtf8()));
+    out.removeAll(QString());
+    out.removeDuplicates();
+    return out;
+}
+
+QByteArray number(qint64 v) {
+    char buf[24];
+    const auto r = std::to_chars(buf, buf + sizeof buf, v);
+    return QByteArray(buf, r.ptr - buf);
+}
+
+class PgStatement;
+
+} // namespace
+
+struct PgSession {
+    PGconn* conn = nullptr;
+    QStringList secrets;              // never shown in a message
+    PgStatement* streaming = nullptr; // whose result is still arriving
+    quint64 statements = 0;           // numbers the names of prepared statements
+    std::vector<QByteArray> unused;   // prepared statements to deallocate
+    QHash<Oid, TableInfo> tables;
+
+    ~PgSession() {
+        if (conn) PQfinish(conn);
+    }
+
+    PGconn* live() const {
+        if (!conn) throw DatabaseError(QStringLiteral("Conexão com o banco de dados não está aberta"));
+        return conn;
+    }
+
+    QString scrub(QString text) const {
+        for (const QString& s : secrets)
+            text.replace(s, QStringLiteral("****"));
+        return text;
+    }
+
+    DatabaseError error(const PGresult* r, const QString& context) const {
+        QString message;
+        int code = 0;
+        if (const char* primary = r ? PQresultErrorField(r, PG_DIAG_MESSAGE_PRIMARY) : nullptr) {
+            message = QString::fromUtf8(primary);
+            if (const char* detail = PQresultErrorField(r, PG_DIAG_MESSAGE_DETAIL))
+                message += u'\n' + QString::fromUtf8(detail);
+            if (const char* state = PQresultErrorField(r, PG_DIAG_SQLSTATE)) code = sqlStateCode(state);
+        } else {
+            if (r) message = QString::fromUtf8(PQresultErrorMessage(r)).trimmed();
+            if (message.isEmpty() && conn) message = QString::fromUtf8(PQerrorMessage(conn)).trimmed();
+            if (message.isEmpty()) message = QStringLiteral("Erro do PostgreSQL sem mensagem");
+            if (conn && PQstatus(conn) == CONNECTION_BAD) code = sqlStateCode("08006");
+        }
+        return DatabaseError(scrub(message), code, scrub(context));
+    }
+
+    // Runs text without parameters; throws on failure.
+    Result run(const QByteArray& sql) {
+        idle();
+        Result r(PQexec(live(), sql.constData()));
+        const ExecStatusType st = r ? PQresultStatus(r.get()) : PGRES_FATAL_ERROR;
+        if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK && st != PGRES_EMPTY_QUERY)
+            throw error(r.get(), QString::fromUtf8(sql));
+        return r;
+    }
+
+    void idle();
+    Described prepare(const QByteArray& name, const QString& sql);
+    void release(const QByteArray& name);
+
+private:
+    Described describe(const QByteArray& name, const QString& sql, const std::function<void()>& recover);
+    void lookUpTables(const std::vector<Oid>& oids);
+};
+
+namespace {
+
+class PgStatement final : public Statement {
+public:
+    PgStatement(std::shared_ptr<PgSession> s, QByteArray name, QString sql, Described d)
+        : s_(std::move(s)), name_(std::move(name)), sql_(std::move(sql)), types_(std::move(d.paramTypes)),
+          columns_(std::move(d.columns)), params_(types_.size()) {}
+    ~PgStatement() override {
+        reset();
+        s_->release(name_);
+    }
+
+    int parameterCount() const override { return int(types_.size()); }
+    void bindNull(int i) override { slot(i) = Param(); }
+    void bindInt64(int i, qint64 v) override { setText(i, number(v)); }
+    void bindDouble(int i, double v) override {
+        const Oid t = types_[size_t(index(i))];
+        if (std::isnan(v)) return setText(i, "NaN");
+        if (std::isinf(v)) return setText(i, v > 0 ? "Infinity" : "-Infinity");
+        // Integer columns take a whole number written as one; numbers here are doubles.
+        if ((t == kInt2 || t == kInt4 || t == kInt8) && v == std::trunc(v) && std::fabs(v) < 9.2e18)
+            return setText(i, number(qint64(v)));
+        char buf[32];
+        const auto r = std::to_chars(buf, buf + sizeof buf, v);
+        setText(i, QByteArray(buf, r.ptr - buf));
+    }
+    void bindText(int i, const QString& v) override { setBytes(i, v.toUtf8()); }
+    void bindBlob(int i, const QByteArray& v) override { setBytes(i, v); }
+    void bindDateTime(int i, const QDateTime& v) override {
+        if (!v.isValid()) return bindNull(i);
+        setText(i, wallMsToIso(toWallMs(v)));
+    }
+    void clearBindings() override { std::fill(params_.begin(), params_.end(), Param()); }
+
+    bool step() override {
+        if (phase_ == Phase::Done) return false;
+        dropRow();
+        if (phase_ == Phase::Ready) send();
+        for (;;) {
+            if (!readAhead_.empty()) {
+                held_ = std::move(readAhead_.front());
+                readAhead_.pop_front();
+                unpack();
+                return delivered();
+            }
+            Result r(next());
+            if (!r) {
+                finish();
+                return false;
+            }
+            switch (PQresultStatus(r.get())) {
+            case PGRES_SINGLE_TUPLE:
+                row_ = r.release();
+                cells_.resize(size_t(PQnfields(row_)));
+                for (int i = 0; i < int(cells_.size()); ++i)
+                    cells_[size_t(i)] = PQgetisnull(row_, 0, i)
+                                            ? Cell{nullptr, -1}
+                                            : Cell{PQgetvalue(row_, 0, i), PQgetlength(row_, 0, i)};
+                return delivered();
+            case PGRES_TUPLES_OK:
+            case PGRES_COMMAND_OK:
+                affected_ = std::atoll(PQcmdTuples(r.get()));
+                break;
+            case PGRES_EMPTY_QUERY:
+                break;
+            default: {
+                const DatabaseError e = s_->error(r.get(), sql_);
+                r.reset();
+                finish();
+                if (!mayPrepareAgain(e)) throw e;
+                prepareAgain();
+                send();
+            }
+            }
+        }
+    }
+
+    void reset() override {
+        dropRow();
+        discard();
+        phase_ = Phase::Ready;
+        delivered_ = retried_ = false;
+    }
+
+    int columnCount() const override { return int(columns_.size()); }
+    ColumnInfo column(int i) const override { return columns_[size_t(i)].info; }
+    Storage storage(int i) const override {
+        if (size_t(i) >= cells_.size() || cells_[size_t(i)].length < 0) return Storage::Null;
+        switch (columns_[size_t(i)].kind) {
+        case Kind::Int:
+        case Kind::Bool:
+            return Storage::Integer;
+        case Kind::Float:
+            return Storage::Float;
+        case Kind::Bytes:
+            return Storage::Blob;
+        default:
+            return Storage::Text;
+        }
+    }
+    double columnDouble(int i) const override {
+        const std::string_view s = raw(i);
+        if (columns_[size_t(i)].kind == Kind::Bool) return s == "t" ? 1 : 0;
+        double d = 0;
+        std::from_chars(s.data(), s.data() + s.size(), d);
+        return d;
+    }
+    qint64 columnInt64(int i) const override {
+        const std::string_view s = raw(i);
+        if (columns_[size_t(i)].kind == Kind::Bool) return s == "t" ? 1 : 0;
+        qint64 v = 0;
+        const auto r = std::from_chars(s.data(), s.data() + s.size(), v);
+        if (r.ec == std::errc() && r.ptr == s.data() + s.size()) return v;
+        const double d = columnDouble(i);
+        return std::isfinite(d) && std::fabs(d) < 9.2e18 ? qint64(d) : 0;
+    }
+    std::string_view columnText(int i) const override {
+        std::string_view s = raw(i);
+        switch (columns_[size_t(i)].kind) {
+        case Kind::Bool:
+            return s == "t" ? "1" : "0";
+        case Kind::TextTz:
+            // The wall-clock time in the session's zone, as a DATE column holds it.
+            if (s.size() > 19) {
+                const size_t sign = s.find_first_of("+-", 19);
+                if (sign != std::string_view::npos) s = s.substr(0, sign);
+            }
+            return s;
+        default:
+            return s;
+        }
+    }
+    std::string_view columnBlob(int i) const override {
+        const std::string_view s = raw(i);
+        if (columns_[size_t(i)].kind != Kind::Bytes) return s;
+        if (blobs_.size() != columns_.size()) blobs_.assign(columns_.size(), {});
+        Decoded& d = blobs_[size_t(i)];
+        if (d.serial != serial_) {
+            d.serial = serial_;
+            d.bytes.clear();
+            if (s.size() >= 2 && s[0] == '\\' && s[1] == 'x') {
+                d.bytes.resize((s.size() - 2) / 2);
+                for (size_t k = 0; k < d.bytes.size(); ++k)
+                    d.bytes[k] = char(hex(s[2 + 2 * k]) << 4 | hex(s[3 + 2 * k]));
+            } else {
+                size_t n = 0;
+                unsigned char* u = PQunescapeBytea(reinterpret_cast<const unsigned char*>(s.data()), &n);
+                if (u) d.bytes.assign(reinterpret_cast<const char*>(u), n);
+                PQfreemem(u);
+            }
+        }
+        return d.bytes;
+    }
+    qint64 rowsAffected() const override { return affected_; }
+
+    // Another command needs the connection: what is left of this result is read now and kept.
+    void drain() {
+        if (s_->streaming != this) return;
+        s_->streaming = nullptr;
+        while (PGresult* r = nextResult(s_->conn)) {
+            if (PQresultStatus(r) != PGRES_SINGLE_TUPLE) {
+                ends_.push_back(r);
+                continue;
+            }
+            readAhead_.push_back(pack(r));
+            PQclear(r);
+        }
+        unread_ = false;
+    }
+
+private:
+    struct Param {
+        QByteArray value;
+        bool null = true;
+        bool binary = false;
+    };
+    struct Decoded {
+        quint64 serial = 0;
+        std::string bytes;
+    };
+    enum class Phase { Ready, Running, Done };
+
+    static int hex(char c) { return c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10; }
+
+    int index(int i) const {
+        if (i < 1 || i > int(params_.size()))
+            throw DatabaseError(
+                QStringLiteral("Parâmetro %1 fora do intervalo (1 a %2)").arg(i).arg(params_.size()), 0,
+                sql_);
+        return i - 1;
+    }
+    Param& slot(int i) { return params_[size_t(index(i))]; }
+    void setText(int i, const QByteArray& v) { slot(i) = Param{v, false, false}; }
+    // bytea travels in binary, byte for byte; everything else as the text its type reads.
+    void setBytes(int i, const QByteArray& v) {
+        slot(i) = Param{v, false, types_[size_t(index(i))] == kBytea};
+    }
+
+    std::string_view raw(int i) const {
+        if (size_t(i) >= cells_.size() || cells_[size_t(i)].length < 0) return {};
+        return {cells_[size_t(i)].data, size_t(cells_[size_t(i)].length)};
+    }
+
+    bool delivered() {
+        ++serial_;
+        delivered_ = true;
+        return true;
+    }
+
+    // A row read ahead, in one block: each column's length (-1 for NULL), then the values.
+    static std::string pack(const PGresult* r) {
+        const int n = PQnfields(r);
+        size_t bytes = size_t(n) * sizeof(int);
+        for (int i = 0; i < n; ++i)
+            bytes += size_t(PQgetlength(r, 0, i));
+        std::string out;
+        out.reserve(bytes);
+        for (int i = 0; i < n; ++i) {
+            const int len = PQgetisnull(r, 0, i) ? -1 : PQgetlength(r, 0, i);
+            out.append(reinterpret_cast<const char*>(&len), sizeof len);
+        }
+        for (int i = 0; i < n; ++i)
+            out.append(PQgetvalue(r, 0, i), size_t(PQgetlength(r, 0, i)));
+        return out;
+    }
+    void unpack() {
+        const size_t n = columns_.size();
+        cells_.resize(n);
+        const char* data = held_.data() + n * sizeof(int);
+        for (size_t i = 0; i < n; ++i) {
+            int len;
+            std::memcpy(&len, held_.data() + i * sizeof(int), sizeof len);
+            cells_[i] = Cell{len < 0 ? nullptr : data, len};
+            if (len > 0) data += len;
+        }
+    }
+
+    void send() {
+        PGconn* c = s_->live();
+        s_->idle();
+        const size_t n = params_.size();
+        std::vector<const char*> values(n);
+        std::vector<int> lengths(n), formats(n);
+        for (size_t k = 0; k < n; ++k) {
+            if (params_[k].null) continue;
+            // Text values are read up to their terminating zero, which QByteArray always keeps.
+            values[k] = params_[k].value.constData();
+            lengths[k] = int(params_[k].value.size());
+            formats[k] = params_[k].binary ? 1 : 0;
+        }
+        if (!PQsendQueryPrepared(c, name_.constData(), int(n), values.data(), lengths.data(), formats.data(),
+                                 0))
+            throw s_->error(nullptr, sql_);
+        PQsetSingleRowMode(c);
+        s_->streaming = this;
+        unread_ = true;
+        phase_ = Phase::Running;
+        affected_ = 0;
+    }
+
+    PGresult* next() {
+        if (!ends_.empty()) {
+            PGresult* r = ends_.front();
+            ends_.pop_front();
+            return r;
+        }
+        if (!unread_) return nullptr;
+        if (s_->streaming != this) {
+            unread_ = false;
+            throw DatabaseError(QStringLiteral("Conexão com o banco de dados fechada durante a leitura"), 0,
+                                sql_);
+        }
+        PGresult* r = nextResult(s_->conn);
+        if (!r) {
+            s_->streaming = nullptr;
+            unread_ = false;
+        }
+        return r;
+    }
+
+    void dropRow() {
+        if (row_) PQclear(row_);
+        row_ = nullptr;
+        cells_.clear();
+    }
+
+    // Reads what is left of the result and lets it go.
+    void discard() {
+        for (PGresult* r : ends_)
+            PQclear(r);
+        ends_.clear();
+        readAhead_.clear();
+        held_.clear();
+        if (s_->streaming == this) {
+            s_->streaming = nullptr;
+            while (PGresult* r = nextResult(s_->conn))
+                PQclear(r);
+        }
+        unread_ = false;
+    }
+
+    void finish() {
+        discard();
+        phase_ = Phase::Done;
+    }
+
+    // A table changed under a prepared statement so that its rows changed shape: the server
+    // refuses the old plan. Outside a transaction nothing was done, so it is prepared again.
+    bool mayPrepareAgain(const DatabaseError& e) const {
+        return !delivered_ && !retried_ && e.code() == sqlStateCode("0A000") && s_->conn &&
+               PQtransactionStatus(s_->conn) == PQTRANS_IDLE;
+    }
+    void prepareAgain() {
+        retried_ = true;
+        QByteArray name = "pat_" + QByteArray::number(++s_->statements);
+        Described d = s_->prepare(name, sql_);
+        s_->release(name_);
+        name_ = std::move(name);
+        types_ = std::move(d.paramTypes);
+        columns_ = std::move(d.columns);
+        blobs_.clear();
+    }
+
+    std::shared_ptr<PgSession> s_;
+    QByteArray name_;
+    QString sql_;
+    std::vector<Oid> types_;
+    std::vector<Column> columns_;
+    std::vector<Param> params_;
+    Phase phase_ = Phase::Ready;
+    // The current row: a result of its own while streaming, or a block read ahead.
+    struct Cell {
+        const char* data;
+        int length; // -1: NULL
+    };
+    std::vector<Cell> cells_;
+    PGresult* row_ = nullptr;
+    std::string held_;
+    std::deque<std::string> readAhead_;
+    std::deque<PGresult*> ends_; // what followed the rows read ahead: the outcome or the error
+    bool unread_ = false;        // the connection still carries results of this statement
+    bool delivered_ = false;
+    bool retried_ = false;
+    qint64 affected_ = 0;
+    quint64 serial_ = 0;
+    mutable std::vector<Decoded> blobs_;
+};
+
+const QByteArray kPrepareSavepoint = QByteArrayLiteral("PAT_PREPARE");
+
+const char* const kCatalogSql =
+    "SELECT a.attrelid, c.relname, a.attnum, a.attname, pg_catalog.format_type(a.atttypid, a.atttypmod)"
+    "  FROM pg_catalog.pg_attribute a JOIN pg_catalog.pg_class c ON c.oid = a.attrelid"
+    " WHERE a.attrelid = ANY ($1::pg_catalog.oid[]) AND a.attnum > 0 AND NOT a.attisdropped";
+
+} // namespace
+
+void PgSession::idle() {
+    if (streaming) streaming->drain();
+}
+
+void PgSession::release(const QByteArray& name) {
+    if (conn) unused.push_back(name);
+}
+
+// In an open transaction the statement is prepared inside a savepoint: PostgreSQL would
+// otherwise spoil the whole transaction for a statement it cannot prepare, where Oracle and
+// SQLite only refuse the statement.
+Described PgSession::prepare(const QByteArray& name, const QString& sql) {
+    PGconn* c = live();
+    idle();
+    const bool guard = PQtransactionStatus(c) == PQTRANS_INTRANS;
+    // Statements dropped earlier go in one round trip, outside a transaction, where a failure
+    // could spoil nothing.
+    if (unused.size() >= 32 && PQtransactionStatus(c) == PQTRANS_IDLE) {
+        QByteArray text;
+        for (const QByteArray& n : unused)
+            text += "DEALLOCATE " + n + ';';
+        unused.clear();
+        try {
+            run(text);
+        } catch (const DatabaseError&) {
+            // A statement left on the server costs only memory until the session ends.
+        }
+    }
+    if (!guard) return describe(name, sql, [] {});
+    run("SAVEPOINT " + kPrepareSavepoint);
+    const auto recover = [this] { run("ROLLBACK TO SAVEPOINT " + kPrepareSavepoint); };
+    try {
+        Described d = describe(name, sql, recover);
+        if (PQtransactionStatus(c) == PQTRANS_INERROR) recover();
+        run("RELEASE SAVEPOINT " + kPrepareSavepoint);
+        return d;
+    } catch (...) {
+        try {
+            if (conn)
+                run("ROLLBACK TO SAVEPOINT " + kPrepareSavepoint + "; RELEASE SAVEPOINT " +
+                    kPrepareSavepoint);
+        } catch (const DatabaseError&) {
+            // The statement's own error is the one to report.
+        }
+        throw;
+    }
+}
+
+Described PgSession::describe(const QByteArray& name, const QString& sql,
+                              const std::function<void()>& recover) {
+    PGconn* c = live();
+    const QByteArray text = sql.toUtf8();
+    std::vector<Oid> types;
+    for (;;) {
+        Result r(PQprepare(c, name.constData(), text.constData(), int(types.size()),
+                           types.empty() ? nullptr : types.data()));
+        if (r && PQresultStatus(r.get()) == PGRES_COMMAND_OK) break;
+        // A parameter the statement only compares with NULL has no type the server can infer:
+        // it is taken as text, as Oracle would.
+        const DatabaseError e = error(r.get(), sql);
+        static const QRegularExpression param(QStringLiteral("\\$(\\d+)"));
+        const auto m = param.match(e.message());
+        const size_t n = m.hasMatch() ? m.captured(1).toULong() : 0;
+        if (e.code() != sqlStateCode("42P18") || n == 0 || n > 65535 || (n <= types.size() && types[n - 1]))
+            throw e;
+        if (types.size() < n) types.resize(n, 0);
+        types[n - 1] = kText;
+        recover();
+    }
+    Result d(PQdescribePrepared(c, name.constData()));
+    if (!d || PQresultStatus(d.get()) != PGRES_COMMAND_OK) throw error(d.get(), sql);
+
+    Described out;
+    for (int i = 0; i < PQnparams(d.get()); ++i)
+        out.paramTypes.push_back(PQparamtype(d.get(), i));
+    const int n = PQnfields(d.get());
+    std::vector<Oid> unknownTables;
+    for (int i = 0; i < n; ++i) {
+        Column col = typed(PQftype(d.get(), i), PQfmod(d.get(), i));
+        col.info.name = oracleName(PQfname(d.get(), i));
+        out.columns.push_back(std::move(col));
+        const Oid table = PQftable(d.get(), i);
+        if (table != InvalidOid && !tables.contains(table) &&
+            std::find(unknownTables.begin(), unknownTables.end(), table) == unknownTables.end())
+            unknownTables.push_back(table);
+    }
+    if (!unknownTables.empty()) lookUpTables(unknownTables);
+    for (int i = 0; i < n; ++i) {
+        const auto t = tables.constFind(PQftable(d.get(), i));
+        if (t == tables.constEnd()) continue;
+        const auto col = t->columns.constFind(PQftablecol(d.get(), i));
+        if (col == t->columns.constEnd()) continue;
+        ColumnInfo& info = out.columns[size_t(i)].info;
+        info.table = t->name;
+        info.origin = col->first;
+        info.declaredType = col->second;
+    }
+    return out;
+}
+
+// Names of the tables columns come from, read once per table and connection.
+void PgSession::lookUpTables(const std::vector<Oid>& oids) {
+    QByteArray list = "{";
+    for (const Oid o : oids) {
+        if (list.size() > 1) list += ',';
+        list += QByteArray::number(o);
+        tables.insert(o, {}); // asked once, even when the catalog cannot tell
+    }
+    list += '}';
+    const char* values[] = {list.constData()};
+    Result r(PQexecParams(conn, kCatalogSql, 1, nullptr, values, nullptr, nullptr, 0));
+    if (!r || PQresultStatus(r.get()) != PGRES_TUPLES_OK) return;
+    for (int row = 0; row < PQntuples(r.get()); ++row) {
+        TableInfo& t = tables[Oid(std::strtoul(PQgetvalue(r.get(), row, 0), nullptr, 10))];
+        t.name = oracleName(PQgetvalue(r.get(), row, 1));
+        t.columns.insert(
+            std::atoi(PQgetvalue(r.get(), row, 2)),
+            {oracleName(PQgetvalue(r.get(), row, 3)), QString::fromUtf8(PQgetvalue(r.get(), row, 4))});
+    }
+}
+
+int sqlStateCode(std::string_view s) {
+    if (s.size() != 5) return 0;
+    int code = 0;
+    for (size_t i = 0; i < 5; ++i)
+        code |= ((s[i] - '0') & 0x3F) << (6 * i);
+    return code;
+}
+
+QString sqlStateText(int code) {
+    if (code <= 0) return {};
+    QString s;
+    for (int i = 0; i < 5; ++i)
+        s += QChar(char(((code >> (6 * i)) & 0x3F) + '0'));
+    return s;
+}
+
+PgConnection::PgConnection() = default;
+
+PgConnection::~PgConnection() {
+    close();
+}
+
+void PgConnection::open(const ConnectParams& p) {
+    close();
+    auto s = std::make_shared<PgSession>();
+    if (!p.password.isEmpty()) s->secrets << p.password;
+    s->secrets << passwordsIn(p.database);
+    const QByteArray text = p.database.trimmed().toUtf8();
+    char* parseError = nullptr;
+    PQconninfoOption* options = PQconninfoParse(text.constData(), &parseError);
+    if (!options) {
+        const QString msg = parseError ? QString::fromUtf8(parseError).trimmed()
+                                       : QStringLiteral("Texto de conexão PostgreSQL inválido");
+        PQfreemem(parseError);
+        throw DatabaseError(s->scrub(msg), sqlStateCode("08001"));
+    }
+    for (const PQconninfoOption* o = options; o->keyword; ++o)
+        if (qstrcmp(o->keyword, "password") == 0 && o->val && *o->val)
+            s->secrets << QString::fromUtf8(o->val);
+    PQconninfoFree(options);
+
+    // Oracle shows user names in upper case; the role of that name is the lower-case one.
+    QString user = p.userName;
+    if (user == user.toUpper()) user = user.toLower();
+    const QByteArray userUtf8 = user.toUtf8(), password = p.password.toUtf8();
+    // Entries before dbname yield to the connection text, entries after it override it.
+    std::vector<const char*> keys{"connect_timeout", "fallback_application_name", "dbname"};
+    std::vector<const char*> values{"5", "patrimonio", text.constData()};
+    if (!user.isEmpty()) keys.push_back("user"), values.push_back(userUtf8.constData());
+    if (!p.password.isEmpty()) keys.push_back("password"), values.push_back(password.constData());
+    keys.push_back("client_encoding"), values.push_back("UTF8");
+    keys.push_back(nullptr), values.push_back(nullptr);
+
+    PGconn* c = PQconnectdbParams(keys.data(), values.data(), 1);
+    if (!c)
+        throw DatabaseError(QStringLiteral("Sem memória para a conexão PostgreSQL"), sqlStateCode("08001"));
+    if (PQstatus(c) != CONNECTION_OK) {
+        const QString msg = QString::fromUtf8(PQerrorMessage(c)).trimmed();
+        PQfinish(c);
+        throw DatabaseError(s->scrub(msg), sqlStateCode("08001"));
+    }
+    PQsetNoticeProcessor(
+        c, [](void*, const char*) {}, nullptr);
+    s->conn = c;
+    // Dates as text the data layer reads, doubles that read back exactly, bytea in hex.
+    s->run("SET DateStyle = 'ISO, YMD'; SET extra_float_digits = 3; SET bytea_output = 'hex'");
+    session_ = std::move(s);
+}
+
+void PgConnection::close() {
+    if (!session_) return;
+    session_->streaming = nullptr;
+    if (session_->conn) PQfinish(session_->conn);
+    session_->conn = nullptr;
+    session_->unused.clear();
+    session_.reset();
+}
+
+bool PgConnection::isOpen() const {
+    return session_ && session_->conn && PQstatus(session_->conn) == CONNECTION_OK;
+}
+
+void* PgConnection::nativeHandle() const {
+    return session_ ? session_->conn : nullptr;
+}
+
+std::unique_ptr<Statement> PgConnection::prepare(const QString& engineSql) {
+    if (!session_) throw DatabaseError(QStringLiteral("Conexão com o banco de dados não está aberta"));
+    QByteArray name = "pat_" + QByteArray::number(++session_->statements);
+    Described d = session_->prepare(name, engineSql);
+    return std::make_unique<PgStatement>(session_, std::move(name), engineSql, std::move(d));
+}
+
+void PgConnection::exec(const QString& engineSql) {
+    if (!session_) throw DatabaseError(QStringLiteral("Conexão com o banco de dados não está aberta"));
+    session_->run(engineSql.toUtf8());
+}
+
+void PgConnection::begin(IsolationLevel level) {
+    switch (level) {
+    case IsolationLevel::ReadCommitted:
+        return exec(QStringLiteral("BEGIN ISOLATION LEVEL READ COMMITTED"));
+    case IsolationLevel::RepeatableRead:
+        return exec(QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ"));
+    case IsolationLevel::Serializable:
+        return exec(QStringLiteral("BEGIN ISOLATION LEVEL SERIALIZABLE"));
+    }
+}
+
+void PgConnection::commit() {
+    if (!session_) throw DatabaseError(QStringLiteral("Conexão com o banco de dados não está aberta"));
+    const Result r = session_->run("COMMIT");
+    if (qstrcmp(PQcmdStatus(r.get()), "ROLLBACK") == 0)
+        throw DatabaseError(
+            QStringLiteral("A transação foi desfeita por um erro anterior; nenhuma alteração foi gravada"),
+            sqlStateCode("25P02"));
+}
+
+void PgConnection::rollback() {
+    if (!session_ || !session_->conn) return;
+    session_->idle();
+    const PGTransactionStatusType st = PQtransactionStatus(session_->conn);
+    if (st == PQTRANS_INTRANS || st == PQTRANS_INERROR) session_->run("ROLLBACK");
+}
+
+} // namespace platform::db
