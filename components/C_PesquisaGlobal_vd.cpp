@@ -93,12 +93,8 @@ QVariant TF_PesquisaGlobal_vd::Open(const QString& SQL, int ResultField, int Def
     Grid->OnColumnFilterChanged = [this](QObject*) { B_LocalizaClick(this); };
     if (PacketRecord == -1) {
         QString text = QStringLiteral("SELECT * FROM (") + Select + QStringLiteral("){ALIAS PESQUISA}");
-        if (!OrderField.trimmed().isEmpty()) {
-            // The alias PostgreSQL needs must not run into the ORDER BY.
-            if (Q_Pesquisa->connection() && Q_Pesquisa->connection()->engine() == Engine::PostgreSQL)
-                text += u' ';
+        if (!OrderField.trimmed().isEmpty())
             text += QStringLiteral("ORDER BY ") + aspas(OrderField.trimmed());
-        }
         CDS_Pesquisa->SetCommandText(text);
     } else {
         CDS_Pesquisa->SetCommandText({});

@@ -218,10 +218,7 @@ void TTarvossa::lookupInDatabase() {
             campo.Clear();
         }
     }
-    // PostgreSQL's derived-table alias needs a blank before WHERE; the Oracle text has none.
-    const bool blank = connection_ && connection_->engine() == platform::db::Engine::PostgreSQL;
-    q.SetSQL(select + (blank ? QStringLiteral(" ") : QString()) + QStringLiteral("WHERE ") +
-             quotedName(column) + QStringLiteral(" = :campo "));
+    q.SetSQL(select + QStringLiteral("WHERE ") + quotedName(column) + QStringLiteral(" = :campo "));
     bindTextParams(q.SQL(), bindInto);
     q.ParamByName(campo.Name()) = campo;
     q.Open();

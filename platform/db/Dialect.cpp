@@ -280,8 +280,10 @@ private:
             break;
         case Escape::Alias:
             // Oracle and SQLite take a derived table without alias; the text before stays as written.
+            // The blank after the alias keeps it apart from a WHERE or ORDER BY written right after
+            // the escape, as the Oracle text may be.
             if (engine_ == Engine::PostgreSQL)
-                out.append(u' ').append(arg.isEmpty() ? QStringView(u"DT") : arg);
+                out.append(u' ').append(arg.isEmpty() ? QStringView(u"DT") : arg).append(u' ');
             break;
         case Escape::EndOfDay:
             switch (engine_) {
@@ -366,6 +368,13 @@ Dialect::Statement Dialect::enableRole(const QString& role, const QString& passw
                 {{QStringLiteral("password"), password}}};
     }
     return {};
+}
+
+QString Dialect::quoteName(const QString& name) const {
+    QString q = name;
+    if (engine_ == Engine::PostgreSQL && isIdentifier(name) && name == name.toUpper()) q = name.toLower();
+    q.replace(u'"', QStringLiteral("\"\""));
+    return u'"' + q + u'"';
 }
 
 QString Dialect::placeholder(int n, const QString& name) const {

@@ -42,6 +42,12 @@ public:
     };
     Statement enableRole(const QString& role, const QString& password) const;
 
+    // A column name as the data layer writes it into a statement it builds itself (the provider's
+    // INSERT, UPDATE and DELETE). Names come back from the engines upper case, as Oracle keeps
+    // them; PostgreSQL keeps unquoted names lower case, so there a plain upper-case name is quoted
+    // in lower case. Any other name is quoted as it stands.
+    QString quoteName(const QString& name) const;
+
     // Placeholder for the n-th (1-based) distinct parameter in the engine's own syntax:
     // ?n for SQLite, $n for PostgreSQL, :name kept for Oracle.
     QString placeholder(int n, const QString& name) const;

@@ -9,12 +9,6 @@ namespace platform::db {
 
 namespace {
 
-QString quoteName(const QString& name) {
-    QString q = name;
-    q.replace(u'"', QStringLiteral("\"\""));
-    return u'"' + q + u'"';
-}
-
 DatabaseError changedByAnotherUser(const QString& table) {
     return DatabaseError(QStringLiteral("O registro foi alterado ou excluído por outro usuário"), 0, table);
 }
@@ -187,7 +181,7 @@ void Provider::applyChange(UpdateKind kind, const std::vector<Field*>& fields, c
         const QString table = tableName();
         QStringList set, where;
         for (int i = 0; i < n; ++i) {
-            const QString name = quoteName(fields[size_t(i)]->FieldName());
+            const QString name = connection().dialect().quoteName(fields[size_t(i)]->FieldName());
             if (key[i] & kSet) set << name;
             if (key[i] & kWhere) where << name + QStringLiteral(" = ?");
             if (key[i] & kWhereNull) where << name + QStringLiteral(" IS NULL");
@@ -248,7 +242,7 @@ RecordPtr Provider::readCurrent(const std::vector<Field*>& fields, const Record*
             QStringList cols, where;
             int m = 0;
             for (int i = 0; i < n; ++i) {
-                const QString name = quoteName(fields[size_t(i)]->FieldName());
+                const QString name = connection().dialect().quoteName(fields[size_t(i)]->FieldName());
                 if (key[i] & kSet) cols << name;
                 if (key[i] & kWhere) where << name + QStringLiteral(" = :P%1").arg(++m);
                 if (key[i] & kWhereNull) where << name + QStringLiteral(" IS NULL");

@@ -59,9 +59,9 @@ const ExpandCase expandCases[] = {
      "\n UPDATE VELDO_FIS.BEM SET DATA_BAIXA = NULL WHERE ID_BEM = :ID_BEM; \n",
      "\n UPDATE VELDO_FIS.BEM SET DATA_BAIXA = NULL WHERE ID_BEM = :ID_BEM; \n"},
     {"SELECT COUNT(*) FROM (SELECT 1 X FROM DUAL) {ALIAS T}", "SELECT COUNT(*) FROM (SELECT 1 X FROM DUAL) ",
-     "SELECT COUNT(*) FROM (SELECT 1 X FROM DUAL) ", "SELECT COUNT(*) FROM (SELECT 1 X FROM DUAL)  T"},
+     "SELECT COUNT(*) FROM (SELECT 1 X FROM DUAL) ", "SELECT COUNT(*) FROM (SELECT 1 X FROM DUAL)  T "},
     {"SELECT * FROM (SELECT 1 X FROM DUAL){ALIAS}", "SELECT * FROM (SELECT 1 X FROM DUAL)",
-     "SELECT * FROM (SELECT 1 X FROM DUAL)", "SELECT * FROM (SELECT 1 X FROM DUAL) DT"},
+     "SELECT * FROM (SELECT 1 X FROM DUAL)", "SELECT * FROM (SELECT 1 X FROM DUAL) DT "},
     {"WHERE B.DATA <= {ENDOFDAY :DATA_FINAL}", "WHERE B.DATA <= :DATA_FINAL + 0.99999",
      "WHERE B.DATA <= datetime(:DATA_FINAL, '+86399 seconds')",
      "WHERE B.DATA <= (:DATA_FINAL + interval '86399 seconds')"},
@@ -254,3 +254,24 @@ TEST(DialectParameters, OraclePlaceholderKeepsTheNameAsWritten) {
 }
 
 } // namespace
+
+TEST(DialectNames, TheProvidersColumnNamesMatchHowEachEngineKeepsUnquotedNames) {
+    const struct {
+        const char* name;
+        const char* oracleAndSqlite;
+        const char* postgresql;
+    } cases[] = {
+        {"ID_BEM", "\"ID_BEM\"", "\"id_bem\""},
+        {"VALOR$2", "\"VALOR$2\"", "\"valor$2\""},
+        // Not a plain upper-case name: a mixed-case or quoted alias is kept exactly.
+        {"Código", "\"Código\"", "\"Código\""},
+        {"A\"B", "\"A\"\"B\"", "\"A\"\"B\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString n = QString::fromUtf8(c.name);
+        EXPECT_EQ(Dialect(Engine::Oracle).quoteName(n), QString::fromUtf8(c.oracleAndSqlite));
+        EXPECT_EQ(Dialect(Engine::SQLite).quoteName(n), QString::fromUtf8(c.oracleAndSqlite));
+        EXPECT_EQ(Dialect(Engine::PostgreSQL).quoteName(n), QString::fromUtf8(c.postgresql));
+    }
+}

@@ -417,10 +417,8 @@ TEST_F(Pg, TransactionsCommitAndRollBack) {
 }
 
 TEST_F(Pg, ApplyUpdatesStoresEveryRowButTheRefusedOne) {
-    // The provider writes names as the fields carry them, upper case and quoted: the table is
-    // declared with those names.
-    exec(*db,
-         QStringLiteral("CREATE TABLE pessoa (\"ID\" integer PRIMARY KEY, \"NOME\" varchar(20) NOT NULL)"));
+    // Declared as a real schema is, unquoted (kept lower case); the fields read upper case.
+    exec(*db, QStringLiteral("CREATE TABLE pessoa (id integer PRIMARY KEY, nome varchar(20) NOT NULL)"));
     for (const bool callersTransaction : {false, true}) {
         SCOPED_TRACE(callersTransaction ? "inside the caller's transaction" : "in its own transaction");
         exec(*db, QStringLiteral("DELETE FROM pessoa; INSERT INTO pessoa VALUES (1, 'ANA'), (2, 'BRUNO')"));
@@ -449,11 +447,10 @@ TEST_F(Pg, ApplyUpdatesStoresEveryRowButTheRefusedOne) {
         EXPECT_EQ(seen[0].first, UpdateKind::Insert);
         EXPECT_EQ(sqlStateText(seen[0].second), QStringLiteral("23505"));
         EXPECT_EQ(ch.cds.ChangeCount(), 1) << "the refused row stays pending";
-        EXPECT_EQ(
-            scalar(*other(), QStringLiteral("SELECT string_agg(\"ID\" || ' ' || \"NOME\", ', ' ORDER BY 1)"
-                                            " FROM pessoa"))
-                .toString(),
-            QStringLiteral("1 ANA, 2 BEATRIZ, 3 CAIO, 4 DORA"));
+        EXPECT_EQ(scalar(*other(), QStringLiteral("SELECT string_agg(id || ' ' || nome, ', ' ORDER BY 1)"
+                                                  " FROM pessoa"))
+                      .toString(),
+                  QStringLiteral("1 ANA, 2 BEATRIZ, 3 CAIO, 4 DORA"));
     }
 }
 
