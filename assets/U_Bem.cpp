@@ -367,6 +367,8 @@ TF_Bem::TF_Bem(QWidget* parent)
 
     // The asset data set.
     Main_QRY.SetSQL(AssetListSql());
+    // Filled by the depreciation summary, NULL in the statement: the statement cannot type it.
+    Main_QRY.SetFieldType(QStringLiteral("DATA_ACUMULADA"), FieldType::DateTime);
     Main_DSP.UpdateTable = QStringLiteral("VELDO_FIS.BEM");
     Main_DSP.updateMode = UpdateMode::WhereKeyOnly;
     // Two users on one asset: the second save of a column reaches the update-error dialog

@@ -207,6 +207,11 @@ void Query::Open() {
         f.size_ = columns[size_t(i)].size;
         f.type_ = columns[size_t(i)].type == FieldType::Unknown ? FieldType::String : columns[size_t(i)].type;
         guessed_[size_t(i)] = columns[size_t(i)].type == FieldType::Unknown;
+        if (const auto t = declaredTypes_.constFind(columns[size_t(i)].name.toUpper());
+            t != declaredTypes_.constEnd()) {
+            f.type_ = *t;
+            guessed_[size_t(i)] = 0;
+        }
     }
     eof_ = !hasRow;
     recNo_ = hasRow ? 1 : 0;

@@ -5,6 +5,7 @@
 #include "platform/db/DataSet.h"
 #include "platform/db/Record.h"
 
+#include <QHash>
 #include <QList>
 
 namespace platform::db {
@@ -64,6 +65,11 @@ public:
 
     void Open() override;
     void Close() override;
+    // The type of a column the statement cannot tell (an expression such as CAST(NULL AS DATE),
+    // which SQLite types by its first value and leaves text while every row is NULL), as the
+    // form declares it; it wins over what the engine or the first value would say.
+    void SetFieldType(const QString& name, FieldType type) { declaredTypes_.insert(name.toUpper(), type); }
+
     // Runs a statement that returns no rows; returns the rows affected.
     qint64 ExecSQL();
     qint64 RowsAffected() const { return rowsAffected_; }
@@ -93,6 +99,7 @@ private:
     Params params_;
     Connection::Prepared prepared_;
     std::vector<char> guessed_; // per field: type still open
+    QHash<QString, FieldType> declaredTypes_;
     bool eof_ = true;
     int recNo_ = 0;
     qint64 rowsAffected_ = 0;

@@ -268,7 +268,7 @@ TEST_F(AssetList, RowsAreBlueWhenActiveRedWhenWrittenOffAndNavyWhenCurrent) {
     EXPECT_EQ(shot.pixelColor(rect.left() + 2, rect.center().y()), QColor(0x0A, 0x24, 0x6A));
 }
 
-TEST_F(AssetList, OnlyTableColumnsAreWrittenAndDisplayFormatsAreSet) {
+TEST_F(AssetList, OnlyTableColumnsAreWrittenAndDisplayFormatsAndTypesAreSet) {
     TF_Bem f;
     showWith(f, true, false);
     ASSERT_FALSE(f.Main_CDS.IsEmpty());
@@ -282,6 +282,8 @@ TEST_F(AssetList, OnlyTableColumnsAreWrittenAndDisplayFormatsAreSet) {
         EXPECT_EQ(f.Main_CDS.FieldByName(QString::fromLatin1(c.field))->DisplayFormat(),
                   QString::fromLatin1(c.format));
     EXPECT_TRUE(f.Main_CDS.FieldByName(QStringLiteral("ID_BEM"))->ProviderFlags() & pfInKey);
+    // NULL in every row, so only the form can tell it is a date.
+    EXPECT_EQ(f.Main_CDS.FieldByName(QStringLiteral("DATA_ACUMULADA"))->DataType(), FieldType::DateTime);
     for (const char* name : {"DESC_MARCA", "SITUACAO", "VEICULO", "NOTA_SAIDA", "CONSIDERA_DEPRECIACAO_ACUM"})
         EXPECT_FALSE(f.Main_CDS.FieldByName(QString::fromLatin1(name))->ProviderFlags() &
                      (pfInUpdate | pfInWhere))

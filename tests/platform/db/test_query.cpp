@@ -63,6 +63,27 @@ TEST(Query, FieldsFollowTheTypeMappingAndAreFoundWithoutRegardToCase) {
     EXPECT_TRUE(q.Eof());
 }
 
+TEST(Query, AColumnTheStatementCannotTypeTakesTheTypeTheFormDeclares) {
+    auto c = assetDb();
+    for (const bool declared : {false, true}) {
+        SCOPED_TRACE(declared ? "declared" : "as the engine tells");
+        Chain ch(*c, QStringLiteral("SELECT ID_BEM, CAST(NULL AS DATE) DATA_ACUMULADA FROM BEM ORDER BY 1"),
+                 {QStringLiteral("ID_BEM")});
+        if (declared) ch.query.SetFieldType(QStringLiteral("data_acumulada"), FieldType::DateTime);
+        ch.cds.Open();
+        const Field* f = ch.cds.FieldByName(QStringLiteral("DATA_ACUMULADA"));
+        EXPECT_EQ(f->DataType(), declared ? FieldType::DateTime : FieldType::String);
+        // Declared a date, the field takes a date and gives it back as one.
+        ch.cds.Edit();
+        if (declared) {
+            ch.cds.FieldByName(QStringLiteral("DATA_ACUMULADA"))
+                ->SetValue(QDateTime(QDate(2026, 11, 30), QTime()));
+            EXPECT_EQ(f->AsDateTime().date(), QDate(2026, 11, 30));
+        }
+        ch.cds.Cancel();
+    }
+}
+
 TEST(Query, ParametersAreBoundByNameAndNeverWrittenIntoTheText) {
     auto c = assetDb();
     StatementLog log(*c);
