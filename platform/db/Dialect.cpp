@@ -370,6 +370,10 @@ Dialect::Statement Dialect::enableRole(const QString& role, const QString& passw
     return {};
 }
 
+QString Dialect::lockRowsClause() const {
+    return engine_ == Engine::SQLite ? QString() : QStringLiteral(" FOR UPDATE");
+}
+
 QString Dialect::quoteName(const QString& name) const {
     QString q = name;
     if (engine_ == Engine::PostgreSQL && isIdentifier(name) && name == name.toUpper()) q = name.toLower();

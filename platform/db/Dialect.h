@@ -48,6 +48,11 @@ public:
     // in lower case. Any other name is quoted as it stands.
     QString quoteName(const QString& name) const;
 
+    // What ends a SELECT that reads a row about to be updated, so that no other session can write
+    // it between the read and the UPDATE: FOR UPDATE on the server engines; nothing on SQLite,
+    // where the apply's transaction is the only writer.
+    QString lockRowsClause() const;
+
     // Placeholder for the n-th (1-based) distinct parameter in the engine's own syntax:
     // ?n for SQLite, $n for PostgreSQL, :name kept for Oracle.
     QString placeholder(int n, const QString& name) const;

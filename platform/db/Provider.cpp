@@ -169,8 +169,9 @@ void Provider::applyChange(UpdateKind kind, const std::vector<Field*>& fields, c
     if (kind == UpdateKind::Insert && !anySet)
         throw DatabaseError(QStringLiteral("%1: não há valores para incluir").arg(name_));
     if (kind == UpdateKind::Modify && RefuseOverwrites) {
-        // Gone rows are left to the UPDATE, which finds none and says so.
-        if (const RecordPtr now = readCurrent(fields, oldRec)) {
+        // Gone rows are left to the UPDATE, which finds none and says so. The row is read locked,
+        // so that no other user's write slips in between this comparison and the UPDATE.
+        if (const RecordPtr now = readCurrent(fields, oldRec, true)) {
             for (int i = 0; i < n; ++i)
                 if ((key[i] & kSet) && !sameRecordValue(oldRec, now.get(), i, fields[size_t(i)]->DataType()))
                     throw changedByAnotherUser(tableName());
@@ -222,11 +223,11 @@ void Provider::applyChange(UpdateKind kind, const std::vector<Field*>& fields, c
     if (kind != UpdateKind::Insert && affected == 0) throw changedByAnotherUser(tableName());
 }
 
-RecordPtr Provider::readCurrent(const std::vector<Field*>& fields, const Record* oldRec) {
+RecordPtr Provider::readCurrent(const std::vector<Field*>& fields, const Record* oldRec, bool lock) {
     try {
         const int n = int(fields.size());
         QByteArray key(n + 1, kNone);
-        key[n] = 'R';
+        key[n] = lock ? 'L' : 'R';
         bool haveKey = false;
         for (int i = 0; i < n; ++i)
             if ((fields[size_t(i)]->ProviderFlags() & pfInKey)) haveKey = true;
@@ -248,7 +249,9 @@ RecordPtr Provider::readCurrent(const std::vector<Field*>& fields, const Record*
                 if (key[i] & kWhereNull) where << name + QStringLiteral(" IS NULL");
             }
             return QStringLiteral("SELECT %1 FROM %2 WHERE %3")
-                .arg(cols.join(QStringLiteral(", ")), tableName(), where.join(QStringLiteral(" AND ")));
+                       .arg(cols.join(QStringLiteral(", ")), tableName(),
+                            where.join(QStringLiteral(" AND "))) +
+                   (lock ? connection().dialect().lockRowsClause() : QString());
         });
         Statement& st = *p.statement;
         int b = 0;

@@ -52,7 +52,8 @@ public:
                      const Record* newRec);
     // The row as the database holds it now, found by the key (or the old values) of oldRec;
     // null when it is gone or cannot be read. Only table columns are read; the others are Null.
-    RecordPtr readCurrent(const std::vector<Field*>& fields, const Record* oldRec);
+    // lock: read it for update, holding it until the apply's transaction ends.
+    RecordPtr readCurrent(const std::vector<Field*>& fields, const Record* oldRec, bool lock = false);
     // Hands back the statements prepared during an apply.
     void endApply();
 

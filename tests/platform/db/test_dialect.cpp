@@ -274,4 +274,8 @@ TEST(DialectNames, TheProvidersColumnNamesMatchHowEachEngineKeepsUnquotedNames) 
         EXPECT_EQ(Dialect(Engine::SQLite).quoteName(n), QString::fromUtf8(c.oracleAndSqlite));
         EXPECT_EQ(Dialect(Engine::PostgreSQL).quoteName(n), QString::fromUtf8(c.postgresql));
     }
+    // A row read before its update is held by the server engines until the transaction ends.
+    EXPECT_EQ(Dialect(Engine::Oracle).lockRowsClause(), QStringLiteral(" FOR UPDATE"));
+    EXPECT_EQ(Dialect(Engine::PostgreSQL).lockRowsClause(), QStringLiteral(" FOR UPDATE"));
+    EXPECT_EQ(Dialect(Engine::SQLite).lockRowsClause(), QString());
 }

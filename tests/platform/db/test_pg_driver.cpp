@@ -492,3 +492,29 @@ TEST_F(Pg, StatementsLetGoAreDeallocatedOnTheServer) {
         EXPECT_EQ(scalar(*db, QStringLiteral("SELECT %1").arg(i)).toInt(), i);
     EXPECT_LT(scalar(*db, QStringLiteral("SELECT COUNT(*) FROM pg_prepared_statements")).toInt(), 150);
 }
+
+TEST_F(Pg, AnOverwriteIsRefusedAfterReadingTheRowLocked) {
+    exec(*db, QStringLiteral("CREATE TABLE bem_lock (id integer PRIMARY KEY, descricao varchar(30))"));
+    exec(*db, QStringLiteral("INSERT INTO bem_lock VALUES (1, 'MESA'), (2, 'CADEIRA')"));
+    Chain ch(*db, QStringLiteral("SELECT * FROM bem_lock ORDER BY 1"));
+    ch.provider.RefuseOverwrites = true;
+    ch.cds.Open();
+    // Another user stores row 2 meanwhile; row 1 is nobody else's.
+    exec(*other(), QStringLiteral("UPDATE bem_lock SET descricao = 'DO OUTRO' WHERE id = 2"));
+    for (const int row : {1, 2}) {
+        ch.cds.SetRecNo(row);
+        ch.cds.Edit();
+        ch.cds.FieldByName(QStringLiteral("DESCRICAO"))->SetAsString(QStringLiteral("MINHA"));
+        ch.cds.Post();
+    }
+    int refused = 0;
+    ch.cds.OnReconcileError = [&](ClientDataSet&, const DatabaseError&, UpdateKind) {
+        ++refused;
+        return ReconcileAction::Skip;
+    };
+    EXPECT_EQ(ch.cds.ApplyUpdates(-1), 1);
+    EXPECT_EQ(refused, 1);
+    EXPECT_EQ(scalar(*other(), QStringLiteral("SELECT string_agg(descricao, ',' ORDER BY id) FROM bem_lock"))
+                  .toString(),
+              QStringLiteral("MINHA,DO OUTRO"));
+}
