@@ -100,6 +100,43 @@ void addMissingColumns(Connection& target, const QString& schema) {
     }
 }
 
+// The PostgreSQL twin: one schema per owner in the database the connection text names, built
+// by the files of database/postgresql in order, in one transaction. Every file may run again on
+// a database that has its objects, so building an existing database brings it up to date.
+const QStringList& postgresFiles() {
+    static const QStringList files = [] {
+        QStringList list{QStringLiteral("main")};
+        list += owners();
+        list += QStringLiteral("routines");
+        return list;
+    }();
+    return files;
+}
+
+void createPostgresStandIn(const QString& connectionText, const QByteArray& salt, const QByteArray& hash) {
+    Connection c;
+    c.DatabaseName = connectionText;
+    c.Open();
+    // A rebuild meets every object already there; the server's notices say so and nothing more.
+    c.driver().exec(QStringLiteral("SET client_min_messages = warning"));
+    c.StartTransaction();
+    try {
+        for (const QString& file : postgresFiles()) {
+            c.driver().exec(schemaOf(QStringLiteral("postgresql/") + file));
+            // Each owner's file points the search path at its own schema for its unqualified names.
+            c.driver().exec(QStringLiteral("SET search_path = oracle, pg_catalog, public"));
+        }
+        c.ExecSQL(
+            QStringLiteral("INSERT INTO VELDO.PAPEL (NOME, SAL, HASH) VALUES ('VELDO_USER', :sal, :hash)"
+                           " ON CONFLICT (NOME) DO UPDATE SET SAL = EXCLUDED.SAL, HASH = EXCLUDED.HASH"),
+            {{QStringLiteral("sal"), salt}, {QStringLiteral("hash"), QString::fromLatin1(hash)}});
+        c.Commit();
+    } catch (...) {
+        if (c.InTransaction()) c.Rollback();
+        throw;
+    }
+}
+
 void buildFile(const QString& path, const QString& schemaName) {
     const QString schema = schemaOf(schemaName);
     auto c = openFile(path);
@@ -133,6 +170,11 @@ const QStringList& owners() {
 void createStandIn(const QString& folder, const QString& rolePassword) {
     if (rolePassword.isEmpty())
         throw DatabaseError(QStringLiteral("A senha do papel VELDO_USER não foi informada"));
+    QByteArray salt(16, Qt::Uninitialized);
+    QRandomGenerator::system()->fillRange(reinterpret_cast<quint32*>(salt.data()), salt.size() / 4);
+    if (Connection::engineFor(folder) == platform::db::Engine::PostgreSQL)
+        return createPostgresStandIn(folder, salt, sqlite::roleHash(salt, rolePassword));
+
     if (!QDir().mkpath(folder))
         throw DatabaseError(
             QStringLiteral("Não foi possível criar a pasta %1").arg(QDir::toNativeSeparators(folder)));
@@ -141,8 +183,6 @@ void createStandIn(const QString& folder, const QString& rolePassword) {
         buildFile(dir.filePath(owner + QStringLiteral(".sqlite")), owner);
     buildFile(dir.filePath(QStringLiteral("main.sqlite")), QStringLiteral("main"));
 
-    QByteArray salt(16, Qt::Uninitialized);
-    QRandomGenerator::system()->fillRange(reinterpret_cast<quint32*>(salt.data()), salt.size() / 4);
     auto c = openFile(dir.filePath(QStringLiteral("main.sqlite")));
     c->ExecSQL(
         QStringLiteral("INSERT OR REPLACE INTO PAPEL (NOME, SAL, HASH) VALUES ('VELDO_USER', :sal, :hash)"),
@@ -151,10 +191,19 @@ void createStandIn(const QString& folder, const QString& rolePassword) {
 }
 
 void syncSequences(Connection& connection) {
+    const bool postgres = connection.engine() == platform::db::Engine::PostgreSQL;
     QList<QPair<QString, QString>> sequences;
     {
         Query q(&connection);
-        q.SetSQL(QStringLiteral("SELECT NOME, ALVO FROM main.SEQUENCIA WHERE ALVO IS NOT NULL"));
+        // PostgreSQL's sequences carry the columns they feed as their comment.
+        q.SetSQL(postgres
+                     ? QStringLiteral(
+                           "SELECT UPPER(N.NSPNAME || '.' || C.RELNAME), OBJ_DESCRIPTION(C.OID, 'pg_class')"
+                           "  FROM PG_CATALOG.PG_CLASS C"
+                           "  JOIN PG_CATALOG.PG_NAMESPACE N ON N.OID = C.RELNAMESPACE"
+                           " WHERE C.RELKIND = 'S' AND N.NSPNAME LIKE 'veldo%'"
+                           "   AND OBJ_DESCRIPTION(C.OID, 'pg_class') IS NOT NULL")
+                     : QStringLiteral("SELECT NOME, ALVO FROM main.SEQUENCIA WHERE ALVO IS NOT NULL"));
         for (q.Open(); !q.Eof(); q.Next())
             sequences.append({q.Fields(0)->AsString(), q.Fields(1)->AsString()});
     }
@@ -166,6 +215,22 @@ void syncSequences(Connection& connection) {
                                            [](const QString& p) { return identifier().match(p).hasMatch(); });
             if (!plain)
                 throw DatabaseError(QStringLiteral("Destino inválido da sequência %1: %2").arg(name, target));
+            if (postgres) {
+                const QStringList sequence = name.split(u'.');
+                if (sequence.size() != 2 || !identifier().match(sequence[0]).hasMatch() ||
+                    !identifier().match(sequence[1]).hasMatch())
+                    throw DatabaseError(QStringLiteral("Nome inválido de sequência: %1").arg(name));
+                // setval cannot go below the first value: an empty table leaves the sequence unused.
+                connection.ExecSQL(
+                    QStringLiteral(
+                        "SELECT SETVAL(:nome, CAST(GREATEST(V.ALTO, 1) AS BIGINT), V.ALTO >= 1)"
+                        "  FROM (SELECT GREATEST((SELECT CASE WHEN IS_CALLED THEN LAST_VALUE ELSE 0 END"
+                        "                           FROM %4),"
+                        "                        (SELECT COALESCE(MAX(%3), 0) FROM %1.%2)) ALTO) V")
+                        .arg(parts[0], parts[1], parts[2], name),
+                    {{QStringLiteral("nome"), name}});
+                continue;
+            }
             connection.ExecSQL(QStringLiteral("UPDATE main.SEQUENCIA SET VALOR = MAX(VALOR, "
                                               "(SELECT COALESCE(MAX(%3), 0) FROM %1.%2)) WHERE NOME = :nome")
                                    .arg(parts[0], parts[1], parts[2]),

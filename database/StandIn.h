@@ -3,6 +3,13 @@
 // attached under the owner's name, plus main.sqlite with DUAL, the sequences and the stand-in's
 // own settings. The routines and Oracle-compatible functions the module's statements call are
 // registered in C++ on every SQLite connection the process opens.
+//
+// On PostgreSQL (a connection text such as "host=... dbname=...") the same objects live in one
+// schema per owner of the database the text names, the routines are PL/pgSQL functions named as
+// the PostgreSQL dialect writes them (VELDO.PKG_VELDO__SET_EMPRESA), and the rights on the
+// owners' tables belong to the group role veldo_user alone: VELDO.SET_ROLE(role, password)
+// checks the password against the stored salted hash and only then sets the role for the
+// session. The connection that builds it must be allowed to create roles and grant them.
 #include <QString>
 #include <QStringList>
 
@@ -21,7 +28,8 @@ void uninstallRoutines();
 
 // Creates the folder's files and every table, view and sequence the module uses, or brings an
 // existing folder up to date (tables already there keep their rows). The role VELDO_USER is
-// enabled only with rolePassword afterwards; only a salted hash of it is stored.
+// enabled only with rolePassword afterwards; only a salted hash of it is stored. Given a
+// PostgreSQL connection text instead of a folder, builds the schemas in that database.
 void createStandIn(const QString& folder, const QString& rolePassword);
 
 // The schema owners, one <OWNER>.sqlite file each.

@@ -1,0 +1,550 @@
+// The stand-in database on PostgreSQL: the same routines as on SQLite, answered by a real server
+// (PATRIMONIO_PG names one; scripts/pg-cluster starts a private one). Each test builds the
+// stand-in in a database of its own, dropped at its end. Without a server every test skips.
+#include "assets/U_Bem.h"
+#include "platform/db/Errors.h"
+#include "platform/db/PgDriver.h"
+#include "platform/db/Query.h"
+#include "tests/database/StandInDb.h"
+
+#include <QCoreApplication>
+
+using namespace testdb;
+
+namespace {
+
+QString serverText() {
+    return qEnvironmentVariable("PATRIMONIO_PG");
+}
+
+QString errorOf(Connection& c, const QString& sql, const QVariantMap& params = {}) {
+    try {
+        c.ExecSQL(sql, params);
+    } catch (const DatabaseError& e) {
+        return e.message();
+    }
+    return {};
+}
+
+QStringList rows(Connection& c, const QString& sql, const QVariantMap& params = {}) {
+    QStringList out;
+    Query q(&c);
+    q.SetSQL(sql);
+    for (auto it = params.cbegin(); it != params.cend(); ++it)
+        q.ParamByName(it.key()).SetValue(it.value());
+    for (q.Open(); !q.Eof(); q.Next()) {
+        QStringList cells;
+        for (int i = 0; i < q.FieldCount(); ++i)
+            cells << (q.Fields(i)->IsNull() ? QStringLiteral("null") : q.Fields(i)->AsString());
+        out << cells.join(u'|');
+    }
+    return out;
+}
+
+// One case of a table fails alone: the server's refusal becomes the answer.
+QString one(Connection& c, const QString& expression) {
+    try {
+        const QStringList r = rows(c, QStringLiteral("SELECT %1 FROM DUAL").arg(expression));
+        return r.isEmpty() ? QStringLiteral("<no row>") : r.first();
+    } catch (const DatabaseError& e) {
+        return QStringLiteral("<error> ") + e.message();
+    }
+}
+
+const QString kProhibitions =
+    QStringLiteral("SELECT NVL({FN veldo.pkg_veldo.get_NO_INSERT},0) NO_INSERT, NVL({FN "
+                   "veldo.pkg_veldo.get_NO_UPDATE},0) NO_UPDATE,"
+                   " NVL({FN veldo.pkg_veldo.get_NO_DELETE},0) NO_DELETE from DUAL");
+
+class PgStandIn : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (serverText().isEmpty())
+            GTEST_SKIP() << "PATRIMONIO_PG not set: no PostgreSQL server to build the stand-in on";
+        admin = connect(serverText());
+        // The logins the tests connect with: no rights of their own on anything.
+        exec(*admin, QStringLiteral("DO $$ BEGIN"
+                                    " IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = 'tester')"
+                                    " THEN CREATE ROLE tester LOGIN; END IF;"
+                                    " IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = 'outro')"
+                                    " THEN CREATE ROLE outro LOGIN; END IF;"
+                                    " EXCEPTION WHEN duplicate_object THEN NULL; END $$"));
+        static int counter = 0;
+        name =
+            QStringLiteral("patrimonio_standin_%1_%2").arg(QCoreApplication::applicationPid()).arg(++counter);
+        exec(*admin, QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(name));
+        exec(*admin, QStringLiteral("CREATE DATABASE %1").arg(name));
+        text = serverText() + QStringLiteral(" dbname=") + name;
+        database::createStandIn(text, kPassword);
+        // The role is the cluster's: a membership an earlier run left behind would open the tables.
+        exec(*admin, QStringLiteral("REVOKE veldo_user FROM tester, outro"));
+    }
+    void TearDown() override {
+        if (admin && admin->Connected())
+            exec(*admin, QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(name));
+    }
+
+    static std::unique_ptr<Connection> connect(const QString& databaseText, const QString& user = {}) {
+        auto c = std::make_unique<Connection>();
+        c->DatabaseName = databaseText;
+        c->UserName = user;
+        c->Open();
+        return c;
+    }
+    // The stand-in's owner, who may write anything: for the rows a test starts from.
+    std::unique_ptr<Connection> owner() { return connect(text); }
+    // A login as the module connects: the role enabled with its password.
+    std::unique_ptr<Connection> open(const QString& user = QStringLiteral("tester")) {
+        auto c = connect(text, user);
+        const auto role = c->dialect().enableRole(QStringLiteral("VELDO_USER"), kPassword);
+        c->ExecSQL(role.sql, role.params);
+        return c;
+    }
+    void seedRows() { exec(*owner(), QString::fromUtf8(kSeed)); }
+
+    std::unique_ptr<Connection> admin;
+    QString name;
+    QString text;
+};
+
+} // namespace
+
+TEST_F(PgStandIn, OracleFunctionsGiveOraclesResults) {
+    auto c = open();
+    // The dates are typed: PostgreSQL does not guess a date from a text the way SQLite's stand-in does.
+    const struct {
+        const char* expression;
+        const char* expected;
+    } cases[] = {
+        {"NVL(NULL, 'x')", "x"},
+        {"NVL('', 'x')", "x"}, // Oracle has no empty text
+        {"NVL('a', 'x')", "a"},
+        {"NVL(CAST(NULL AS NUMERIC), 0)", "0"},
+        {"NVL2(NULL, 'a', 'b')", "b"},
+        {"NVL2(0, 'a', 'b')", "a"},
+        {"DECODE(1, 0, 'Sob Demanda', 1, 'Por KM', 'Tempo')", "Por KM"},
+        {"DECODE(7, 0, 'Sob Demanda', 1, 'Por KM', 'Tempo')", "Tempo"},
+        {"DECODE('I', 'I', 'Inserido', 'E', 'Excluído')", "Inserido"},
+        {"DECODE('X', 'I', 'Inserido', 'E', 'Excluído')", "null"},
+        {"DECODE(NULL, NULL, 'vazio', 'cheio')", "vazio"},
+        {"DECODE(CAST(NULL AS NUMERIC), 1, 'um', 'nada')", "nada"},
+        {"DECODE('1', 1, 'um', 'outro')", "um"},
+        {"DECODE(2.0, 1, 'um', 2, 'dois', 3, 'tres', 4, 'quatro', 5, 'cinco', 6, 'seis')", "dois"},
+        {"TO_CHAR(3, '09')", " 03"},
+        {"TO_CHAR(12, '09')", " 12"},
+        {"TO_CHAR(1234.5, 'FM999G999G990D00')", "1.234,50"},
+        {"TO_CHAR(1234.5, 'fm9G999G999G990D0')", "1.234,5"},
+        {"TO_CHAR(1500, 'fm999G999G999D00')", "1.500,00"},
+        {"TO_CHAR(0.5)", ",5"},
+        {"TO_CHAR(42)", "42"},
+        {"TO_CHAR(TIMESTAMP '2024-03-05 14:07:09', 'DD/MM/YYYY')", "05/03/2024"},
+        {"TO_CHAR(TIMESTAMP '2024-03-05 14:07:09', 'DD/MM/YYYY HH24:MI:SS')", "05/03/2024 14:07:09"},
+        {"TO_CHAR(TIMESTAMP '2024-03-05 14:07:09')", "05/03/2024"},
+        {"TRUNC(TIMESTAMP '2024-03-05 14:07:09')", "05/03/2024"},
+        {"TRUNC(TIMESTAMP '2024-03-05 14:07:09', 'MM')", "01/03/2024"},
+        {"TRUNC(2.79)", "2"},
+        {"TRUNC(-2.79)", "-2"},
+        {"TRUNC(2.789, 2)", "2,78"},
+        {"SUBSTR('ABCDEF', 0, 2)", "AB"}, // position 0 counts as 1
+        {"SUBSTR('ABCDEF', 1, 2)", "AB"},
+        {"SUBSTR('ABCDEF', 3)", "CDEF"},
+        {"SUBSTR('ABCDEF', -2, 5)", "EF"},
+        {"SUBSTR('ABCDEF', 9, 2)", "null"},
+        {"SUBSTR('ABCDEF', 2, 0)", "null"},
+        {"SUBSTR('AÇÃO', 2, 2)", "ÇÃ"},
+        {"TO_DATE('01/03/2024', 'DD/MM/YYYY')", "01/03/2024"},
+        {"TO_DATE('31/12/2024 23:59:58', 'DD/MM/YYYY HH24:MI:SS')", "31/12/2024 23:59:58"},
+        {"LAST_DAY(TO_DATE('01/02/2024', 'DD/MM/YYYY'))", "29/02/2024"},
+        {"ADD_MONTHS(TIMESTAMP '2024-01-31 00:00:00', 1)", "29/02/2024"},
+        {"ADD_MONTHS(TIMESTAMP '2024-02-29 00:00:00', 1)", "31/03/2024"}, // the end stays the end
+        {"ADD_MONTHS(TIMESTAMP '2024-12-15 08:00:00', 1)", "15/01/2025 08:00:00"},
+        {"veldo.primeiro_dia_mes(TIMESTAMP '2024-03-15 10:30:00')", "01/03/2024"},
+        {"veldo.primeiro_dia_mes(NULL)", "null"},
+        {"VELDO.SO_NUMERO('12.345.678/0001-90')", "12345678000190"},
+        {"VELDO.SO_NUMERO('sem números')", "null"},
+        {"VELDO.SO_NUMERO(1234)", "1234"},
+        {"SUBSTR(VELDO.SO_NUMERO('123.456.789-09'), 1, 3)", "123"},
+    };
+    for (const auto& k : cases)
+        EXPECT_EQ(one(*c, QString::fromUtf8(k.expression)), QString::fromUtf8(k.expected)) << k.expression;
+
+    EXPECT_FALSE(
+        errorOf(*c, QStringLiteral("SELECT TO_DATE('31/02/2024', 'DD/MM/YYYY') FROM DUAL")).isEmpty());
+    EXPECT_FALSE(errorOf(*c, QStringLiteral("SELECT veldo.primeiro_dia_mes('ontem') FROM DUAL")).isEmpty());
+    // The call the save rules make, reading through the configuration row.
+    EXPECT_EQ(
+        rows(*c,
+             QStringLiteral("select veldo.primeiro_dia_mes(:data) primeiro_dia_mes from veldo.config_veldo"),
+             {{"data", QDateTime(QDate(2024, 3, 15), QTime(0, 0))}}),
+        QStringList{"01/03/2024"});
+}
+
+TEST_F(PgStandIn, TheCompanyBelongsToEachSessionAndStartsAtZero) {
+    auto a = open();
+    auto b = open();
+    const QString company = QStringLiteral("select {FN VELDO.PKG_VELDO.Get_Empresa} EMPRESA from dual");
+    EXPECT_EQ(scalar(*a, company), QVariant(0.0));
+    a->ExecSQL(QStringLiteral("{CALL VELDO.SET_NLS_PARAMETERS}"));
+    a->ExecSQL(QStringLiteral("{CALL VELDO.PKG_VELDO.SET_EMPRESA(:empresa)}"), {{"empresa", 12.0}});
+    EXPECT_EQ(scalar(*a, company), QVariant(12.0));
+    EXPECT_EQ(scalar(*b, company), QVariant(0.0));
+    a->ExecSQL(QStringLiteral("{CALL VELDO.PKG_VELDO.SET_EMPRESA(:empresa)}"), {{"empresa", QVariant()}});
+    EXPECT_EQ(scalar(*a, company), QVariant(0.0));
+    EXPECT_FALSE(
+        errorOf(*a, QStringLiteral("{CALL VELDO.PKG_VELDO.SET_EMPRESA(:empresa)}"), {{"empresa", "abc"}})
+            .isEmpty());
+}
+
+TEST_F(PgStandIn, ProhibitionsFollowTheUserAndTheSessionsCompany) {
+    exec(*owner(), QStringLiteral("INSERT INTO VELDO.USUARIO_RESTRICAO VALUES ('TESTER', 0, 1, 0, 0), "
+                                  "('TESTER', 2, 0, 1, 1)"));
+    const struct {
+        const char* user;
+        double company;
+        const char* expected;
+    } cases[] = {
+        {"tester", 0, "1|0|0"}, // the row for every company
+        {"tester", 1, "1|0|0"},
+        {"tester", 2, "0|1|1"}, // the company's own row wins
+        {"outro", 2, "0|0|0"},  // no row: nothing forbidden
+    };
+    for (const auto& k : cases) {
+        auto c = open(QString::fromUtf8(k.user));
+        c->ExecSQL(QStringLiteral("{CALL VELDO.PKG_VELDO.SET_EMPRESA(:empresa)}"), {{"empresa", k.company}});
+        EXPECT_EQ(rows(*c, kProhibitions), QStringList{QString::fromUtf8(k.expected)})
+            << k.user << " " << k.company;
+    }
+}
+
+TEST_F(PgStandIn, PermittedCompaniesAreTheUsersOwn) {
+    seedRows();
+    auto tester = open();
+    auto other = open(QStringLiteral("outro"));
+    const QString permission = QStringLiteral("SELECT VELDO.PERMISSAO_EMPRESA(:e) FROM DUAL");
+    EXPECT_EQ(rows(*tester, permission, {{"e", 1.0}}), QStringList{"1"});
+    EXPECT_EQ(rows(*tester, permission, {{"e", 3.0}}), QStringList{"0"});
+    EXPECT_EQ(rows(*other, permission, {{"e", 3.0}}), QStringList{"1"});
+
+    // The company list of the asset list form and the company search of the detail form.
+    const QString list = QStringLiteral(
+        "SELECT /*PRG# 7686*/ E.CODIGO_EMPRESA \"Código\", TO_CHAR(E.CODIGO_EMPRESA, '09') || ' - ' || "
+        "E.RAZAO_SOCIAL \"Nome\""
+        "  FROM VELDO_FIS.EMPRESA E WHERE VELDO.PERMISSAO_EMPRESA(E.CODIGO_EMPRESA) = 1 ORDER BY \"Nome\"");
+    EXPECT_EQ(rows(*tester, list), (QStringList{"1| 01 - EMPRESA UM", "2| 02 - EMPRESA DOIS"}));
+    const QString search = QStringLiteral(
+        "SELECT /*PRG# 7687*/ E.CODIGO_EMPRESA \"Empresa\", E.RAZAO_SOCIAL \"Razão Social\" FROM "
+        "VELDO_FIS.EMPRESA E"
+        " WHERE E.CODIGO_EMPRESA IN (SELECT CODIGO_EMPRESA FROM VELDO.EMPRESAS_PERMITIDAS) ORDER BY 1");
+    EXPECT_EQ(rows(*tester, search), (QStringList{"1|EMPRESA UM", "2|EMPRESA DOIS"}));
+    EXPECT_EQ(rows(*other, search), QStringList{"3|EMPRESA TRES"});
+}
+
+TEST_F(PgStandIn, TheRoleOpensTheTablesOnlyWithItsPasswordWhichNoMessageShows) {
+    seedRows();
+    const QString enabled = QStringLiteral("SELECT DBMS_SESSION.IS_ROLE_ENABLED('VELDO_USER') FROM DUAL");
+    const QStringList tables = {QStringLiteral("VELDO_FIS.BEM"), QStringLiteral("VELDO.CONFIG_VELDO"),
+                                QStringLiteral("VELDO_FRO.EQUIPAMENTO"), QStringLiteral("VELDO.PAPEL")};
+    auto c = connect(text, QStringLiteral("tester"));
+    const auto wrong =
+        c->dialect().enableRole(QStringLiteral("VELDO_USER"), QStringLiteral("SENHAERRADA123"));
+    EXPECT_FALSE(wrong.sql.contains(u"SENHAERRADA123")) << qPrintable(wrong.sql); // bound, not written
+    const QString message = errorOf(*c, wrong.sql, wrong.params);
+    EXPECT_TRUE(message.contains(u"VELDO_USER")) << qPrintable(message);
+    EXPECT_FALSE(message.contains(u"SENHAERRADA123")) << qPrintable(message);
+    EXPECT_EQ(scalar(*c, enabled).toInt(), 0);
+    for (const QString& table : tables) {
+        const QString denied = errorOf(*c, QStringLiteral("SELECT COUNT(*) FROM %1").arg(table));
+        EXPECT_TRUE(denied.contains(u"permission denied")) << qPrintable(table) << ": " << qPrintable(denied);
+        EXPECT_FALSE(denied.contains(u"SENHAERRADA123")) << qPrintable(denied);
+    }
+
+    const auto right = c->dialect().enableRole(QStringLiteral("VELDO_USER"), kPassword);
+    EXPECT_FALSE(right.sql.contains(kPassword));
+    EXPECT_EQ(errorOf(*c, right.sql, right.params), QString());
+    EXPECT_EQ(scalar(*c, enabled).toInt(), 1);
+    EXPECT_EQ(scalar(*c, QStringLiteral("SELECT COUNT(*) FROM VELDO_FIS.BEM")).toInt(), 7);
+    EXPECT_EQ(scalar(*c, QStringLiteral("SELECT COUNT(*) FROM VELDO.CONFIG_VELDO")).toInt(), 1);
+    // The role's rights never include the hash.
+    EXPECT_TRUE(
+        errorOf(*c, QStringLiteral("SELECT COUNT(*) FROM VELDO.PAPEL")).contains(u"permission denied"));
+
+    // Another session of the same login has not enabled it, and the login did not keep the role.
+    auto later = connect(text, QStringLiteral("tester"));
+    EXPECT_EQ(scalar(*later, enabled).toInt(), 0);
+    EXPECT_TRUE(
+        errorOf(*later, QStringLiteral("SELECT COUNT(*) FROM VELDO_FIS.BEM")).contains(u"permission denied"));
+    EXPECT_EQ(
+        scalar(*admin, QStringLiteral("SELECT COUNT(*) FROM pg_auth_members m JOIN pg_roles r ON r.oid = "
+                                      "m.roleid JOIN pg_roles u ON u.oid = m.member"
+                                      " WHERE r.rolname = 'veldo_user' AND u.rolname = 'tester'"))
+            .toInt(),
+        0);
+
+    // The stored hash is not the password, and building again with another password replaces it,
+    // keeping the rows.
+    EXPECT_EQ(rows(*owner(),
+                   QStringLiteral("SELECT COUNT(*) FROM VELDO.PAPEL WHERE HASH = :p"
+                                  " OR POSITION(CONVERT_TO(:p, 'UTF8') IN SAL) > 0"),
+                   {{"p", kPassword}}),
+              QStringList{"0"});
+    database::createStandIn(text, QStringLiteral("OUTRASENHA"));
+    auto d = connect(text, QStringLiteral("tester"));
+    EXPECT_FALSE(errorOf(*d, right.sql, right.params).isEmpty());
+    EXPECT_EQ(errorOf(*d, right.sql, {{"password", "OUTRASENHA"}}), QString());
+    EXPECT_EQ(scalar(*d, QStringLiteral("SELECT COUNT(*) FROM VELDO_FIS.BEM")).toInt(), 7);
+}
+
+TEST_F(PgStandIn, TheServerRefusesASecondAssetWithTheSameCodeInACompany) {
+    seedRows();
+    auto c = open();
+    const QString insert =
+        QStringLiteral("INSERT INTO VELDO_FIS.BEM (ID_BEM, CODIGO_EMPRESA, CODIGO_BEM, DESCRICAO, "
+                       "ID_CATEGORIA, ID_MODELO_BEM,"
+                       " DATA_AQUISICAO) VALUES (:id, :empresa, :codigo, 'REPETIDO', 1, 1, :data)");
+    const QDateTime day(QDate(2024, 1, 2), QTime(0, 0));
+    try {
+        c->ExecSQL(insert, {{"id", 100.0}, {"empresa", 1.0}, {"codigo", 1001.0}, {"data", day}});
+        ADD_FAILURE() << "a second asset 1001 in company 1 was accepted";
+    } catch (const DatabaseError& e) {
+        EXPECT_EQ(e.code(), sqlStateCode("23505")) << qPrintable(e.message());
+        EXPECT_TRUE(e.message().contains(u"uk_bem_codigo_empresa", Qt::CaseInsensitive))
+            << qPrintable(e.message());
+    }
+    // The same code in another company is another asset.
+    EXPECT_EQ(errorOf(*c, insert, {{"id", 101.0}, {"empresa", 2.0}, {"codigo", 1001.0}, {"data", day}}),
+              QString());
+    EXPECT_EQ(
+        scalar(*c, QStringLiteral("SELECT COUNT(*) FROM VELDO_FIS.BEM WHERE CODIGO_BEM = 1001")).toInt(), 2);
+}
+
+TEST_F(PgStandIn, TriggersFillWhatTheWritingProgramLeftOut) {
+    seedRows();
+    auto c = open();
+    exec(*c,
+         QStringLiteral(
+             "UPDATE VELDO_FIS.BEM SET ID_LOCAL = 2, RESPONSAVEL = 'JOAO' WHERE ID_BEM = 1;"
+             "UPDATE VELDO_FIS.BEM SET DATA_BAIXA = TIMESTAMP '2024-09-01 00:00:00' WHERE ID_BEM = 2;"
+             "INSERT INTO VELDO_FIS.CONTA_CORRENTE_CIAP (ID_CONTA_CORRENTE_CIAP, ID_BEM, NUMERO_PARCELA, "
+             "ANO, MES,"
+             " VALOR) VALUES (1, 1, 1, 2024, 7, 10);"
+             "INSERT INTO VELDO_FIS.BEM_AGREGADO (ID_BEM_AGREGADO, ID_BEM, ID_AGREGADO) VALUES (1, 2, 1);"));
+    const struct {
+        const char* sql;
+        QStringList expected;
+    } cases[] = {
+        {"SELECT NOME_CAMPO, VALOR_ANTERIOR, VALOR_ATUAL, USUARIO, TIPO FROM VELDO_FIS.HISTORICO_BEM"
+         " WHERE ID_BEM = 1 ORDER BY ID_HISTORICO_BEM",
+         {"ID_LOCAL|1|2|TESTER|3", "RESPONSAVEL|null|JOAO|TESTER|3"}},
+        {"SELECT USUARIO_BAIXA FROM VELDO_FIS.BEM WHERE ID_BEM = 2", {"TESTER"}},
+        {"SELECT TO_CHAR(DATA_REFERENCIA, 'DD/MM/YYYY') FROM VELDO_FIS.CONTA_CORRENTE_CIAP", {"01/07/2024"}},
+        {"SELECT TO_CHAR(DATA_ATIVACAO, 'DD/MM/YYYY'), VALOR_BASE_DEPRECIACAO FROM VELDO_FIS.BEM_AGREGADO",
+         {"10/01/2023|1000"}},
+        {"SELECT USUARIO_CRIACAO FROM VELDO_FIS.BEM_AGREGADO", {"TESTER"}},
+    };
+    for (const auto& k : cases)
+        EXPECT_EQ(rows(*c, QString::fromUtf8(k.sql)), k.expected) << k.sql;
+}
+
+TEST_F(PgStandIn, WriteOffOfAggregatesTouchesOnlyTheAggregatedAssets) {
+    seedRows();
+    auto c = open();
+    // 1 and 3 are aggregated to 2; 3 was written off earlier; 5 is aggregated to nothing.
+    exec(*c, QStringLiteral("INSERT INTO VELDO_FIS.BEM_AGREGADO (ID_BEM_AGREGADO, ID_BEM, ID_AGREGADO) "
+                            "VALUES (1, 2, 1), (2, 2, 3)"));
+    const QString state = QStringLiteral(
+        "SELECT ID_BEM, TO_CHAR(DATA_BAIXA, 'DD/MM/YYYY'), ID_TIPO_BAIXA_BEM, OBSERVACAO_BAIXA, USUARIO_BAIXA"
+        "  FROM VELDO_FIS.BEM WHERE ID_BEM IN (1, 3, 5) ORDER BY ID_BEM");
+
+    c->ExecSQL(QStringLiteral(
+                   "{CALL veldo_fis.pkg_bem.Baixar_bens_agregados(:ID_BEM, :DATA_BAIXA, :ID_TIPO_BAIXA_BEM,"
+                   " :OBSERVACAO_BAIXA)}"),
+               {{"ID_BEM", 2.0},
+                {"DATA_BAIXA", QDateTime(QDate(2024, 8, 20), QTime(0, 0))},
+                {"ID_TIPO_BAIXA_BEM", 2.0},
+                {"OBSERVACAO_BAIXA", "VENDIDO JUNTO"}});
+    EXPECT_EQ(rows(*c, state), (QStringList{"1|20/08/2024|2|VENDIDO JUNTO|TESTER",
+                                            "3|01/05/2024|null|null|null", "5|null|null|null|null"}));
+
+    c->ExecSQL(QStringLiteral("{CALL veldo_fis.pkg_bem.Cancelar_baixa_bem_agregados(:ID_BEM)}"),
+               {{"ID_BEM", 2.0}});
+    EXPECT_EQ(rows(*c, state),
+              (QStringList{"1|null|null|null|null", "3|null|null|null|null", "5|null|null|null|null"}));
+    EXPECT_EQ(
+        scalar(*c, QStringLiteral("SELECT COUNT(*) FROM VELDO_FIS.BEM WHERE DATA_BAIXA IS NOT NULL")).toInt(),
+        1);
+}
+
+TEST_F(PgStandIn, CiapGeneratorsReplaceThePlanByOneThatAddsUp) {
+    seedRows();
+    auto c = open();
+    exec(*c, QStringLiteral(
+                 "INSERT INTO VELDO_FIS.CONTA_CORRENTE_CIAP (ID_CONTA_CORRENTE_CIAP, ID_BEM, NUMERO_PARCELA, "
+                 "ANO, MES, VALOR, ATIVO)"
+                 " VALUES (901, 1, 1, 2020, 1, 5, 0), (902, 1, 2, 2020, 2, 5, 1), (903, 2, 1, 2020, 1, 7, 1);"
+                 "INSERT INTO VELDO_MAT.NOTA_ENTRADA (SEQUENCIAL_NOTA_ENTRADA, CODIGO_EMPRESA, NOTA_ENTRADA, "
+                 "DATA_ENTRADA)"
+                 " VALUES (1, 1, 555, '2024-11-20 00:00:00');"
+                 "INSERT INTO VELDO_MAT.ITEM_ENTRADA (SEQUENCIAL_ITEM_ENTRADA, SEQUENCIAL_NOTA_ENTRADA) "
+                 "VALUES (1, 1), (2, 1);"
+                 "INSERT INTO VELDO_MAT.ITEM_ENTRADA_BEM_CIAP VALUES (801, 1, 1, 99), (802, 2, 1, 98);"));
+    const QString plan =
+        QStringLiteral("SELECT NUMERO_PARCELA, ANO, MES, VALOR, ATIVO, TO_CHAR(DATA_REFERENCIA, 'DD/MM/YYYY')"
+                       "  FROM VELDO_FIS.CONTA_CORRENTE_CIAP WHERE ID_BEM = 1 ORDER BY NUMERO_PARCELA");
+    const QString generate = QStringLiteral(
+        "{CALL veldo_fis.pkg_conta_corrente_ciap.gerar_parcela(:ID_BEM, :DATA_AQUISICAO, :VALOR_BASE_CIAP,"
+        " :NUMERO_PARCELA_CIAP)}");
+    c->ExecSQL(generate, {{"ID_BEM", 1.0},
+                          {"DATA_AQUISICAO", QDateTime(QDate(2024, 11, 20), QTime(10, 0))},
+                          {"VALOR_BASE_CIAP", 1000.0},
+                          {"NUMERO_PARCELA_CIAP", 3.0}});
+    EXPECT_EQ(rows(*c, plan), (QStringList{"1|2024|11|333,33|1|01/11/2024", "2|2024|12|333,33|1|01/12/2024",
+                                           "3|2025|1|333,34|1|01/01/2025"}));
+    EXPECT_EQ(rows(*c, QStringLiteral("SELECT ID_CONTA_CORRENTE_CIAP FROM VELDO_FIS.CONTA_CORRENTE_CIAP"
+                                      " WHERE ID_BEM = 1 ORDER BY 1")),
+              (QStringList{"1", "2", "3"}));
+    EXPECT_EQ(rows(*c, QStringLiteral("SELECT VALOR FROM VELDO_FIS.CONTA_CORRENTE_CIAP WHERE ID_BEM = 2")),
+              QStringList{"7"});
+
+    // A refused plan changes nothing.
+    EXPECT_FALSE(errorOf(*c, generate,
+                         {{"ID_BEM", 1.0},
+                          {"DATA_AQUISICAO", QDateTime(QDate(2024, 1, 1), QTime())},
+                          {"VALOR_BASE_CIAP", 1000.0},
+                          {"NUMERO_PARCELA_CIAP", 49.0}})
+                     .isEmpty());
+    // The second new instalment collides with a key of another asset's plan, after the old
+    // plan was deleted: all of it is undone.
+    exec(*c, QStringLiteral("SELECT setval('VELDO_FIS.SQ_CONTA_CORRENTE_CIAP', 901)"));
+    EXPECT_FALSE(errorOf(*c, generate,
+                         {{"ID_BEM", 1.0},
+                          {"DATA_AQUISICAO", QDateTime(QDate(2024, 1, 1), QTime())},
+                          {"VALOR_BASE_CIAP", 500.0},
+                          {"NUMERO_PARCELA_CIAP", 2.0}})
+                     .isEmpty());
+    EXPECT_EQ(rows(*c, plan).size(), 3);
+    EXPECT_EQ(
+        rows(*c, QStringLiteral("SELECT SUM(VALOR) FROM VELDO_FIS.CONTA_CORRENTE_CIAP WHERE ID_BEM = 1")),
+        QStringList{"1000"});
+
+    c->ExecSQL(
+        QStringLiteral(
+            "{CALL VELDO_MAT.PKG_ITEM_ENTRADA_BEM_CIAP.GERAR_PARCELA_ITEM_ENTRADA(:SEQUENCIAL_ITEM_ENTRADA,"
+            " :NUMERO_PARCELAS, :VALOR_CREDITO, :VALOR_PARCELA)}"),
+        {{"SEQUENCIAL_ITEM_ENTRADA", 1.0},
+         {"NUMERO_PARCELAS", 48.0},
+         {"VALOR_CREDITO", 1000.0},
+         {"VALOR_PARCELA", 1000.0 / 48}});
+    EXPECT_EQ(rows(*c, QStringLiteral(
+                           "SELECT COUNT(*), MIN(NUMERO_PARCELA), MAX(NUMERO_PARCELA), ROUND(SUM(VALOR), 2),"
+                           " MIN(VALOR), MAX(VALOR) FROM VELDO_MAT.ITEM_ENTRADA_BEM_CIAP"
+                           " WHERE SEQUENCIAL_ITEM_ENTRADA = 1")),
+              QStringList{"48|1|48|1000|20,83|20,99"});
+    EXPECT_EQ(
+        rows(*c, QStringLiteral(
+                     "SELECT VALOR FROM VELDO_MAT.ITEM_ENTRADA_BEM_CIAP WHERE SEQUENCIAL_ITEM_ENTRADA = 2")),
+        QStringList{"98"});
+}
+
+TEST_F(PgStandIn, VehicleDescriptionTyreDistancesAndLastPreventiveAction) {
+    seedRows();
+    auto c = open();
+    exec(
+        *c,
+        QStringLiteral(
+            "INSERT INTO VELDO_FRO.MARCA_PNEU VALUES (1, 'MICHELIN'); INSERT INTO "
+            "VELDO_FRO.MEDIDA VALUES (1, '295/80');"
+            "INSERT INTO VELDO_FRO.TIPO_PNEU VALUES (1, 'RADIAL');"
+            "INSERT INTO VELDO_FRO.PNEU (CODIGO_PNEU, CODIGO_MARCA_PNEU, CODIGO_MEDIDA, "
+            "CODIGO_TIPO_PNEU, NR_VIDA_ATUAL)"
+            " VALUES (1, 1, 1, 1, 2), (2, 1, 1, 1, 0);"
+            "INSERT INTO VELDO_FRO.PNEUS_VIDAS (CODIGO_PNEU, NR_VIDA, KMHS_ACUMULADO)"
+            " VALUES (1, 0, 80000), (1, 1, 50000), (1, 2, 12000);"
+            "INSERT INTO VELDO_FRO.PREVENTIVA_TIPO VALUES (1, 'TROCA DE OLEO', 1, 'KM');"
+            "INSERT INTO VELDO_FRO.PREVENTIVA_PLANO_MODELO VALUES (1, 1, 1, 10000, 500);"
+            "INSERT INTO VELDO_FRO.ORDEM_SERVICO VALUES"
+            " (1, 1002, '2024-01-05 08:00:00', '2024-01-06 17:00:00', 150000, NULL),"
+            " (2, 1002, '2024-03-01 08:00:00', '2024-03-02 12:00:00', 160000, NULL),"
+            " (3, 1002, '2024-04-01 08:00:00', NULL, NULL, NULL);"
+            "INSERT INTO VELDO_FRO.PREVENTIVA_PLANO_MODELO_ITEM (ID_PREVENTIVA_PLANO_MODELO_ITEM,"
+            " ID_PREVENTIVA_PLANO_MODELO, CODIGO_EQUIPAMENTO, SEQUENCIAL_ORDEM_SERVICO, UNIDADE_MEDIDA_ATUAL)"
+            " VALUES (1, 1, 1002, 1, 'KM'), (2, 1, 1002, 2, NULL), (3, 1, 1002, 3, 'KM');"));
+    const struct {
+        const char* expression;
+        const char* expected;
+    } cases[] = {
+        {"VELDO_FRO.DESCRICAO_EQUIPAMENTO(1002)", "CAMINHAO VOLVO FH 540 - ABC1D23"},
+        {"SUBSTR(VELDO_FRO.DESCRICAO_EQUIPAMENTO(1002), 1, 8)", "CAMINHAO"},
+        {"VELDO_FRO.DESCRICAO_EQUIPAMENTO(4242)", "null"},
+        {"veldo_fro.kmhs_acumulados_pneus(1)", "142000"},
+        {"veldo_fro.kmhs_vida_pneu(1, 1)", "130000"},
+        // what the current life ran, as the tyre history computes it
+        {"veldo_fro.kmhs_acumulados_pneus(1) - veldo_fro.kmhs_vida_pneu(1, 2 - 1)", "12000"},
+        {"NVL(veldo_fro.kmhs_acumulados_pneus(2) - veldo_fro.kmhs_vida_pneu(2, 0 - 1), 0)", "0"},
+        {"veldo_fro.kmhs_acumulados_pneus(99)", "null"},
+    };
+    for (const auto& k : cases)
+        EXPECT_EQ(one(*c, QString::fromUtf8(k.expression)), QString::fromUtf8(k.expected)) << k.expression;
+
+    // The last closed work order wins; the open one does not count; the type gives the unit.
+    const QString last = QStringLiteral(
+        "SELECT PPL.CODIGO_EQUIPAMENTO, PPL.CODIGO_PREVENTIVA, TO_CHAR(PPL.DATA_ULTIMA_ACAO, 'DD/MM/YYYY'),"
+        " PPL.KM_ULTIMA_ACAO, PPL.UNIDADE_ULTIMA_ACAO"
+        "  FROM veldo_fro.pkg_preventiva_plano_mod_item__ppl_ultima_acao(:codigo_equipamento) PPL");
+    EXPECT_EQ(rows(*c, last, {{"codigo_equipamento", 1002.0}}), QStringList{"1002|1|02/03/2024|160000|KM"});
+    EXPECT_EQ(rows(*c, last, {{"codigo_equipamento", 900.0}}), QStringList{});
+}
+
+// The asset list form's statement reads both branches with the user's visibility, as on SQLite.
+// {USER} is written as the login here: the dialect's PostgreSQL form, UPPER(CURRENT_USER), names
+// the role once the session has set it.
+TEST_F(PgStandIn, AssetListReadsBothBranchesWithTheUsersVisibility) {
+    seedRows();
+    auto c = open();
+    QString sql = assets::TF_Bem::AssetListSql();
+    sql.replace(QStringLiteral("{USER}"), QStringLiteral("UPPER(SESSION_USER)"));
+    const struct {
+        double company;
+        const char* ativos;
+        const char* baixados;
+        QStringList expected;
+    } cases[] = {
+        // 7 is equipment, which the user may not see; 5 and 6 belong to other companies
+        {1, "S", "S", {"1 ATIVOS 0 ", "2 ATIVOS 0 ", "3 BAIXADOS 1 ", "4 BAIXADOS 0 1234  - R$ 1.234,50"}},
+        {1, "N", "S", {"3 BAIXADOS 1 ", "4 BAIXADOS 0 1234  - R$ 1.234,50"}},
+        {3, "S", "S", {}}, // no asset parameters for company 3
+    };
+    for (const auto& k : cases) {
+        Query q(c.get());
+        q.SetSQL(sql);
+        q.ParamByName("CODIGO_EMPRESA").SetAsFloat(k.company);
+        q.ParamByName("ATIVOS").SetAsString(QString::fromLatin1(k.ativos));
+        q.ParamByName("BAIXADOS").SetAsString(QString::fromLatin1(k.baixados));
+        QStringList out;
+        for (q.Open(); !q.Eof(); q.Next())
+            out << QStringLiteral("%1 %2 %3 %4")
+                       .arg(q.FieldByName("ID_BEM")->AsString(), q.FieldByName("SITUACAO")->AsString(),
+                            q.FieldByName("BAIXA_MANUAL")->AsString(),
+                            q.FieldByName("NOTA_SAIDA")->AsString().trimmed());
+        EXPECT_EQ(out, k.expected) << k.company << k.ativos << k.baixados;
+    }
+}
+
+// Keys written by hand (demo data, imports) move the sequences that feed their columns past them.
+TEST_F(PgStandIn, SequencesCatchUpWithKeysWrittenByHand) {
+    seedRows();
+    auto c = open();
+    const QString next = QStringLiteral("SELECT {NEXTVAL %1} FROM DUAL");
+    EXPECT_EQ(scalar(*c, next.arg(QStringLiteral("VELDO_FIS.SQ_BEM_AGREGADO"))).toInt(), 1);
+    database::syncSequences(*c);
+    const struct {
+        const char* sequence;
+        int expected;
+    } cases[] = {
+        {"VELDO_FIS.SQ_BEM", 8},             // asset keys 1 to 7
+        {"VELDO_FRO.SQ_EQUIPAMENTO", 1008},  // two targets: asset codes up to 1007, vehicles up to 1002
+        {"VELDO_FIS.SQ_BEM_AGREGADO", 2},    // no rows, but value 1 was handed out already
+        {"VELDO_FIS.SQ_BEM_REAVALIACAO", 1}, // no rows, never used
+    };
+    for (const auto& k : cases)
+        EXPECT_EQ(scalar(*c, next.arg(QString::fromLatin1(k.sequence))).toInt(), k.expected) << k.sequence;
+}
