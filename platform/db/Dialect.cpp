@@ -259,9 +259,10 @@ private:
                                                    : u"LOCALTIMESTAMP(0)");
             break;
         case Escape::User:
+            // The login, not the role the session set up enables (CURRENT_USER names the role there).
             out.append(engine_ == Engine::Oracle   ? u"USER"
                        : engine_ == Engine::SQLite ? u"USER()"
-                                                   : u"UPPER(CURRENT_USER)");
+                                                   : u"UPPER(SESSION_USER)");
             break;
         case Escape::Fn:
             appendRoutine(arg, parts, out);
@@ -297,9 +298,10 @@ private:
                 out.append(u", '+86399 seconds')");
                 break;
             case Engine::PostgreSQL:
-                out.append(u'(');
+                // A bare parameter has no type of its own for the server to add an interval to.
+                out.append(u"(CAST(");
                 append(arg, out);
-                out.append(u" + interval '86399 seconds')");
+                out.append(u" AS TIMESTAMP) + interval '86399 seconds')");
                 break;
             }
             break;

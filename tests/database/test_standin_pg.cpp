@@ -494,14 +494,12 @@ TEST_F(PgStandIn, VehicleDescriptionTyreDistancesAndLastPreventiveAction) {
     EXPECT_EQ(rows(*c, last, {{"codigo_equipamento", 900.0}}), QStringList{});
 }
 
-// The asset list form's statement reads both branches with the user's visibility, as on SQLite.
-// {USER} is written as the login here: the dialect's PostgreSQL form, UPPER(CURRENT_USER), names
-// the role once the session has set it.
+// The asset list form's statement, as the form sends it, reads both branches with the user's
+// visibility, as on SQLite; {USER} is the login, not the role the session set up enabled.
 TEST_F(PgStandIn, AssetListReadsBothBranchesWithTheUsersVisibility) {
     seedRows();
     auto c = open();
-    QString sql = assets::TF_Bem::AssetListSql();
-    sql.replace(QStringLiteral("{USER}"), QStringLiteral("UPPER(SESSION_USER)"));
+    const QString sql = assets::TF_Bem::AssetListSql();
     const struct {
         double company;
         const char* ativos;

@@ -38,7 +38,7 @@ const ExpandCase expandCases[] = {
      "SELECT NEXTVAL('veldo_fis.sq_bem#2') FROM DUAL", "SELECT nextval('veldo_fis.sq_bem#2') FROM DUAL"},
     {"SELECT {SYSDATE} AGORA, {User} USUARIO FROM DUAL", "SELECT SYSDATE AGORA, USER USUARIO FROM DUAL",
      "SELECT datetime('now','localtime') AGORA, USER() USUARIO FROM DUAL",
-     "SELECT LOCALTIMESTAMP(0) AGORA, UPPER(CURRENT_USER) USUARIO FROM DUAL"},
+     "SELECT LOCALTIMESTAMP(0) AGORA, UPPER(SESSION_USER) USUARIO FROM DUAL"},
     {"{CALL VELDO.PKG_VELDO.SET_EMPRESA(:empresa)}", "BEGIN VELDO.PKG_VELDO.SET_EMPRESA(:empresa); END;",
      "SELECT \"VELDO.PKG_VELDO.SET_EMPRESA\"(:empresa)", "SELECT VELDO.PKG_VELDO__SET_EMPRESA(:empresa)"},
     {"{CALL VELDO.SET_NLS_PARAMETERS}", "BEGIN VELDO.SET_NLS_PARAMETERS; END;",
@@ -64,10 +64,10 @@ const ExpandCase expandCases[] = {
      "SELECT * FROM (SELECT 1 X FROM DUAL)", "SELECT * FROM (SELECT 1 X FROM DUAL) DT "},
     {"WHERE B.DATA <= {ENDOFDAY :DATA_FINAL}", "WHERE B.DATA <= :DATA_FINAL + 0.99999",
      "WHERE B.DATA <= datetime(:DATA_FINAL, '+86399 seconds')",
-     "WHERE B.DATA <= (:DATA_FINAL + interval '86399 seconds')"},
+     "WHERE B.DATA <= (CAST(:DATA_FINAL AS TIMESTAMP) + interval '86399 seconds')"},
     {"WHERE B.DATA <= {ENDOFDAY TRUNC({SYSDATE})}", "WHERE B.DATA <= TRUNC(SYSDATE) + 0.99999",
      "WHERE B.DATA <= datetime(TRUNC(datetime('now','localtime')), '+86399 seconds')",
-     "WHERE B.DATA <= (TRUNC(LOCALTIMESTAMP(0)) + interval '86399 seconds')"},
+     "WHERE B.DATA <= (CAST(TRUNC(LOCALTIMESTAMP(0)) AS TIMESTAMP) + interval '86399 seconds')"},
 
     // Routine calls written directly in the statement.
     {"select veldo.primeiro_dia_mes(:data) primeiro_dia_mes from veldo.config_veldo",
