@@ -382,8 +382,8 @@ TF_Bem::TF_Bem(QWidget* parent)
         Main_CDSAfterScroll();
         AvisaSemParametros();
     };
+    // Replaces the base's handler: its button update, then the write-off cancelling button.
     Main_CDS.AfterClose = [this](DataSet&) {
-        // A closed list (the filter panel's clear) has nothing to change, delete or print.
         AtualizaBotoes();
         Main_CDSAfterScroll();
     };

@@ -65,6 +65,8 @@ TCF_EntryGrid7::TCF_EntryGrid7(QWidget* parent)
     Main_CDS.AfterOpen = [this](DataSet&) { AtualizaBotoes(); };
     Main_CDS.AfterPost = [this](DataSet&) { AtualizaBotoes(); };
     Main_CDS.AfterDelete = [this](DataSet&) { AtualizaBotoes(); };
+    // A closed list (the filter panel's clear) has nothing to change, delete or print.
+    Main_CDS.AfterClose = [this](DataSet&) { AtualizaBotoes(); };
     Main_CDS.OnReconcileError = [this](ClientDataSet& ds, const DatabaseError& e, UpdateKind k) {
         return Main_CDSReconcileError(ds, e, k);
     };
