@@ -82,6 +82,10 @@ public:
     // Whether a failed statement spoils the open transaction (PostgreSQL); then the data layer
     // wraps each row of an apply in a savepoint so the other rows can still be written.
     virtual bool errorAbortsTransaction() const = 0;
+    // Hands every statement the engine is asked to run, as sent, to trace (an SQL monitor);
+    // an empty function stops it. Each run of a prepared statement counts.
+    using Trace = std::function<void(const QString& engineSql)>;
+    virtual void setTrace(Trace trace) = 0;
     // The engine's own handle (sqlite3*, PGconn*), for code that registers routines on it.
     virtual void* nativeHandle() const = 0;
 };

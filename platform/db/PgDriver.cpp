@@ -174,6 +174,7 @@ struct PgSession {
     quint64 statements = 0;           // numbers the names of prepared statements
     std::vector<QByteArray> unused;   // prepared statements to deallocate
     QHash<Oid, TableInfo> tables;
+    DriverConnection::Trace trace;
 
     ~PgSession() {
         if (conn) PQfinish(conn);
@@ -210,6 +211,7 @@ struct PgSession {
     // Runs text without parameters; throws on failure.
     Result run(const QByteArray& sql) {
         idle();
+        if (trace) trace(QString::fromUtf8(sql));
         Result r(PQexec(live(), sql.constData()));
         const ExecStatusType st = r ? PQresultStatus(r.get()) : PGRES_FATAL_ERROR;
         if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK && st != PGRES_EMPTY_QUERY)
@@ -466,6 +468,7 @@ private:
     void send() {
         PGconn* c = s_->live();
         s_->idle();
+        if (s_->trace) s_->trace(sql_);
         const size_t n = params_.size();
         std::vector<const char*> values(n);
         std::vector<int> lengths(n), formats(n);
@@ -679,6 +682,9 @@ Described PgSession::describe(const QByteArray& name, const QString& sql,
         info.table = t->name;
         info.origin = col->first;
         info.declaredType = col->second;
+        // A text column of a table is a long text, as a CLOB is on the other engines; a text the
+        // statement computes stays a plain string.
+        if (PQftype(d.get(), i) == kText) info.type = FieldType::Memo;
     }
     return out;
 }
@@ -795,6 +801,11 @@ std::unique_ptr<Statement> PgConnection::prepare(const QString& engineSql) {
     QByteArray name = "pat_" + QByteArray::number(++session_->statements);
     Described d = session_->prepare(name, engineSql);
     return std::make_unique<PgStatement>(session_, std::move(name), engineSql, std::move(d));
+}
+
+void PgConnection::setTrace(Trace trace) {
+    if (!session_) throw DatabaseError(QStringLiteral("Conexão com o banco de dados não está aberta"));
+    session_->trace = std::move(trace);
 }
 
 void PgConnection::exec(const QString& engineSql) {

@@ -43,6 +43,7 @@ public:
     void rollback() override;
     bool errorAbortsTransaction() const override { return true; }
     void* nativeHandle() const override;
+    void setTrace(Trace trace) override;
 
 private:
     std::shared_ptr<PgSession> session_;

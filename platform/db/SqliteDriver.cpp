@@ -231,6 +231,23 @@ std::unique_ptr<Statement> SqliteConnection::prepare(const QString& engineSql) {
     return std::make_unique<SqliteStatement>(db_, st);
 }
 
+void SqliteConnection::setTrace(Trace trace) {
+    trace_ = std::move(trace);
+    if (!db_) return;
+    if (!trace_) {
+        sqlite3_trace_v2(db_, 0, nullptr, nullptr);
+        return;
+    }
+    sqlite3_trace_v2(
+        db_, SQLITE_TRACE_STMT,
+        [](unsigned, void* ctx, void* p, void*) {
+            auto* self = static_cast<SqliteConnection*>(ctx);
+            if (self->trace_) self->trace_(QString::fromUtf8(sqlite3_sql(static_cast<sqlite3_stmt*>(p))));
+            return 0;
+        },
+        this);
+}
+
 void SqliteConnection::exec(const QString& engineSql) {
     if (!db_) throw DatabaseError(QStringLiteral("Conexão com o banco de dados não está aberta"));
     char* err = nullptr;

@@ -25,12 +25,14 @@ public:
     void rollback() override;
     bool errorAbortsTransaction() const override { return false; }
     void* nativeHandle() const override { return db_; }
+    void setTrace(Trace trace) override;
     const QString& userName() const { return userName_; }
 
 private:
     sqlite3* db_ = nullptr;
     QString userName_;
     QByteArray userNameUtf8_;
+    Trace trace_;
 };
 
 } // namespace platform::db

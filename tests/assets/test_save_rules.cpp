@@ -653,7 +653,7 @@ TEST_F(SaveRules, TwoUsersSavingOneAssetReachTheUpdateErrorDialog) {
 
     // Meanwhile another user stores a description and a serial number.
     {
-        auto outro = testdb::openSqlite(dir.path(), QStringLiteral("OUTRO"));
+        auto outro = testdb::openDb(dir.path(), QStringLiteral("OUTRO"));
         testdb::exec(*outro, QStringLiteral("UPDATE VELDO_FIS.BEM SET DESCRICAO = 'A DO OUTRO', "
                                             "NUMERO_SERIE = 'S-OUTRO' WHERE ID_BEM = %1")
                                  .arg(id));

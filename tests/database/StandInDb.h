@@ -1,6 +1,7 @@
 #pragma once
-// A stand-in folder per test, copied from one built once per program (building costs far more
-// than copying nine small files), and a small coherent set of rows for the statements to read.
+// A stand-in per test, copied from one built once per program (building costs far more than
+// copying): a folder of files on SQLite, a database made from a template on PostgreSQL. And a
+// small coherent set of rows for the statements to read.
 #include "database/StandIn.h"
 #include "support/DbFixture.h"
 
@@ -20,14 +21,35 @@ protected:
         Q_UNUSED(built);
         return dir.path();
     }
+    static QString templateDatabase() {
+        return pgTemplate(QStringLiteral("standin"),
+                          [](const QString& text) { database::createStandIn(text, kPassword); });
+    }
     void SetUp() override {
+        if (onPostgres()) {
+            location = newPgDatabase(templateDatabase());
+            return;
+        }
+        location = dir.path();
         const QDir from(templateFolder());
         for (const QString& f : from.entryList({QStringLiteral("*.sqlite")}, QDir::Files))
             ASSERT_TRUE(QFile::copy(from.filePath(f), dir.filePath(f)));
     }
+    // Connected as the module connects: on the server, the user's login with the module's role
+    // enabled (without it the login has no rights on the owners' tables).
     std::unique_ptr<Connection> open(const QString& user = QStringLiteral("tester")) {
-        return openSqlite(dir.path(), user);
+        if (!onPostgres()) return openDb(location, user);
+        ensurePgLogin(user);
+        auto c = std::make_unique<Connection>();
+        c->DatabaseName = location;
+        c->UserName = user;
+        c->Open();
+        const auto role = c->dialect().enableRole(QStringLiteral("VELDO_USER"), kPassword);
+        c->ExecSQL(role.sql, role.params);
+        return c;
     }
+    // The folder on SQLite, the connection text on PostgreSQL.
+    QString location;
     QTemporaryDir dir;
 };
 

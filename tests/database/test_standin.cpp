@@ -68,7 +68,7 @@ TEST_F(StandInDb, RebuildingKeepsRowsAndAddsColumnsAnOlderSchemaLacked) {
 // when its file is opened alone.
 TEST_F(StandInDb, ViewsAndTriggersUseOnlyTheirOwnFile) {
     for (const QString& owner : database::owners()) {
-        auto c = openSqlite(QDir(dir.path()).filePath(owner + QStringLiteral(".sqlite")));
+        auto c = openDb(QDir(dir.path()).filePath(owner + QStringLiteral(".sqlite")));
         const QStringList views =
             column(*c, QStringLiteral("SELECT name FROM sqlite_schema WHERE type = 'view'"));
         for (const QString& v : views)

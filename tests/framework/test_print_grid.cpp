@@ -71,7 +71,7 @@ const QString kA4Landscape = QStringLiteral("842 x 595 pts (A4)");
 // An asset list as the module's lists are: a grid with a hidden situation column on a client
 // data set. generated > 0 adds that many plain rows after the hand-written ones (codes 1001…).
 struct Report {
-    std::unique_ptr<Connection> db = openSqlite();
+    std::unique_ptr<Connection> db = openDb();
     Chain ch{*db, QStringLiteral("SELECT ID, CODIGO, DESCRICAO, PLACA, VALOR, DATA_AQUISICAO, SITUACAO"
                                  " FROM BEM_TESTE ORDER BY ID")};
     DataSource source{&ch.cds};

@@ -21,12 +21,12 @@ struct Conflict {
     std::unique_ptr<Chain> ch;
     Conflict() {
         const QString path = dir.filePath(QStringLiteral("shared.sqlite"));
-        mine = openSqlite(path);
+        mine = openDb(path);
         exec(*mine,
              QStringLiteral(
                  "CREATE TABLE PESSOA (ID NUMBER PRIMARY KEY, NOME VARCHAR2(40) NOT NULL, VALOR NUMBER)"));
         exec(*mine, QStringLiteral("INSERT INTO PESSOA VALUES (1, 'ANA', 10), (2, 'BRUNO', 20)"));
-        other = openSqlite(path);
+        other = openDb(path);
         ch = std::make_unique<Chain>(*mine, QStringLiteral("SELECT ID, NOME, VALOR FROM PESSOA ORDER BY ID"));
         ch->provider.updateMode = UpdateMode::WhereAll;
         ch->query.AfterOpen = [](DataSet& ds) {

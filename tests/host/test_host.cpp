@@ -237,19 +237,19 @@ TEST(HostProgram, DemoIsBuiltOnceAndReusedUntilAnotherIsAsked) {
     };
     const QString marked = QStringLiteral("DIGITADO PELO USUÁRIO");
     const auto typeSomething = [&] {
-        auto c = testdb::openSqlite(data, QStringLiteral("DEMO"));
+        auto c = testdb::openDb(data, QStringLiteral("DEMO"));
         exec(*c, QStringLiteral("UPDATE VELDO_FIS.BEM SET DESCRICAO = '%1' WHERE ID_BEM ="
                                 " (SELECT MIN(ID_BEM) FROM VELDO_FIS.BEM)")
                      .arg(marked));
     };
     const auto kept = [&] {
-        auto c = testdb::openSqlite(data, QStringLiteral("DEMO"));
+        auto c = testdb::openDb(data, QStringLiteral("DEMO"));
         return scalar(*c,
                       QStringLiteral("SELECT COUNT(*) FROM VELDO_FIS.BEM WHERE DESCRICAO = '%1'").arg(marked))
                    .toInt() == 1;
     };
     const auto assets = [&] {
-        auto c = testdb::openSqlite(data, QStringLiteral("DEMO"));
+        auto c = testdb::openDb(data, QStringLiteral("DEMO"));
         return scalar(*c, QStringLiteral("SELECT COUNT(*) FROM VELDO_FIS.BEM")).toInt();
     };
 

@@ -1,6 +1,6 @@
 #pragma once
-// A fresh stand-in database in a temporary folder, with the session library connected to it
-// through the real session set-up.
+// A fresh stand-in database (a temporary folder, or a database of the server on PostgreSQL),
+// with the session library connected to it through the real session set-up.
 #include "database/StandIn.h"
 #include "session/Settings.h"
 #include "session/U_Global_Library.h"
@@ -13,10 +13,19 @@ inline const QString kRolePassword = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ0
 class StandIn : public ::testing::Test {
 protected:
     QTemporaryDir dir;
+    // The folder on SQLite, the connection text on PostgreSQL.
+    QString location;
     void SetUp() override {
         qputenv("PATRIMONIO_ROLE_PASSWORD", kRolePassword.toUtf8());
         database::installRoutines();
-        database::createStandIn(dir.path(), kRolePassword);
+        if (onPostgres()) {
+            location = newPgDatabase(pgTemplate(QStringLiteral("standin"), [](const QString& text) {
+                database::createStandIn(text, kRolePassword);
+            }));
+        } else {
+            location = dir.path();
+            database::createStandIn(location, kRolePassword);
+        }
         session::Global_Library = new session::TGlobal_Library();
     }
     void TearDown() override {
@@ -28,7 +37,8 @@ protected:
     platform::db::Connection& connect(const QString& company = QStringLiteral("1"),
                                       const QString& user = QStringLiteral("DEMO")) {
         auto& c = session::Global_Library->DBXConnection;
-        c.DatabaseName = dir.path();
+        if (onPostgres()) ensurePgLogin(user);
+        c.DatabaseName = location;
         c.UserName = user;
         if (company.isNull())
             c.Params.remove(QStringLiteral("DEFAULT COMPANY"));

@@ -7,7 +7,7 @@ namespace {
 const QString kSelect = QStringLiteral("SELECT ID, NOME, VALOR, DATA FROM PESSOA ORDER BY ID");
 
 std::unique_ptr<Connection> peopleDb(const QString& path = QStringLiteral(":memory:")) {
-    auto c = openSqlite(path);
+    auto c = openDb(path);
     exec(*c, QStringLiteral(
                  "CREATE TABLE IF NOT EXISTS PESSOA (ID NUMBER PRIMARY KEY, NOME VARCHAR2(40) NOT NULL,"
                  " VALOR NUMBER(12,2), DATA DATE)"));
@@ -210,12 +210,13 @@ TEST(ClientDataSet, ApplyWritesOnlyTableColumnsByKey) {
 
     EXPECT_EQ(ch.cds.ApplyUpdates(0), 0);
     EXPECT_EQ(ch.cds.ChangeCount(), 0);
-    EXPECT_EQ(log.writes(),
-              (QStringList{
-                  QStringLiteral("UPDATE PESSOA SET \"VALOR\" = ?1 WHERE \"ID\" = ?2"),
-                  QStringLiteral("INSERT INTO PESSOA (\"ID\", \"NOME\", \"DATA\") VALUES (?1, ?2, ?3)"),
-                  QStringLiteral("DELETE FROM PESSOA WHERE \"ID\" = ?1"),
-              }));
+    EXPECT_EQ(
+        log.writes(),
+        sent(*c, QStringList{
+                     QStringLiteral("UPDATE PESSOA SET \"VALOR\" = ?1 WHERE \"ID\" = ?2"),
+                     QStringLiteral("INSERT INTO PESSOA (\"ID\", \"NOME\", \"DATA\") VALUES (?1, ?2, ?3)"),
+                     QStringLiteral("DELETE FROM PESSOA WHERE \"ID\" = ?1"),
+                 }));
     EXPECT_EQ(tableNames(*c), (QStringList{"ANA", "CAIO", "DÉBORA", "EDU"}));
     EXPECT_EQ(scalar(*c, QStringLiteral("SELECT VALOR FROM PESSOA WHERE ID = 1")).toDouble(), 11.5);
     EXPECT_EQ(scalar(*c, QStringLiteral("SELECT DATA FROM PESSOA WHERE ID = 5")).toDateTime(),
@@ -236,7 +237,8 @@ TEST(ClientDataSet, AllColumnsModeFindsTheRowByItsOldValues) {
     EXPECT_EQ(ch.cds.ApplyUpdates(-1), 0);
     ASSERT_EQ(log.writes().size(), 1);
     // ID is the key; NOME, VALOR, DATA lost in-where through SetFlagKey, so only the key is compared.
-    EXPECT_EQ(log.writes().first(), QStringLiteral("UPDATE PESSOA SET \"NOME\" = ?1 WHERE \"ID\" = ?2"));
+    EXPECT_EQ(log.writes().first(),
+              sent(*c, QStringLiteral("UPDATE PESSOA SET \"NOME\" = ?1 WHERE \"ID\" = ?2")));
 
     log.clear();
     Chain all(*c, kSelect);
@@ -251,8 +253,8 @@ TEST(ClientDataSet, AllColumnsModeFindsTheRowByItsOldValues) {
     all.cds.Post();
     EXPECT_EQ(all.cds.ApplyUpdates(-1), 0);
     EXPECT_EQ(log.writes().value(0),
-              QStringLiteral("UPDATE PESSOA SET \"VALOR\" = ?1 WHERE \"ID\" = ?2 AND \"NOME\" = ?3"
-                             " AND \"VALOR\" = ?4 AND \"DATA\" IS NULL"));
+              sent(*c, QStringLiteral("UPDATE PESSOA SET \"VALOR\" = ?1 WHERE \"ID\" = ?2 AND \"NOME\" = ?3"
+                                      " AND \"VALOR\" = ?4 AND \"DATA\" IS NULL")));
 }
 
 TEST(ClientDataSet, CancelUpdatesBringsBackEveryPendingChange) {

@@ -48,11 +48,11 @@ TEST(Connection, MissingFileIsNotCreatedUnlessAsked) {
 
 TEST(Connection, AfterConnectRunsOnEveryConnectAndItsFailureClosesTheConnection) {
     Connection c;
-    c.DatabaseName = QStringLiteral(":memory:");
+    c.DatabaseName = onPostgres() ? pgDatabaseFor(QStringLiteral(":memory:")) : QStringLiteral(":memory:");
     int runs = 0;
     c.AfterConnect = [&](Connection& conn) {
         ++runs;
-        conn.ExecSQL(QStringLiteral("CREATE TABLE T (ID NUMBER)"));
+        conn.ExecSQL(QStringLiteral("CREATE TEMPORARY TABLE T (ID INTEGER)"));
     };
     c.Open();
     c.Close();
@@ -65,13 +65,14 @@ TEST(Connection, AfterConnectRunsOnEveryConnectAndItsFailureClosesTheConnection)
         c.Open();
         FAIL();
     } catch (const DatabaseError& e) {
-        EXPECT_EQ(e.message(), QStringLiteral("no such table: NO_SUCH_TABLE"));
+        EXPECT_EQ(e.message(), onPostgres() ? QStringLiteral("relation \"no_such_table\" does not exist")
+                                            : QStringLiteral("no such table: NO_SUCH_TABLE"));
     }
     EXPECT_FALSE(c.Connected());
 }
 
 TEST(Connection, TransactionsCommitRollBackAndDoNotNest) {
-    auto c = openSqlite();
+    auto c = openDb();
     exec(*c, QStringLiteral("CREATE TABLE T (ID NUMBER)"));
     c->StartTransaction();
     EXPECT_THROW(c->StartTransaction(), DatabaseError);
@@ -91,13 +92,14 @@ TEST(Connection, TransactionsCommitRollBackAndDoNotNest) {
 }
 
 TEST(Connection, FolderDatabaseAttachesOneFilePerOwner) {
+    SKIP_ON_POSTGRES("a folder of files attached under their owners' names");
     QTemporaryDir dir;
     {
-        auto fis = openSqlite(dir.filePath(QStringLiteral("VELDO_FIS.sqlite")));
+        auto fis = openDb(dir.filePath(QStringLiteral("VELDO_FIS.sqlite")));
         exec(*fis, QStringLiteral("CREATE TABLE BEM (ID_BEM NUMBER PRIMARY KEY, DESCRICAO VARCHAR2(60))"));
         exec(*fis, QStringLiteral("INSERT INTO BEM VALUES (7, 'TRATOR')"));
     }
-    auto c = openSqlite(dir.path());
+    auto c = openDb(dir.path());
     EXPECT_EQ(scalar(*c, QStringLiteral("SELECT DESCRICAO FROM VELDO_FIS.BEM WHERE ID_BEM = 7")).toString(),
               QStringLiteral("TRATOR"));
     EXPECT_EQ(scalar(*c, QStringLiteral("SELECT {USER} FROM (SELECT 1)")).toString(),
@@ -105,7 +107,7 @@ TEST(Connection, FolderDatabaseAttachesOneFilePerOwner) {
 }
 
 TEST(Connection, TextAfterTheStatementIsRefusedNotDropped) {
-    auto c = openSqlite();
+    auto c = openDb();
     exec(*c, QStringLiteral("CREATE TABLE T (ID NUMBER)"));
     EXPECT_THROW(c->ExecSQL(QStringLiteral("INSERT INTO T VALUES (1); DROP TABLE T")), DatabaseError);
     EXPECT_EQ(scalar(*c, QStringLiteral("SELECT COUNT(*) FROM T")).toInt(), 0);

@@ -192,7 +192,7 @@ TEST_F(Pg, ColumnsAreTypedFromTheirDeclarations) {
         {"TZ", FieldType::DateTime, 0, QDateTime(QDate(2024, 6, 1), QTime(8, 30)), true},
         {"V", FieldType::String, 30, QStringLiteral("ação"), true},
         {"C", FieldType::String, 3, QStringLiteral("ABC"), true},
-        {"T", FieldType::String, 0, QStringLiteral("texto longo"), true},
+        {"T", FieldType::Memo, 0, QStringLiteral("texto longo"), true}, // a table's text is a long text
         {"B", FieldType::Blob, 0, QByteArray("\x00\xff\\x", 4), true},
         {"BO", FieldType::Integer, 0, qlonglong(1), true},
         {"DOBRO", FieldType::Float, 0, 2469.12, false},

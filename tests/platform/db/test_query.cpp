@@ -4,13 +4,13 @@ using namespace testdb;
 
 namespace {
 std::unique_ptr<Connection> assetDb() {
-    auto c = openSqlite();
+    auto c = openDb();
     exec(*c, QStringLiteral(
                  "CREATE TABLE BEM (ID_BEM NUMBER PRIMARY KEY, CODIGO NUMBER(6), TIPO NUMBER(2,0),"
                  " VALOR NUMBER(15,2), DESCRICAO VARCHAR2(60), OBS CLOB, DATA_AQUISICAO DATE, FOTO BLOB)"));
-    exec(*c,
-         QStringLiteral(
-             "INSERT INTO BEM VALUES (1, 101, 3, 1234.5, 'TRATOR', 'x', '2024-03-05 00:00:00', X'FFD8')"));
+    c->ExecSQL(QStringLiteral(
+                   "INSERT INTO BEM VALUES (1, 101, 3, 1234.5, 'TRATOR', 'x', '2024-03-05 00:00:00', :foto)"),
+               {{QStringLiteral("foto"), QByteArray("\xFF\xD8")}});
     exec(*c, QStringLiteral("INSERT INTO BEM VALUES (2, 102, NULL, NULL, NULL, NULL, NULL, NULL)"));
     return c;
 }
@@ -21,8 +21,11 @@ TEST(Query, FieldsFollowTheTypeMappingAndAreFoundWithoutRegardToCase) {
     Query q(c.get());
     q.SetSQL(QStringLiteral(
         "SELECT B.*, NVL_X, DATA_X, QTD FROM BEM B, (SELECT NULL NVL_X, '2024-01-31 10:20:30' DATA_X, "
-        "COUNT(*) QTD FROM BEM) ORDER BY ID_BEM"));
+        "COUNT(*) QTD FROM BEM) X ORDER BY ID_BEM"));
     q.Open();
+    // SQLite declares no type for an expression, so a value that reads as a date is one; on
+    // PostgreSQL an untyped literal is text.
+    const FieldType literal = onPostgres() ? FieldType::String : FieldType::DateTime;
     struct Expect {
         const char* name;
         FieldType type;
@@ -34,7 +37,7 @@ TEST(Query, FieldsFollowTheTypeMappingAndAreFoundWithoutRegardToCase) {
                   {"OBS", FieldType::Memo},
                   {"DATA_AQUISICAO", FieldType::DateTime},
                   {"FOTO", FieldType::Blob},
-                  {"DATA_X", FieldType::DateTime},
+                  {"DATA_X", literal},
                   {"QTD", FieldType::Float}};
     for (const Expect& e : expect) {
         SCOPED_TRACE(e.name);
@@ -45,8 +48,10 @@ TEST(Query, FieldsFollowTheTypeMappingAndAreFoundWithoutRegardToCase) {
     EXPECT_EQ(q.FieldByName(QStringLiteral("CODIGO"))->Value(), QVariant(qlonglong(101)));
     EXPECT_EQ(q.FieldByName(QStringLiteral("DATA_AQUISICAO"))->AsDateTime(),
               QDateTime(QDate(2024, 3, 5), QTime(0, 0)));
-    EXPECT_EQ(q.FieldByName(QStringLiteral("DATA_X"))->AsDateTime(),
-              QDateTime(QDate(2024, 1, 31), QTime(10, 20, 30)));
+    if (!onPostgres()) {
+        EXPECT_EQ(q.FieldByName(QStringLiteral("DATA_X"))->AsDateTime(),
+                  QDateTime(QDate(2024, 1, 31), QTime(10, 20, 30)));
+    }
     EXPECT_EQ(q.FieldByName(QStringLiteral("FOTO"))->AsBytes(), QByteArray("\xFF\xD8"));
     EXPECT_EQ(q.FieldByName(QStringLiteral("DESCRICAO"))->DisplayText(), QStringLiteral("TRATOR"));
     EXPECT_THROW(q.FieldByName(QStringLiteral("NAO_EXISTE")), DatabaseError);
@@ -72,7 +77,8 @@ TEST(Query, AColumnTheStatementCannotTypeTakesTheTypeTheFormDeclares) {
         if (declared) ch.query.SetFieldType(QStringLiteral("data_acumulada"), FieldType::DateTime);
         ch.cds.Open();
         const Field* f = ch.cds.FieldByName(QStringLiteral("DATA_ACUMULADA"));
-        EXPECT_EQ(f->DataType(), declared ? FieldType::DateTime : FieldType::String);
+        // PostgreSQL types the cast itself; SQLite cannot tell a type for it.
+        EXPECT_EQ(f->DataType(), declared || onPostgres() ? FieldType::DateTime : FieldType::String);
         // Declared a date, the field takes a date and gives it back as one.
         ch.cds.Edit();
         if (declared) {
@@ -110,7 +116,8 @@ TEST(Query, FailingStatementLeavesTheQueryClosedWithTheEnginesMessage) {
         q.Open();
         FAIL();
     } catch (const DatabaseError& e) {
-        EXPECT_EQ(e.message(), QStringLiteral("no such column: NAO_EXISTE"));
+        EXPECT_EQ(e.message(), onPostgres() ? QStringLiteral("column \"nao_existe\" does not exist")
+                                            : QStringLiteral("no such column: NAO_EXISTE"));
     }
     EXPECT_FALSE(q.Active());
     q.SetSQL(QStringLiteral("SELECT ID_BEM FROM BEM"));

@@ -10,11 +10,11 @@ struct TwoUsers {
     std::unique_ptr<Connection> mine, other;
     TwoUsers() {
         const QString path = dir.filePath(QStringLiteral("shared.sqlite"));
-        mine = openSqlite(path);
+        mine = openDb(path);
         exec(*mine, QStringLiteral("CREATE TABLE PESSOA (ID NUMBER PRIMARY KEY, NOME VARCHAR2(40) NOT NULL,"
                                    " VALOR NUMBER(12,2), DATA DATE)"));
         exec(*mine, QStringLiteral("INSERT INTO PESSOA VALUES (1, 'ANA', 10, NULL), (2, 'BRUNO', 20, NULL)"));
-        other = openSqlite(path);
+        other = openDb(path);
     }
 };
 
@@ -74,6 +74,7 @@ TEST(Reconcile, DatabaseRefusalsReachTheHandlerWithTheEnginesMessage) {
         std::function<void(Chain&)> change;
         UpdateKind kind;
         const char* message;
+        const char* pgMessage;
     } cases[] = {
         {"NULL into NOT NULL",
          [](Chain& ch) {
@@ -81,7 +82,9 @@ TEST(Reconcile, DatabaseRefusalsReachTheHandlerWithTheEnginesMessage) {
              ch.cds.FieldByName(QStringLiteral("ID"))->SetAsFloat(3);
              ch.cds.Post();
          },
-         UpdateKind::Insert, "NOT NULL constraint failed: PESSOA.NOME"},
+         UpdateKind::Insert, "NOT NULL constraint failed: PESSOA.NOME",
+         "null value in column \"nome\" of relation \"pessoa\" violates not-null constraint\n"
+         "Failing row contains (3, null, null, null)."},
         {"unique key clash",
          [](Chain& ch) {
              ch.cds.Append();
@@ -89,14 +92,15 @@ TEST(Reconcile, DatabaseRefusalsReachTheHandlerWithTheEnginesMessage) {
              ch.cds.FieldByName(QStringLiteral("NOME"))->SetAsString(QStringLiteral("OUTRO"));
              ch.cds.Post();
          },
-         UpdateKind::Insert, "UNIQUE constraint failed: PESSOA.ID"},
+         UpdateKind::Insert, "UNIQUE constraint failed: PESSOA.ID",
+         "duplicate key value violates unique constraint \"pessoa_pkey\"\nKey (id)=(2) already exists."},
         {"missing table",
          [](Chain& ch) {
              ch.provider.UpdateTable = QStringLiteral("PESSOA_ANTIGA");
              ch.cds.Last();
              ch.cds.Delete();
          },
-         UpdateKind::Delete, "no such table: PESSOA_ANTIGA"},
+         UpdateKind::Delete, "no such table: PESSOA_ANTIGA", "relation \"pessoa_antiga\" does not exist"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -112,7 +116,7 @@ TEST(Reconcile, DatabaseRefusalsReachTheHandlerWithTheEnginesMessage) {
         EXPECT_EQ(ch.cds.ApplyUpdates(-1), 1);
         ASSERT_EQ(seen.size(), 1u);
         EXPECT_EQ(seen[0].first, c.kind);
-        EXPECT_EQ(seen[0].second, QString::fromUtf8(c.message));
+        EXPECT_EQ(seen[0].second, QString::fromUtf8(onPostgres() ? c.pgMessage : c.message));
         EXPECT_EQ(ch.cds.ChangeCount(), 1) << "the refused row stays pending";
         EXPECT_EQ(scalar(*u.other, QStringLiteral("SELECT COUNT(*) FROM PESSOA")).toInt(), 2);
     }
@@ -197,9 +201,11 @@ TEST(Reconcile, MergeKeepsMyChangeOverTheOtherUsersValuesAndRefreshTakesTheirs) 
             action == ReconcileAction::Merge ? QStringLiteral("ANA PAULA") : QStringLiteral("ANA");
         EXPECT_EQ(ch.cds.FieldByName(QStringLiteral("NOME"))->AsString(), expectNome);
         EXPECT_EQ(ch.cds.FieldByName(QStringLiteral("VALOR"))->AsFloat(), 15.0);
-        EXPECT_EQ(scalar(*u.other, QStringLiteral("SELECT NOME || '/' || VALOR FROM PESSOA WHERE ID = 1"))
-                      .toString(),
-                  expectNome + QStringLiteral("/15"));
+        EXPECT_EQ(
+            scalar(*u.other,
+                   QStringLiteral("SELECT NOME || '/' || CAST(VALOR AS INTEGER) FROM PESSOA WHERE ID = 1"))
+                .toString(),
+            expectNome + QStringLiteral("/15"));
     }
 }
 
@@ -239,9 +245,11 @@ TEST(Reconcile, KeyOnlyUpdatesCanRefuseToOverwriteAnotherUsersValue) {
         ch.cds.OnReconcileError = skipNoting(seen);
         EXPECT_EQ(ch.cds.ApplyUpdates(-1), c.refused);
         EXPECT_EQ(ch.cds.ChangeCount(), c.refused) << "a refused row stays pending";
-        EXPECT_EQ(scalar(*u.other, QStringLiteral("SELECT NOME || '/' || VALOR FROM PESSOA WHERE ID = 1"))
-                      .toString(),
-                  QString::fromUtf8(c.stored));
+        EXPECT_EQ(
+            scalar(*u.other,
+                   QStringLiteral("SELECT NOME || '/' || CAST(VALOR AS INTEGER) FROM PESSOA WHERE ID = 1"))
+                .toString(),
+            QString::fromUtf8(c.stored));
         if (!c.refused) continue;
         ASSERT_EQ(seen.size(), 1u);
         EXPECT_EQ(seen[0].message, QStringLiteral("O registro foi alterado ou excluído por outro usuário"));
@@ -253,8 +261,10 @@ TEST(Reconcile, KeyOnlyUpdatesCanRefuseToOverwriteAnotherUsersValue) {
         };
         EXPECT_EQ(ch.cds.ApplyUpdates(-1), 1) << "refused once, then sent again merged";
         EXPECT_EQ(ch.cds.ChangeCount(), 0);
-        EXPECT_EQ(scalar(*u.other, QStringLiteral("SELECT NOME || '/' || VALOR FROM PESSOA WHERE ID = 1"))
-                      .toString(),
-                  QStringLiteral("ANA PAULA/15"));
+        EXPECT_EQ(
+            scalar(*u.other,
+                   QStringLiteral("SELECT NOME || '/' || CAST(VALOR AS INTEGER) FROM PESSOA WHERE ID = 1"))
+                .toString(),
+            QStringLiteral("ANA PAULA/15"));
     }
 }

@@ -6,7 +6,7 @@ using namespace testdb;
 namespace {
 
 std::unique_ptr<Connection> citiesDb() {
-    auto c = openSqlite();
+    auto c = openDb();
     exec(*c, QStringLiteral("CREATE TABLE CIDADE (ID NUMBER PRIMARY KEY, NOME VARCHAR2(40), UF VARCHAR2(2),"
                             " HABITANTES NUMBER, FUNDACAO DATE)"));
     exec(*c, QStringLiteral("INSERT INTO CIDADE VALUES"

@@ -21,7 +21,7 @@ namespace {
 
 // One asset row, read as every list of the module reads its rows.
 struct AssetDb {
-    std::unique_ptr<Connection> conn = openSqlite();
+    std::unique_ptr<Connection> conn = openDb();
     std::unique_ptr<Chain> chain;
     DataSource source;
 

@@ -21,7 +21,7 @@ const QString kSelect = QStringLiteral(
     "SELECT ID, CODIGO, DESCRICAO, VALOR, DATA_AQUISICAO, SITUACAO FROM BEM_TESTE ORDER BY ID");
 
 std::unique_ptr<Connection> assetsDb(int generated = 0) {
-    auto c = openSqlite();
+    auto c = openDb();
     exec(*c, QStringLiteral("CREATE TABLE BEM_TESTE (ID NUMBER PRIMARY KEY, CODIGO NUMBER(8),"
                             " DESCRICAO VARCHAR2(40), VALOR NUMBER(12,3), DATA_AQUISICAO DATE,"
                             " SITUACAO VARCHAR2(10))"));

@@ -1,0 +1,129 @@
+#include "support/Engines.h"
+
+#include "platform/db/Connection.h"
+#include "platform/db/Query.h"
+
+#include <QCoreApplication>
+#include <QStringList>
+#include <cstdio>
+#include <map>
+#include <memory>
+
+using namespace platform::db;
+
+namespace testdb {
+
+namespace {
+
+struct Server {
+    std::unique_ptr<Connection> admin;
+    QStringList perTest;                  // dropped at the end of each test
+    std::map<QString, QString> templates; // name -> database, dropped at exit
+    int counter = 0;
+
+    Connection& connection() {
+        if (!admin) {
+            admin = std::make_unique<Connection>();
+            admin->DatabaseName = pgServerText();
+            admin->Open();
+            admin->driver().exec(QStringLiteral("SET client_min_messages = warning"));
+        }
+        return *admin;
+    }
+    QString newName() {
+        return QStringLiteral("pt_%1_%2").arg(QCoreApplication::applicationPid()).arg(++counter);
+    }
+    ~Server() {
+        if (!admin || !admin->Connected()) return;
+        for (const auto& t : templates)
+            admin->driver().exec(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(t.second));
+    }
+};
+
+Server& server() {
+    static Server s;
+    return s;
+}
+
+QString textFor(const QString& database) {
+    return pgServerText() + QStringLiteral(" dbname=") + database;
+}
+
+} // namespace
+
+Engine engineUnderTest() {
+    static const Engine e = qEnvironmentVariable("PATRIMONIO_TEST_ENGINE")
+                                        .compare(QStringLiteral("postgresql"), Qt::CaseInsensitive) == 0
+                                ? Engine::PostgreSQL
+                                : Engine::SQLite;
+    return e;
+}
+
+bool engineAvailable() {
+    if (!onPostgres() || !pgServerText().isEmpty()) return true;
+    std::fprintf(stderr, "PATRIMONIO_PG not set: no PostgreSQL server to run these tests on; skipped\n");
+    return false;
+}
+
+QString pgServerText() {
+    return qEnvironmentVariable("PATRIMONIO_PG");
+}
+
+QString newPgDatabase(const QString& templateName) {
+    Server& s = server();
+    const QString name = s.newName();
+    s.connection().driver().exec(
+        templateName.isEmpty()
+            ? QStringLiteral("CREATE DATABASE %1").arg(name)
+            : QStringLiteral("CREATE DATABASE %1 TEMPLATE %2 STRATEGY FILE_COPY").arg(name, templateName));
+    s.perTest << name;
+    // A copy takes the template's objects but not the settings the database was given (the
+    // stand-in's search path among them).
+    if (!templateName.isEmpty()) {
+        Query q(&s.connection());
+        q.SetSQL(QStringLiteral("SELECT UNNEST(S.SETCONFIG) FROM PG_DB_ROLE_SETTING S"
+                                " JOIN PG_DATABASE D ON D.OID = S.SETDATABASE"
+                                " WHERE D.DATNAME = :name AND S.SETROLE = 0"));
+        q.ParamByName(QStringLiteral("name")).SetAsString(templateName);
+        QStringList settings;
+        for (q.Open(); !q.Eof(); q.Next())
+            settings << q.Fields(0)->AsString();
+        q.Close();
+        for (const QString& setting : std::as_const(settings)) {
+            const qsizetype eq = setting.indexOf(u'=');
+            s.connection().driver().exec(QStringLiteral("ALTER DATABASE %1 SET %2 = %3")
+                                             .arg(name, setting.left(eq), setting.mid(eq + 1)));
+        }
+    }
+    return textFor(name);
+}
+
+QString pgTemplate(const QString& name, const std::function<void(const QString&)>& builder) {
+    Server& s = server();
+    auto it = s.templates.find(name);
+    if (it != s.templates.end()) return it->second;
+    const QString database = s.newName() + QStringLiteral("_") + name;
+    s.connection().driver().exec(QStringLiteral("CREATE DATABASE %1").arg(database));
+    s.templates[name] = database;
+    builder(textFor(database));
+    return database;
+}
+
+void ensurePgLogin(const QString& user) {
+    const QString role = user == user.toUpper() ? user.toLower() : user;
+    // Another program of the same run may create it at the same moment.
+    server().connection().driver().exec(
+        QStringLiteral("DO $$ BEGIN IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = '%1')"
+                       " THEN CREATE ROLE \"%1\" LOGIN; END IF;"
+                       " EXCEPTION WHEN duplicate_object OR unique_violation THEN NULL; END $$")
+            .arg(role));
+}
+
+void dropTestDatabases() {
+    Server& s = server();
+    for (const QString& name : std::as_const(s.perTest))
+        s.connection().driver().exec(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(name));
+    s.perTest.clear();
+}
+
+} // namespace testdb

@@ -1,0 +1,45 @@
+#pragma once
+// Which engine a test program runs its data tests on, and the throw-away databases it makes there.
+// Every program whose tests touch data is registered twice with ctest: once as it stands (SQLite)
+// and once with PATRIMONIO_TEST_ENGINE=postgresql, on the server PATRIMONIO_PG names. The tests
+// themselves are written once; what differs is asked of this unit, in the manner of Qt's own SQL
+// tests asking their database helpers for type names.
+#include "platform/db/Dialect.h"
+
+#include <QString>
+#include <functional>
+#include <gtest/gtest.h>
+
+namespace testdb {
+
+platform::db::Engine engineUnderTest();
+inline bool onPostgres() {
+    return engineUnderTest() == platform::db::Engine::PostgreSQL;
+}
+// The run of a PostgreSQL program without a server to run on skips with this exit code.
+constexpr int kSkipExitCode = 77;
+// False, with a line saying why, when the program is asked to run on PostgreSQL and no server is
+// named.
+bool engineAvailable();
+
+// A fresh empty PostgreSQL database, dropped when the running test ends; returns the connection
+// text that opens it. With templateName, a copy of that database.
+QString newPgDatabase(const QString& templateName = {});
+// A database that lives until the program ends (a template the tests copy). builder fills it
+// given its connection text; it is built once per name per program.
+QString pgTemplate(const QString& name, const std::function<void(const QString&)>& builder);
+// The connection text of the server's own maintenance database, as its superuser.
+QString pgServerText();
+// Creates the login role a test connects as (roles belong to the whole server), without rights.
+void ensurePgLogin(const QString& user);
+
+// Drops what newPgDatabase made for the test that just ended.
+void dropTestDatabases();
+
+} // namespace testdb
+
+// A test that exercises what one engine alone has (SQLite's file locks, its trace) says so.
+#define SKIP_ON_POSTGRES(why)                                                                                \
+    do {                                                                                                     \
+        if (::testdb::onPostgres()) GTEST_SKIP() << "SQLite only: " << why;                                  \
+    } while (0)
