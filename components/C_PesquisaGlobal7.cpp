@@ -51,10 +51,9 @@ TPredicado TF_PesquisaBase::Predicado(const QString& operador, const QString& va
     return {op + u' ' + p, v};
 }
 
-QString TF_PesquisaBase::aspas(const QString& name) {
-    QString n = name;
-    n.replace(u'"', QStringLiteral("\"\""));
-    return u'"' + n + u'"';
+QString TF_PesquisaBase::aspas(const QString& name) const {
+    if (Q_Pesquisa->connection()) return Q_Pesquisa->connection()->dialect().quoteName(name);
+    return platform::db::Dialect().quoteName(name);
 }
 
 TF_PesquisaBase::TF_PesquisaBase(QWidget* parent) : TCF_Dialog_Form7(parent) {
@@ -227,7 +226,7 @@ void TF_PesquisaBase::setLines(const QStringList& lines) {
     Q_Pesquisa->SetSQL(lines_.join(u'\n'));
 }
 
-QStringList TF_PesquisaBase::textoPesquisa(const QString& sql, const QString& orderField) {
+QStringList TF_PesquisaBase::textoPesquisa(const QString& sql, const QString& orderField) const {
     // PostgreSQL wants the derived table named; the other engines read this line as ")".
     QStringList l{QStringLiteral("SELECT * FROM ("), sql, QStringLiteral("){ALIAS PESQUISA}"), kMarcaWhere,
                   kMarcaOrderBy};

@@ -88,7 +88,7 @@ protected:
     void setLines(const QStringList& lines);
     // The query text of the global dialog and of packet mode: the caller's SELECT inside a
     // derived table, the two markers, the initial order.
-    static QStringList textoPesquisa(const QString& sql, const QString& orderField);
+    QStringList textoPesquisa(const QString& sql, const QString& orderField) const;
     // The last entry containing marker; -1 when none does.
     int marca(const QString& marker) const;
     // Rewrites the block after the WHERE marker with the search on column (a name from the
@@ -103,7 +103,8 @@ protected:
     void abre();
     // The field combo, the operator and the panel set up by Open for the given style.
     void preparaEstilo(pgStyle style, const QStringList& campos, int defaultField, int defaultOperator);
-    static QString aspas(const QString& name);
+    // A column of the list as its engine names it, quoted for the statement text.
+    QString aspas(const QString& name) const;
 
     QLabel* Label1;
     QLabel* Label2;

@@ -21,10 +21,6 @@ using namespace platform::ui;
 
 namespace {
 
-QString quotedName(QString name) {
-    return u'"' + name.replace(u'"', QStringLiteral("\"\"")) + u'"';
-}
-
 bool endsParamName(QChar c) {
     return c == u'\r' || c == u'\n' || c == u' ' || c == u'\t' || c == u')' || c == u',';
 }
@@ -218,7 +214,9 @@ void TTarvossa::lookupInDatabase() {
             campo.Clear();
         }
     }
-    q.SetSQL(select + QStringLiteral("WHERE ") + quotedName(column) + QStringLiteral(" = :campo "));
+    // The column as the engine named it (PostgreSQL keeps unquoted names in lower case).
+    q.SetSQL(select + QStringLiteral("WHERE ") + connection_->dialect().quoteName(column) +
+             QStringLiteral(" = :campo "));
     bindTextParams(q.SQL(), bindInto);
     q.ParamByName(campo.Name()) = campo;
     q.Open();

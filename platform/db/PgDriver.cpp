@@ -774,6 +774,7 @@ void PgConnection::open(const ConnectParams& p) {
     PQsetNoticeProcessor(
         c, [](void*, const char*) {}, nullptr);
     s->conn = c;
+    s->trace = trace_;
     // Dates as text the data layer reads, doubles that read back exactly, bytea in hex.
     s->run("SET DateStyle = 'ISO, YMD'; SET extra_float_digits = 3; SET bytea_output = 'hex'");
     session_ = std::move(s);
@@ -804,8 +805,8 @@ std::unique_ptr<Statement> PgConnection::prepare(const QString& engineSql) {
 }
 
 void PgConnection::setTrace(Trace trace) {
-    if (!session_) throw DatabaseError(QStringLiteral("Conexão com o banco de dados não está aberta"));
-    session_->trace = std::move(trace);
+    trace_ = std::move(trace);
+    if (session_) session_->trace = trace_;
 }
 
 void PgConnection::exec(const QString& engineSql) {

@@ -47,6 +47,7 @@ public:
 
 private:
     std::shared_ptr<PgSession> session_;
+    Trace trace_; // kept for the sessions opened after it was set
 };
 
 } // namespace platform::db

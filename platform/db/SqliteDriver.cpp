@@ -168,6 +168,7 @@ void SqliteConnection::open(const ConnectParams& p) {
         throw DatabaseError(msg + QStringLiteral(": ") + mainFile, rc);
     }
     db_ = db;
+    if (trace_) setTrace(Trace(trace_));
     userName_ = p.userName;
     userNameUtf8_ = p.userName.toUpper().toUtf8();
     try {

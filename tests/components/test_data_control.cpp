@@ -136,13 +136,18 @@ protected:
         Connection& c = connect();
         exec(c, QStringLiteral(
                     "CREATE TABLE VELDO_MAN.DC_GRUPO (ID INTEGER PRIMARY KEY, NOME TEXT, SIGLA TEXT)"));
+        // SQLite names the referenced table without its owner: it must live in the same file.
+        const QString grupo =
+            onPostgres() ? QStringLiteral("VELDO_MAN.DC_GRUPO") : QStringLiteral("DC_GRUPO");
         exec(c, QStringLiteral("CREATE TABLE VELDO_MAN.DC_ITEM (ID INTEGER PRIMARY KEY, "
-                               "ID_GRUPO INTEGER REFERENCES DC_GRUPO (ID))"));
+                               "ID_GRUPO INTEGER REFERENCES %1 (ID))")
+                    .arg(grupo));
         exec(c, QStringLiteral("INSERT INTO VELDO_MAN.DC_GRUPO VALUES (1, 'FERRAMENTAS', 'FER'), "
                                "(2, 'LUBRIFICANTES', 'LUB'), (3, 'PEÇAS', 'PEC')"));
         // Checked only when the transaction commits.
         exec(c, QStringLiteral("CREATE TABLE VELDO_MAN.DC_ITEM_ADIADO (ID INTEGER PRIMARY KEY, "
-                               "ID_GRUPO INTEGER REFERENCES DC_GRUPO (ID) DEFERRABLE INITIALLY DEFERRED)"));
+                               "ID_GRUPO INTEGER REFERENCES %1 (ID) DEFERRABLE INITIALLY DEFERRED)")
+                    .arg(grupo));
         exec(c, QStringLiteral("INSERT INTO VELDO_MAN.DC_ITEM VALUES (10, 2)"));
         exec(c, QStringLiteral("INSERT INTO VELDO_MAN.DC_ITEM_ADIADO VALUES (20, 3)"));
         form = std::make_unique<GrupoForm>(c);

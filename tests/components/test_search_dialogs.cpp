@@ -74,9 +74,11 @@ TEST_F(Search, GlobalOpenBuildsTheMarkedTextAndThePanel) {
         QTest::keyClick(d.Word_Search, Qt::Key_Escape);
         return 0;
     });
+    // The row's address is ROWID on Oracle and SQLite; PostgreSQL calls it CTID.
     const QString sql =
-        QStringLiteral("SELECT ROWID \"ROWID\", DESCRICAO \"Descrição\", CODIGO_FERRAMENTA \"Código\" "
-                       "FROM VELDO_MAN.FERRAMENTA");
+        QStringLiteral("SELECT %1 \"ROWID\", DESCRICAO \"Descrição\", CODIGO_FERRAMENTA \"Código\" "
+                       "FROM VELDO_MAN.FERRAMENTA")
+            .arg(onPostgres() ? u"CTID" : u"ROWID");
     const QVariant r = d.Open(sql, 3, 2, 3, pgWordSearch, QStringLiteral(" Código "));
     EXPECT_FALSE(r.isValid()) << "Esc returns Null";
     EXPECT_EQ(lines,
@@ -234,7 +236,7 @@ TEST_F(Search, AFailingSelectLeavesTheDialogOpenWithTheDatabaseMessage) {
             .isValid());
     EXPECT_TRUE(empty);
     ASSERT_EQ(script.seen.size(), 1u);
-    EXPECT_TRUE(script.seen[0].text.contains(QStringLiteral("NAO_EXISTE")))
+    EXPECT_TRUE(script.seen[0].text.contains(QStringLiteral("NAO_EXISTE"), Qt::CaseInsensitive))
         << script.seen[0].text.toStdString();
 
     // The same dialog serves the next call normally.
@@ -284,9 +286,11 @@ TEST_F(Search, GridAllRowsFiltersInMemoryOnEveryKeystroke) {
     // A non-numeric text on a numeric column with a text operator is the data layer's error.
     script.expect(MessageKind::Error);
     script.modal([&](QWidget*) {
-        EXPECT_EQ(d.CDS_Pesquisa->CommandText(),
-                  QStringLiteral("SELECT * FROM (SELECT /*PRG# 7690*/ DESCRICAO , CODIGO_FERRAMENTA  FROM "
-                                 "VELDO_MAN.FERRAMENTA){ALIAS PESQUISA}ORDER BY \"DESCRICAO\""));
+        EXPECT_EQ(
+            d.CDS_Pesquisa->CommandText(),
+            sent(session::Global_Library->DBXConnection,
+                 QStringLiteral("SELECT * FROM (SELECT /*PRG# 7690*/ DESCRICAO , CODIGO_FERRAMENTA  FROM "
+                                "VELDO_MAN.FERRAMENTA){ALIAS PESQUISA}ORDER BY \"DESCRICAO\"")));
         EXPECT_EQ(d.Grid->columnCountAll(), 2);
         EXPECT_EQ(d.Grid->column(0).Caption(), QStringLiteral("Descrição"));
         EXPECT_EQ(d.Grid->column(1).Caption(), QStringLiteral("Código"));
@@ -409,7 +413,7 @@ TEST_F(Search, GridAllRowsHeaderFilterHoldsWithTheSearchText) {
         EXPECT_FALSE(packets.Grid->ColumnFiltering()) << "rows fetched in packets are searched on the server";
         return int(platform::ui::mrCancel);
     });
-    packets.Open(kTools, 2, 1, 3, pgWordSearch, 2, QStringLiteral("DESCRICAO"));
+    packets.Open(kTools, 2, 1, 3, pgWordSearch, 2, QStringLiteral("Descrição"));
 }
 
 TEST_F(Search, UpAndDownInTheSearchTextMoveTheRowAndEnterThenPicksIt) {

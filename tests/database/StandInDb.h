@@ -12,6 +12,19 @@ namespace testdb {
 
 inline const QString kPassword = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ012");
 
+// The stand-in built once per program on the server, copied for each test. Tests make scratch
+// tables of their own in the owners' schemas, so there the module's role may also create.
+inline QString standInTemplate() {
+    return pgTemplate(QStringLiteral("standin"), [](const QString& text) {
+        database::createStandIn(text, kPassword);
+        Connection owner;
+        owner.DatabaseName = text;
+        owner.Open();
+        owner.driver().exec(QStringLiteral("GRANT CREATE ON SCHEMA %1 TO veldo_user")
+                                .arg(database::owners().join(QStringLiteral(", "))));
+    });
+}
+
 class StandInDb : public ::testing::Test {
 protected:
     static QString templateFolder() {
@@ -21,13 +34,9 @@ protected:
         Q_UNUSED(built);
         return dir.path();
     }
-    static QString templateDatabase() {
-        return pgTemplate(QStringLiteral("standin"),
-                          [](const QString& text) { database::createStandIn(text, kPassword); });
-    }
     void SetUp() override {
         if (onPostgres()) {
-            location = newPgDatabase(templateDatabase());
+            location = newPgDatabase(standInTemplate());
             return;
         }
         location = dir.path();

@@ -4,6 +4,7 @@
 #include "tests/database/StandInDb.h"
 
 #include <QFile>
+#include <sqlite3.h>
 
 #include <QCryptographicHash>
 #include <QSet>

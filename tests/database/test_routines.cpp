@@ -47,6 +47,7 @@ const QString kProhibitions =
 } // namespace
 
 TEST_F(StandInDb, OracleFunctionsGiveOraclesResults) {
+    SKIP_ON_POSTGRES("dates as text; the server twin with typed dates is in test_standin_pg");
     auto c = open();
     const struct {
         const char* expression;
@@ -181,6 +182,7 @@ TEST_F(StandInDb, PermittedCompaniesAreTheUsersOwn) {
 }
 
 TEST_F(StandInDb, TheRoleIsEnabledOnlyWithItsPasswordWhichNoMessageShows) {
+    SKIP_ON_POSTGRES("the files never hold the password; the server twin is in test_standin_pg");
     auto c = open();
     const QString enabled = QStringLiteral("SELECT DBMS_SESSION.IS_ROLE_ENABLED('VELDO_USER') FROM DUAL");
     const auto wrong =
@@ -239,6 +241,7 @@ TEST_F(StandInDb, WriteOffOfAggregatesTouchesOnlyTheAggregatedAssets) {
 }
 
 TEST_F(StandInDb, CiapGeneratorsReplaceThePlanByOneThatAddsUp) {
+    SKIP_ON_POSTGRES("the sequence table of main.sqlite; the server twin is in test_standin_pg");
     auto c = open();
     seed(*c);
     exec(*c, QStringLiteral(

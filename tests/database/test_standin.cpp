@@ -33,6 +33,7 @@ QString errorOf(Connection& c, const QString& sql) {
 } // namespace
 
 TEST_F(StandInDb, AttachesOneFilePerOwnerAndKeepsDualToOneRow) {
+    SKIP_ON_POSTGRES("one file per owner, attached");
     auto c = open();
     QStringList attached =
         column(*c, QStringLiteral("SELECT UPPER(name) FROM pragma_database_list WHERE name <> 'main'"));
@@ -45,6 +46,7 @@ TEST_F(StandInDb, AttachesOneFilePerOwnerAndKeepsDualToOneRow) {
 }
 
 TEST_F(StandInDb, RebuildingKeepsRowsAndAddsColumnsAnOlderSchemaLacked) {
+    SKIP_ON_POSTGRES("an older schema in the files; the server twin rebuilds in test_standin_pg");
     {
         auto c = open();
         exec(*c, QStringLiteral(
@@ -67,6 +69,7 @@ TEST_F(StandInDb, RebuildingKeepsRowsAndAddsColumnsAnOlderSchemaLacked) {
 // SQLite lets a view or trigger of an attached file see only that file: each one must work
 // when its file is opened alone.
 TEST_F(StandInDb, ViewsAndTriggersUseOnlyTheirOwnFile) {
+    SKIP_ON_POSTGRES("views and triggers confined to their file");
     for (const QString& owner : database::owners()) {
         auto c = openDb(QDir(dir.path()).filePath(owner + QStringLiteral(".sqlite")));
         const QStringList views =
@@ -156,6 +159,7 @@ TEST_F(StandInDb, ConstraintsRefuseRowsTheModuleMustNotStore) {
 }
 
 TEST_F(StandInDb, EverySequenceStartsAtOneAndCountsOnItsOwn) {
+    SKIP_ON_POSTGRES("the sequence table of main.sqlite; server sequences in test_standin_pg");
     // Spelled as the statements spell them.
     const char* names[] = {
         "VELDO_FIS.SQ_BEM",

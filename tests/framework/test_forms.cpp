@@ -47,7 +47,10 @@ protected:
     }
     void restrict(int noInsert, int noDelete) {
         exec(session::Global_Library->DBXConnection,
-             QStringLiteral("INSERT OR REPLACE INTO VELDO.USUARIO_RESTRICAO (USUARIO, CODIGO_EMPRESA, "
+             QStringLiteral(
+                 "DELETE FROM VELDO.USUARIO_RESTRICAO WHERE USUARIO = 'DEMO' AND CODIGO_EMPRESA = 0"));
+        exec(session::Global_Library->DBXConnection,
+             QStringLiteral("INSERT INTO VELDO.USUARIO_RESTRICAO (USUARIO, CODIGO_EMPRESA, "
                             "NO_INSERT, NO_UPDATE, NO_DELETE)"
                             " VALUES ('DEMO', 0, %1, 0, %2)")
                  .arg(noInsert)

@@ -51,11 +51,16 @@ TEST_F(StandIn, SessionSetUpRunsRoleLanguageAndCompanyInOrder) {
     };
     connect(QStringLiteral("3"));
     // The routines' own reads show up in the trace too; the session sends these three, in order.
-    const QStringList sent = log->all.filter(QRegularExpression(QStringLiteral("^SELECT (SET_ROLE|\"VELDO\\.)")));
-    ASSERT_EQ(sent.size(), 3) << log->all.join(u'\n').toStdString();
-    EXPECT_EQ(sent[0], QStringLiteral("SELECT SET_ROLE('VELDO_USER', ?1)"));
-    EXPECT_EQ(sent[1], QStringLiteral("SELECT \"VELDO.SET_NLS_PARAMETERS\"()"));
-    EXPECT_EQ(sent[2], QStringLiteral("SELECT \"VELDO.PKG_VELDO.SET_EMPRESA\"(?1)"));
+    const QStringList calls =
+        log->all.filter(QRegularExpression(QStringLiteral("^SELECT (SET_ROLE|\"?VELDO\\.)")));
+    const QStringList expected =
+        onPostgres() ? QStringList{QStringLiteral("SELECT VELDO.SET_ROLE('VELDO_USER', $1)"),
+                                   QStringLiteral("SELECT VELDO.SET_NLS_PARAMETERS()"),
+                                   QStringLiteral("SELECT VELDO.PKG_VELDO__SET_EMPRESA($1)")}
+                     : QStringList{QStringLiteral("SELECT SET_ROLE('VELDO_USER', ?1)"),
+                                   QStringLiteral("SELECT \"VELDO.SET_NLS_PARAMETERS\"()"),
+                                   QStringLiteral("SELECT \"VELDO.PKG_VELDO.SET_EMPRESA\"(?1)")};
+    EXPECT_EQ(calls, expected) << log->all.join(u'\n').toStdString();
     EXPECT_EQ(RetornaEmpresa(), 3);
 }
 
@@ -114,18 +119,25 @@ TEST_F(StandIn, HelperRoutines) {
     EXPECT_EQ(RetornaCampo(QStringLiteral("VELDO_FIS.CATEGORIA"), QStringLiteral("TAXA_DEPRECIACAO"),
                            QStringLiteral("ID_CATEGORIA"), QString(), 77.0),
               QVariant(QStringLiteral("1234,5")));
-    EXPECT_EQ(log.all.value(0),
-              QStringLiteral("SELECT TAXA_DEPRECIACAO FROM VELDO_FIS.CATEGORIA WHERE ID_CATEGORIA = ?1"));
+    EXPECT_EQ(
+        log.all.value(0),
+        sent(c, QStringLiteral("SELECT TAXA_DEPRECIACAO FROM VELDO_FIS.CATEGORIA WHERE ID_CATEGORIA = ?1")));
     log.clear();
     EXPECT_FALSE(RetornaCampo(QStringLiteral("VELDO_FIS.CATEGORIA"), QStringLiteral("DESCRICAO"),
                               QStringLiteral("ID_CATEGORIA"), QStringLiteral("TAXA_DEPRECIACAO > 2000"), 77.0)
                      .isValid());
     EXPECT_EQ(log.all.value(0),
-              QStringLiteral("SELECT DESCRICAO FROM VELDO_FIS.CATEGORIA WHERE ID_CATEGORIA = ?1\n"
-                             "AND (TAXA_DEPRECIACAO > 2000)"));
-    EXPECT_FALSE(RetornaCampo(QStringLiteral("VELDO_FIS.CATEGORIA"), QStringLiteral("DESCRICAO"),
-                              QStringLiteral("ID_CATEGORIA"), QString(), QStringLiteral("77' OR '1'='1"))
-                     .isValid());
+              sent(c, QStringLiteral("SELECT DESCRICAO FROM VELDO_FIS.CATEGORIA WHERE ID_CATEGORIA = ?1\n"
+                                     "AND (TAXA_DEPRECIACAO > 2000)")));
+    // The value is bound, never written into the text: SQLite finds no such key, PostgreSQL (as
+    // Oracle would) refuses a text that is not a number.
+    try {
+        EXPECT_FALSE(RetornaCampo(QStringLiteral("VELDO_FIS.CATEGORIA"), QStringLiteral("DESCRICAO"),
+                                  QStringLiteral("ID_CATEGORIA"), QString(), QStringLiteral("77' OR '1'='1"))
+                         .isValid());
+    } catch (const DatabaseError& e) {
+        EXPECT_TRUE(onPostgres()) << qPrintable(e.message());
+    }
 
     EXPECT_EQ(EntidadeAtiva(987654), 0);
 }

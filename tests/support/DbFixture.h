@@ -69,8 +69,9 @@ inline QString engineDdl(const Connection& c, QString sql) {
 
 // Runs text without rows; CREATE and ALTER TABLE get the engine's type names.
 inline void exec(Connection& c, const QString& sql) {
-    static const QRegularExpression ddl(QStringLiteral("^\\s*(CREATE|ALTER)\\s+TABLE\\b"),
-                                        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression ddl(
+        QStringLiteral("^\\s*(CREATE|ALTER)\\s+(TEMP\\s+|TEMPORARY\\s+)?TABLE\\b"),
+        QRegularExpression::CaseInsensitiveOption);
     c.driver().exec(ddl.match(sql).hasMatch() ? engineDdl(c, sql) : sql);
 }
 
@@ -107,10 +108,13 @@ inline QVariant scalar(Connection& c, const QString& sql) {
 // Records every statement the connection runs, as the engine received it.
 class StatementLog {
 public:
-    explicit StatementLog(Connection& c) : driver_(c.driver()) {
-        driver_.setTrace([this](const QString& sql) { all << sql; });
+    explicit StatementLog(Connection& c) : connection_(c) {
+        c.driver().setTrace([this](const QString& sql) { all << sql; });
     }
-    ~StatementLog() { driver_.setTrace({}); }
+    // The connection may have closed (and let its driver go) since.
+    ~StatementLog() {
+        if (connection_.Connected()) connection_.driver().setTrace({});
+    }
     QStringList writes() const {
         QStringList out;
         for (const QString& s : all)
@@ -121,7 +125,7 @@ public:
     QStringList all;
 
 private:
-    DriverConnection& driver_;
+    Connection& connection_;
 };
 
 // Query, provider and client data set wired as every list of the module is.

@@ -5,6 +5,7 @@
 #include "session/Settings.h"
 #include "session/U_Global_Library.h"
 #include "support/DbFixture.h"
+#include "tests/database/StandInDb.h"
 
 namespace testdb {
 
@@ -19,9 +20,7 @@ protected:
         qputenv("PATRIMONIO_ROLE_PASSWORD", kRolePassword.toUtf8());
         database::installRoutines();
         if (onPostgres()) {
-            location = newPgDatabase(pgTemplate(QStringLiteral("standin"), [](const QString& text) {
-                database::createStandIn(text, kRolePassword);
-            }));
+            location = newPgDatabase(standInTemplate());
         } else {
             location = dir.path();
             database::createStandIn(location, kRolePassword);
