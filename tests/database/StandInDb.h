@@ -26,6 +26,9 @@ protected:
                           [](const QString& text) { database::createStandIn(text, kPassword); });
     }
     void SetUp() override {
+        // As the host does at start-up: also on PostgreSQL, where the dialect learns from it how
+        // the stand-in names its routines and enables its role.
+        database::installRoutines();
         if (onPostgres()) {
             location = newPgDatabase(templateDatabase());
             return;
