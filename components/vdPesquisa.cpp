@@ -171,8 +171,7 @@ QString TTarvossa::ExpandParams(const QString& sql) const {
 }
 
 template <class Bind> void TTarvossa::bindTextParams(const QString& sql, Bind bind) const {
-    const QStringList inText =
-        platform::db::parseParameters(sql, platform::db::Dialect(platform::db::Engine::Oracle)).params;
+    const QStringList inText = platform::db::parameterNames(sql);
     for (int i = 0; i < params_.Count(); ++i) {
         const Param& p = params_[i];
         if (isBoundType(p.DataType()) && inText.contains(p.Name().toUpper())) bind(p);

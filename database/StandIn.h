@@ -6,10 +6,10 @@
 //
 // On PostgreSQL (a connection text such as "host=... dbname=...") the same objects live in one
 // schema per owner of the database the text names, the routines are PL/pgSQL functions named as
-// the PostgreSQL dialect writes them (VELDO.PKG_VELDO__SET_EMPRESA), and the rights on the
-// owners' tables belong to the group role veldo_user alone: VELDO.SET_ROLE(role, password)
-// checks the password against the stored salted hash and only then sets the role for the
-// session. The connection that builds it must be allowed to create roles and grant them.
+// installDialectConventions tells the PostgreSQL dialect (VELDO.PKG_VELDO__SET_EMPRESA), and the rights on
+// the owners' tables belong to the group role veldo_user alone: VELDO.SET_ROLE(role, password) checks the
+// password against the stored salted hash and only then sets the role for the session. The connection that
+// builds it must be allowed to create roles and grant them.
 #include <QString>
 #include <QStringList>
 
@@ -19,12 +19,19 @@ class Connection;
 
 namespace database {
 
-// Registers the routines on every SQLite connection opened from now on (sqlite3_auto_extension).
-// Idempotent; call once at start-up, before connecting.
+// Registers the routines on every SQLite connection opened from now on (sqlite3_auto_extension),
+// and installs the dialect conventions below. Idempotent; call once at start-up, before connecting.
 void installRoutines();
 // Stops registering them on new connections: a library that is about to be unloaded must not
-// leave SQLite an entry point into code that goes away with it.
+// leave SQLite an entry point into code that goes away with it. Removes the conventions too.
 void uninstallRoutines();
+
+// Tells the SQLite and PostgreSQL dialects the names under which the stand-in registers package
+// routines (SQLite: the whole dotted name quoted, "VELDO.PKG_VELDO.SET_EMPRESA"; PostgreSQL:
+// package and routine joined, VELDO.PKG_VELDO__SET_EMPRESA) and how its role is enabled
+// (SET_ROLE(role, :password), VELDO.SET_ROLE on PostgreSQL).
+void installDialectConventions();
+void uninstallDialectConventions();
 
 // Creates the folder's files and every table, view and sequence the module uses, or brings an
 // existing folder up to date (tables already there keep their rows). The role VELDO_USER is

@@ -958,8 +958,12 @@ int registerRoutines(sqlite3* db, char** error, const sqlite3_api_routines*) {
 void installRoutines() {
     // SQLite keeps one entry per function, so a second call changes nothing.
     sqlite3_auto_extension(reinterpret_cast<void (*)()>(&registerRoutines));
+    installDialectConventions();
 }
 
-void uninstallRoutines() { sqlite3_cancel_auto_extension(reinterpret_cast<void (*)()>(&registerRoutines)); }
+void uninstallRoutines() {
+    uninstallDialectConventions();
+    sqlite3_cancel_auto_extension(reinterpret_cast<void (*)()>(&registerRoutines));
+}
 
 } // namespace database

@@ -195,8 +195,7 @@ void Connection::savepoint(const QString& name) {
     driver().exec(QStringLiteral("SAVEPOINT ") + name);
 }
 void Connection::releaseSavepoint(const QString& name) {
-    // Oracle has no RELEASE; its savepoints end with the transaction.
-    if (engine() != Engine::Oracle) driver().exec(QStringLiteral("RELEASE SAVEPOINT ") + name);
+    if (dialect_.settings().releasesSavepoints) driver().exec(QStringLiteral("RELEASE SAVEPOINT ") + name);
 }
 void Connection::rollbackToSavepoint(const QString& name) {
     driver().exec(QStringLiteral("ROLLBACK TO SAVEPOINT ") + name);

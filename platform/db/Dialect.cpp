@@ -2,9 +2,94 @@
 
 #include "platform/db/Errors.h"
 
+#include <atomic>
+
 namespace platform::db {
 
 namespace {
+
+constexpr DialectSettings oracleSettings{
+    .engine = Engine::Oracle,
+    .nextValBefore = u"",
+    .nextValAfter = u".NEXTVAL",
+    .sysDate = u"SYSDATE",
+    .user = u"USER",
+    .emptyCondition = u"ROWNUM = 0",
+    .blockBegin = u"BEGIN",
+    .blockEnd = u"END;",
+    .callBefore = u"BEGIN ",
+    .callAfter = u"; END;",
+    .emptyArgumentList = false,
+    .tableFunctionBefore = u"TABLE(",
+    .tableFunctionAfter = u")",
+    .derivedTableNeedsAlias = false,
+    .defaultDerivedTableAlias = u"",
+    .endOfDayBefore = u"",
+    .endOfDayAfter = u" + 0.99999",
+    .rowLockClause = u" FOR UPDATE",
+    .foldsNamesToLowerCase = false,
+    .placeholderMark = u':',
+    .numberedPlaceholders = false,
+    .releasesSavepoints = false,
+    .roleWithPassword = u"SET ROLE %1 IDENTIFIED BY %2",
+};
+
+constexpr DialectSettings sqliteSettings{
+    .engine = Engine::SQLite,
+    .nextValBefore = u"NEXTVAL('",
+    .nextValAfter = u"')",
+    .sysDate = u"datetime('now','localtime')",
+    .user = u"USER()",
+    .emptyCondition = u"1 = 0",
+    .blockBegin = u"",
+    .blockEnd = u"",
+    .callBefore = u"SELECT ",
+    .callAfter = u"",
+    .emptyArgumentList = true,
+    .tableFunctionBefore = u"",
+    .tableFunctionAfter = u"",
+    .derivedTableNeedsAlias = false,
+    .defaultDerivedTableAlias = u"",
+    .endOfDayBefore = u"datetime(",
+    .endOfDayAfter = u", '+86399 seconds')",
+    // The apply's transaction is the only writer.
+    .rowLockClause = u"",
+    .foldsNamesToLowerCase = false,
+    .placeholderMark = u'?',
+    .numberedPlaceholders = true,
+    .releasesSavepoints = true,
+    .roleWithPassword = u"",
+};
+
+constexpr DialectSettings postgresSettings{
+    .engine = Engine::PostgreSQL,
+    .nextValBefore = u"nextval('",
+    .nextValAfter = u"')",
+    .sysDate = u"LOCALTIMESTAMP(0)",
+    // CURRENT_USER names the role the session set up enables.
+    .user = u"UPPER(SESSION_USER)",
+    .emptyCondition = u"1 = 0",
+    .blockBegin = u"",
+    .blockEnd = u"",
+    .callBefore = u"SELECT ",
+    .callAfter = u"",
+    .emptyArgumentList = true,
+    .tableFunctionBefore = u"",
+    .tableFunctionAfter = u"",
+    .derivedTableNeedsAlias = true,
+    .defaultDerivedTableAlias = u"DT",
+    // A bare parameter has no type of its own for the server to add an interval to.
+    .endOfDayBefore = u"(CAST(",
+    .endOfDayAfter = u" AS TIMESTAMP) + interval '86399 seconds')",
+    .rowLockClause = u" FOR UPDATE",
+    .foldsNamesToLowerCase = true,
+    .placeholderMark = u'$',
+    .numberedPlaceholders = true,
+    .releasesSavepoints = true,
+    .roleWithPassword = u"",
+};
+
+std::atomic<const DatabaseConventions*> conventionsOf[3] = {nullptr, nullptr, nullptr};
 
 bool isIdentStart(QChar c) {
     return c.isLetter() || c == u'_';
@@ -68,7 +153,7 @@ bool isTableKeyword(QStringView word) {
     return false;
 }
 
-enum class Escape { NextVal, SysDate, User, Call, Fn, Empty, Alias, EndOfDay, Begin, End };
+enum class Escape { NextVal, SysDate, User, Call, Fn, Table, Empty, Alias, EndOfDay, Begin, End };
 
 struct EscapeName {
     QStringView word;
@@ -76,21 +161,21 @@ struct EscapeName {
 };
 
 constexpr EscapeName escapeNames[] = {
-    {u"NEXTVAL", Escape::NextVal}, {u"SYSDATE", Escape::SysDate},
-    {u"USER", Escape::User},       {u"CALL", Escape::Call},
-    {u"FN", Escape::Fn},           {u"EMPTY", Escape::Empty},
-    {u"ALIAS", Escape::Alias},     {u"ENDOFDAY", Escape::EndOfDay},
+    {u"NEXTVAL", Escape::NextVal}, {u"SYSDATE", Escape::SysDate}, {u"USER", Escape::User},
+    {u"CALL", Escape::Call},       {u"FN", Escape::Fn},           {u"TABLE", Escape::Table},
+    {u"EMPTY", Escape::Empty},     {u"ALIAS", Escape::Alias},     {u"ENDOFDAY", Escape::EndOfDay},
     {u"BEGIN", Escape::Begin},     {u"END", Escape::End},
 };
 
 class Expander {
 public:
-    Expander(Engine engine, const QString& statement) : engine_(engine), statement_(statement) {}
+    Expander(const DialectSettings& settings, const QString& statement)
+        : settings_(settings), conventions_(installedConventions(settings.engine)), statement_(statement) {}
 
     // Appends the expansion of s to out; returns false, appending nothing, when s needs no change,
     // so that the caller can hand back the text it already has.
     bool expandInto(QStringView s, QString& out) const {
-        const bool rewriteCalls = engine_ != Engine::Oracle;
+        const bool rewriteCalls = conventions_ && conventions_->appendRoutineName;
         const qsizetype n = s.size();
         qsizetype copied = 0;
         bool afterTableKeyword = false;
@@ -175,25 +260,11 @@ private:
         return -1;
     }
 
-    // The name under which the stand-in database registers a package routine.
     void appendRoutine(QStringView name, int parts, QString& out) const {
-        switch (engine_) {
-        case Engine::Oracle:
+        if (conventions_ && conventions_->appendRoutineName)
+            conventions_->appendRoutineName(name, parts, out);
+        else
             out.append(name);
-            break;
-        case Engine::SQLite:
-            out.append(u'"').append(name).append(u'"');
-            break;
-        case Engine::PostgreSQL:
-            if (parts == 3) {
-                // PostgreSQL has no packages: owner.pkg.routine lives in schema owner as pkg__routine.
-                const qsizetype dot = name.lastIndexOf(u'.');
-                out.append(name.left(dot)).append(u"__").append(name.mid(dot + 1));
-            } else {
-                out.append(name);
-            }
-            break;
-        }
     }
 
     void expandEscape(QStringView body, QString& out) const {
@@ -210,6 +281,7 @@ private:
         if (!found) fail(QStringLiteral("Unknown escape {%1}").arg(body.toString()));
         const QString keyword = found->word.toString();
 
+        const DialectSettings& e = settings_;
         int parts = 0;
         switch (found->kind) {
         case Escape::SysDate:
@@ -235,82 +307,61 @@ private:
             if (arg.isEmpty()) fail(QStringLiteral("Escape {ENDOFDAY} expects a date expression"));
             break;
         case Escape::Call:
-            expandCall(arg, out);
+            out.append(e.callBefore);
+            appendCall(keyword, arg, out);
+            out.append(e.callAfter);
+            return;
+        case Escape::Table:
+            out.append(e.tableFunctionBefore);
+            appendCall(keyword, arg, out);
+            out.append(e.tableFunctionAfter);
             return;
         }
 
         switch (found->kind) {
         case Escape::NextVal:
-            switch (engine_) {
-            case Engine::Oracle:
-                out.append(arg).append(u".NEXTVAL");
-                break;
-            case Engine::SQLite:
-                out.append(u"NEXTVAL('").append(arg).append(u"')");
-                break;
-            case Engine::PostgreSQL:
-                out.append(u"nextval('").append(arg).append(u"')");
-                break;
-            }
+            out.append(e.nextValBefore).append(arg).append(e.nextValAfter);
             break;
         case Escape::SysDate:
-            out.append(engine_ == Engine::Oracle   ? u"SYSDATE"
-                       : engine_ == Engine::SQLite ? u"datetime('now','localtime')"
-                                                   : u"LOCALTIMESTAMP(0)");
+            out.append(e.sysDate);
             break;
         case Escape::User:
-            // The login, not the role the session set up enables (CURRENT_USER names the role there).
-            out.append(engine_ == Engine::Oracle   ? u"USER"
-                       : engine_ == Engine::SQLite ? u"USER()"
-                                                   : u"UPPER(SESSION_USER)");
+            out.append(e.user);
             break;
         case Escape::Fn:
             appendRoutine(arg, parts, out);
-            if (engine_ != Engine::Oracle) out.append(u"()");
+            if (e.emptyArgumentList) out.append(u"()");
             break;
         case Escape::Empty:
-            out.append(engine_ == Engine::Oracle ? u"ROWNUM = 0" : u"1 = 0");
+            out.append(e.emptyCondition);
             break;
-        // An anonymous block around statements written in it: Oracle gets the block it always
-        // got, the other engines the statement alone.
         case Escape::Begin:
-            if (engine_ == Engine::Oracle) out.append(u"BEGIN");
+            out.append(e.blockBegin);
             break;
         case Escape::End:
-            if (engine_ == Engine::Oracle) out.append(u"END;");
+            out.append(e.blockEnd);
             break;
         case Escape::Alias:
-            // Oracle and SQLite take a derived table without alias; the text before stays as written.
-            // The blank after the alias keeps it apart from a WHERE or ORDER BY written right after
-            // the escape, as the Oracle text may be.
-            if (engine_ == Engine::PostgreSQL)
-                out.append(u' ').append(arg.isEmpty() ? QStringView(u"DT") : arg).append(u' ');
+            // Where no alias is needed the text before stays as written. The blank after the
+            // alias keeps it apart from a WHERE or ORDER BY written right after the escape, as
+            // the Oracle text may be.
+            if (e.derivedTableNeedsAlias)
+                out.append(u' ').append(arg.isEmpty() ? e.defaultDerivedTableAlias : arg).append(u' ');
             break;
         case Escape::EndOfDay:
-            switch (engine_) {
-            case Engine::Oracle:
-                append(arg, out);
-                out.append(u" + 0.99999");
-                break;
-            case Engine::SQLite:
-                out.append(u"datetime(");
-                append(arg, out);
-                out.append(u", '+86399 seconds')");
-                break;
-            case Engine::PostgreSQL:
-                // A bare parameter has no type of its own for the server to add an interval to.
-                out.append(u"(CAST(");
-                append(arg, out);
-                out.append(u" AS TIMESTAMP) + interval '86399 seconds')");
-                break;
-            }
+            out.append(e.endOfDayBefore);
+            append(arg, out);
+            out.append(e.endOfDayAfter);
             break;
         case Escape::Call:
+        case Escape::Table:
             break;
         }
     }
 
-    void expandCall(QStringView arg, QString& out) const {
+    // A routine's name and its arguments as written in {CALL} or {TABLE}; the arguments are
+    // expanded in turn.
+    void appendCall(const QString& keyword, QStringView arg, QString& out) const {
         int parts = 0;
         const qsizetype nameEnd = scanChain(arg, 0, parts);
         const QStringView name = arg.left(nameEnd);
@@ -319,22 +370,21 @@ private:
         if (!rest.isEmpty() && rest.front() == u'(') close = closingParen(rest, 0);
         if (parts == 0 || (!rest.isEmpty() && close != rest.size() - 1))
             fail(QStringLiteral(
-                     "Escape {CALL} expects a routine call such as OWNER.PKG.PROC(args), got \"%1\"")
-                     .arg(arg.toString()));
+                     "Escape {%1} expects a routine call such as OWNER.PKG.ROUTINE(args), got \"%2\"")
+                     .arg(keyword, arg.toString()));
 
-        out.append(engine_ == Engine::Oracle ? u"BEGIN " : u"SELECT ");
         appendRoutine(name, parts, out);
         if (!rest.isEmpty()) {
             out.append(u'(');
             append(rest.mid(1, close - 1), out);
             out.append(u')');
-        } else if (engine_ != Engine::Oracle) {
+        } else if (settings_.emptyArgumentList) {
             out.append(u"()");
         }
-        if (engine_ == Engine::Oracle) out.append(u"; END;");
     }
 
-    Engine engine_;
+    const DialectSettings& settings_;
+    const DatabaseConventions* conventions_;
     const QString& statement_;
 };
 
@@ -347,58 +397,66 @@ bool isPlainPassword(QStringView password) {
 
 } // namespace
 
+const DialectSettings& dialectSettings(Engine engine) {
+    switch (engine) {
+    case Engine::Oracle:
+        return oracleSettings;
+    case Engine::SQLite:
+        return sqliteSettings;
+    case Engine::PostgreSQL:
+        return postgresSettings;
+    }
+    return oracleSettings;
+}
+
+void installConventions(Engine engine, const DatabaseConventions* conventions) {
+    conventionsOf[int(engine)].store(conventions);
+}
+
+const DatabaseConventions* installedConventions(Engine engine) {
+    return conventionsOf[int(engine)].load();
+}
+
 QString Dialect::expand(const QString& sql) const {
     QString out;
-    if (!Expander(engine_, sql).expandInto(sql, out)) return sql;
+    if (!Expander(*settings_, sql).expandInto(sql, out)) return sql;
     return out;
 }
 
 Dialect::Statement Dialect::enableRole(const QString& role, const QString& password) const {
     // The role is written into the text on every engine, so it must be a bare identifier.
     if (!isIdentifier(role)) throw DatabaseError(QStringLiteral("Invalid role name \"%1\"").arg(role));
-    switch (engine_) {
-    case Engine::Oracle:
+    if (!settings_->roleWithPassword.isEmpty()) {
         if (!isPlainPassword(password))
             throw DatabaseError(
                 QStringLiteral("The password of role %1 must be made of letters and digits only").arg(role));
-        return {QStringLiteral("SET ROLE %1 IDENTIFIED BY %2").arg(role, password), {}};
-    case Engine::SQLite:
-        return {QStringLiteral("SELECT SET_ROLE('%1', :password)").arg(role),
-                {{QStringLiteral("password"), password}}};
-    case Engine::PostgreSQL:
-        return {QStringLiteral("SELECT VELDO.SET_ROLE('%1', :password)").arg(role),
-                {{QStringLiteral("password"), password}}};
+        return {settings_->roleWithPassword.toString().arg(role, password), {}};
     }
-    return {};
+    const DatabaseConventions* conventions = installedConventions(settings_->engine);
+    if (!conventions || !conventions->roleStatement)
+        throw DatabaseError(QStringLiteral("This database has no way to enable role %1").arg(role));
+    return {conventions->roleStatement(role), {{QStringLiteral("password"), password}}};
 }
 
 QString Dialect::lockRowsClause() const {
-    return engine_ == Engine::SQLite ? QString() : QStringLiteral(" FOR UPDATE");
+    return settings_->rowLockClause.toString();
 }
 
 QString Dialect::quoteName(const QString& name) const {
     QString q = name;
-    if (engine_ == Engine::PostgreSQL && isIdentifier(name) && name == name.toUpper()) q = name.toLower();
+    if (settings_->foldsNamesToLowerCase && isIdentifier(name) && name == name.toUpper()) q = name.toLower();
     q.replace(u'"', QStringLiteral("\"\""));
     return u'"' + q + u'"';
 }
 
 QString Dialect::placeholder(int n, const QString& name) const {
-    switch (engine_) {
-    case Engine::Oracle:
-        return u':' + name;
-    case Engine::SQLite:
-        return u'?' + QString::number(n);
-    case Engine::PostgreSQL:
-        return u'$' + QString::number(n);
-    }
-    return {};
+    return settings_->placeholderMark + (settings_->numberedPlaceholders ? QString::number(n) : name);
 }
 
 ParsedSql parseParameters(const QString& sql, const Dialect& dialect) {
     ParsedSql parsed;
-    // Oracle keeps :name as written, so its text is the statement itself.
-    const bool rewrite = dialect.engine() != Engine::Oracle;
+    // Named placeholders keep :name as written, so there the text is the statement itself.
+    const bool rewrite = dialect.settings().numberedPlaceholders;
     const QStringView s(sql);
     const qsizetype n = s.size();
     qsizetype copied = 0;
@@ -449,6 +507,11 @@ ParsedSql parseParameters(const QString& sql, const Dialect& dialect) {
         parsed.text = sql;
     }
     return parsed;
+}
+
+QStringList parameterNames(const QString& sql) {
+    // The names do not depend on the engine; the one that keeps them in the text copies least.
+    return parseParameters(sql, Dialect(Engine::Oracle)).params;
 }
 
 } // namespace platform::db

@@ -154,7 +154,7 @@ void Query::SetConnection(Connection* c) {
 void Query::SetSQL(const QString& sql) {
     Close();
     sql_ = sql;
-    params_.rebuild(parseParameters(sql, Dialect(Engine::Oracle)).params);
+    params_.rebuild(parameterNames(sql));
 }
 
 void Query::release() {

@@ -35,6 +35,9 @@ protected:
         return dir.path();
     }
     void SetUp() override {
+        // As the host does at start-up: also on PostgreSQL, where the dialect learns from it how
+        // the stand-in names its routines and enables its role.
+        database::installRoutines();
         if (onPostgres()) {
             location = newPgDatabase(standInTemplate());
             return;

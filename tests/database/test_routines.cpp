@@ -369,11 +369,11 @@ TEST_F(StandInDb, LastPreventiveActionIsATableFunction) {
     const QString last = QStringLiteral(
         "SELECT PPL.CODIGO_EQUIPAMENTO, PPL.CODIGO_PREVENTIVA, TO_CHAR(PPL.DATA_ULTIMA_ACAO, 'DD/MM/YYYY'),"
         " PPL.KM_ULTIMA_ACAO, PPL.UNIDADE_ULTIMA_ACAO"
-        "  FROM \"veldo_fro.pkg_preventiva_plano_mod_item.PPL_ultima_acao\"(:codigo_equipamento) PPL");
+        "  FROM {TABLE veldo_fro.pkg_preventiva_plano_mod_item.PPL_ultima_acao(:codigo_equipamento)} PPL");
     EXPECT_EQ(rows(*c, last, {{"codigo_equipamento", 1002.0}}), QStringList{"1002|1|02/03/2024|160000|KM"});
     EXPECT_EQ(rows(*c, last, {{"codigo_equipamento", 900.0}}), QStringList{});
 
-    // The plans in force of the vehicle form, written for SQLite.
+    // The plans in force of the vehicle form.
     const QString plans = QStringLiteral(
         "SELECT /*PRG# 7691*/ pv.codigo_preventiva, pv.descricao,"
         "       DECODE(pv.gatilho, 0, 'Sob Demanda', 1, 'Por KM/Horímetro', 2, 'Entrada Oficina', 'Tempo') "
@@ -387,7 +387,7 @@ TEST_F(StandInDb, LastPreventiveActionIsATableFunction) {
         "  JOIN veldo_fro.preventiva_plano_modelo pvm ON pvm.codigo_preventiva = pv.codigo_preventiva"
         "  JOIN veldo_fro.preventiva_plano_modelo_item pvmi ON pvmi.id_preventiva_plano_modelo = "
         "pvm.id_preventiva_plano_modelo"
-        "  LEFT JOIN \"veldo_fro.pkg_preventiva_plano_mod_item.PPL_ultima_acao\"(:codigo_equipamento) PPL"
+        "  LEFT JOIN {TABLE veldo_fro.pkg_preventiva_plano_mod_item.PPL_ultima_acao(:codigo_equipamento)} PPL"
         "         ON PPL.codigo_equipamento = pvmi.codigo_equipamento"
         " WHERE pvmi.sequencial_ordem_servico IS NULL AND pvmi.codigo_equipamento = :codigo_equipamento"
         " ORDER BY pv.codigo_preventiva");

@@ -250,7 +250,7 @@ TEST_F(StandInDb, DeclaredTypesGiveTheFieldTypesTheFormsExpect) {
         {"SELECT DESCRICAO FROM VELDO_FIS.V_CTE_TIPO_RODADO", FieldType::String},
         {"SELECT NR_VIDA_ATUAL FROM VELDO_FRO.V_PNEU", FieldType::Integer},
         {"SELECT DATA_AQUIS_RECONS FROM VELDO_FRO.V_PNEUS_VIDAS", FieldType::DateTime},
-        {"SELECT DATA_ULTIMA_ACAO FROM \"veldo_fro.pkg_preventiva_plano_mod_item.PPL_ultima_acao\"(1)",
+        {"SELECT DATA_ULTIMA_ACAO FROM {TABLE veldo_fro.pkg_preventiva_plano_mod_item.PPL_ultima_acao(1)}",
          FieldType::DateTime},
     };
     for (const auto& k : cases) {

@@ -147,7 +147,7 @@ TEST_F(StandInDb, StatementsOfTheFormsFindTheirTablesAndColumns) {
         "  LEFT JOIN VELDO_FIS.V_CTE_TIPO_CARROCERIA TC ON TC.CODIGO_TIPO = E.TIPO_CARROCERIA"
         "  LEFT JOIN VELDO_RH.FUNCIONARIO F ON F.CODIGO_FUNCIONARIO = E.ID_ENTIDADE_MOTORISTA"
         "  LEFT JOIN VELDO_FIS.CATEGORIA_META CM ON CM.ID_CATEGORIA_META = E.ID_CATEGORIA_META WHERE "
-        "E.ID_BEM = :ID_BEM)",
+        "E.ID_BEM = :ID_BEM){ALIAS V}",
         "SELECT /*PRG# 7687*/ OI.*, SUBSTR(OI.OBSERVACAO, 1, 30) OBSERVACAO_ABREVIADA, MO.CODIGO_MODELO,"
         " MO.DESCRICAO DESCRICAO_MODELO, R.CODIGO_RISCO, R.DESCRICAO DESCRICAO_RISCO, PR.CODIGO_PRIORIDADE,"
         " PR.DESCRICAO DESCRICAO_PRIORIDADE, S.CODIGO_SEGURANCA, S.DESCRICAO DESCRICAO_SEGURANCA, "
@@ -377,8 +377,10 @@ TEST_F(StandInDb, StatementsOfTheFormsFindTheirTablesAndColumns) {
         // hierarchy and attachments
         "UPDATE /*PRG# 7690*/ veldo_man.objeto_industria SET sequencial_objeto_pai = NULL"
         " WHERE sequencial_objeto_pai = sequencial_objeto_industria",
+        // Written with DECODE once; DECODE's results are text on PostgreSQL, where they can feed
+        // no number column, and NULLIF says the same on every engine.
         "UPDATE /*PRG#7690*/ veldo_man.objeto_industria SET sequencial_objeto_pai = "
-        "decode(:destino,0,null,:destino)"
+        "NULLIF(:destino, 0)"
         " WHERE sequencial_objeto_industria = :origem",
         "WITH RECURSIVE arvore (nivel, sequencial_objeto_industria) AS ("
         " SELECT 1, o.sequencial_objeto_industria FROM veldo_man.objeto_industria o WHERE "

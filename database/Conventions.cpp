@@ -1,0 +1,54 @@
+// How the stand-in names the package routines it emulates and checks its role, given to the
+// dialects of the engines it runs on. A real Oracle installation needs none of this: there the
+// packages and SET ROLE are the database's own.
+#include "database/StandIn.h"
+
+#include "platform/db/Dialect.h"
+
+namespace database {
+
+namespace {
+
+using platform::db::DatabaseConventions;
+using platform::db::Engine;
+
+// SQLite registers a function under any name, so the whole dotted name is one quoted identifier.
+void sqliteRoutineName(QStringView name, int, QString& out) {
+    out.append(u'"').append(name).append(u'"');
+}
+
+// PostgreSQL has no packages: owner.pkg.routine lives in schema owner as pkg__routine.
+void postgresRoutineName(QStringView name, int parts, QString& out) {
+    if (parts != 3) {
+        out.append(name);
+        return;
+    }
+    const qsizetype dot = name.lastIndexOf(u'.');
+    out.append(name.left(dot)).append(u"__").append(name.mid(dot + 1));
+}
+
+// The role's password is checked against the stored salted hash by the stand-in's own routine.
+QString sqliteRoleStatement(const QString& role) {
+    return QStringLiteral("SELECT SET_ROLE('%1', :password)").arg(role);
+}
+
+QString postgresRoleStatement(const QString& role) {
+    return QStringLiteral("SELECT VELDO.SET_ROLE('%1', :password)").arg(role);
+}
+
+constexpr DatabaseConventions sqliteConventions{sqliteRoutineName, sqliteRoleStatement};
+constexpr DatabaseConventions postgresConventions{postgresRoutineName, postgresRoleStatement};
+
+} // namespace
+
+void installDialectConventions() {
+    platform::db::installConventions(Engine::SQLite, &sqliteConventions);
+    platform::db::installConventions(Engine::PostgreSQL, &postgresConventions);
+}
+
+void uninstallDialectConventions() {
+    platform::db::installConventions(Engine::SQLite, nullptr);
+    platform::db::installConventions(Engine::PostgreSQL, nullptr);
+}
+
+} // namespace database
