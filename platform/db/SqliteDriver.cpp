@@ -315,8 +315,12 @@ void SqliteConnection::exec(const QString& engineSql) {
 }
 
 // SQLite transactions are serialisable; read-committed asks for nothing stronger than that.
+// Transactions here are opened to write. One that began by reading could not write afterwards
+// once another process had written meanwhile: SQLite refuses that at once, without waiting, and
+// the apply would fail with "database is locked". Taking the write lock first waits for the other
+// writer instead, and what the transaction reads is then the latest.
 void SqliteConnection::begin(IsolationLevel) {
-    exec(QStringLiteral("BEGIN"));
+    exec(QStringLiteral("BEGIN IMMEDIATE"));
 }
 void SqliteConnection::commit() {
     exec(QStringLiteral("COMMIT"));
