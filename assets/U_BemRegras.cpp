@@ -14,9 +14,12 @@
 namespace assets {
 
 using platform::db::ClientDataSet;
+using platform::db::DatabaseError;
 using platform::db::DataSetState;
 using platform::db::Field;
 using platform::db::Query;
+using platform::db::ReconcileAction;
+using platform::db::UpdateKind;
 using platform::ui::MessageKind;
 using platform::ui::MessageResult;
 using platform::ui::showMessage;
@@ -36,11 +39,23 @@ bool vazio(ClientDataSet& bem, const char* nome) {
 }
 
 // Shows why the save stops and leaves the user on the field the message is about (the detail
-// form, when one is open, finds its control); Abort() then stops the save.
-[[noreturn]] void recusa(MessageKind tipo, const QString& texto, TF_BemDetalhe* detalhe, const char* campo) {
+// form, when one is open, finds its control).
+void avisa(MessageKind tipo, const QString& texto, TF_BemDetalhe* detalhe, const char* campo) {
     showMessage(tipo, QCoreApplication::applicationName(), texto);
     if (detalhe) detalhe->FocaCampo(QString::fromLatin1(campo));
+}
+
+// The same, then Abort() stops the save.
+[[noreturn]] void recusa(MessageKind tipo, const QString& texto, TF_BemDetalhe* detalhe, const char* campo) {
+    avisa(tipo, texto, detalhe, campo);
     platform::db::Abort();
+}
+
+// Said by the check before the row is written and, when another user stored the same code after
+// that check, by the refusal of the database's unique key on the code within a company.
+void avisaCodigoJaCadastrado(TF_BemDetalhe* detalhe) {
+    avisa(MessageKind::Information, QStringLiteral("ATENÇÃO: Código do bem já cadastrado!"), detalhe,
+          "CODIGO_BEM");
 }
 
 using Parametros = std::initializer_list<std::pair<const char*, QVariant>>;
@@ -196,9 +211,10 @@ void verificaCodigo(ClientDataSet& bem, bool inserindo, TF_BemDetalhe* detalhe) 
     const bool mudou = inserindo || codigo->Value() != codigo->OldValue();
     if (mudou && existe(QStringLiteral("SELECT 1 FROM VELDO_FIS.BEM"
                                        " WHERE CODIGO_BEM = :CODIGO AND CODIGO_EMPRESA = :EMPRESA"),
-                        {{"CODIGO", codigo->Value()}, {"EMPRESA", campo(bem, "CODIGO_EMPRESA")->Value()}}))
-        recusa(MessageKind::Information, QStringLiteral("ATENÇÃO: Código do bem já cadastrado!"), detalhe,
-               "CODIGO_BEM");
+                        {{"CODIGO", codigo->Value()}, {"EMPRESA", campo(bem, "CODIGO_EMPRESA")->Value()}})) {
+        avisaCodigoJaCadastrado(detalhe);
+        platform::db::Abort();
+    }
 }
 
 void verificaAtivacao(ClientDataSet& bem, TF_BemDetalhe& detalhe) {
@@ -351,6 +367,19 @@ void InstalaRegrasBem(TF_Bem& lista) {
         ValidaGravacaoBem(lista.Main_CDS, dynamic_cast<TF_BemDetalhe*>(lista.F_BemDetalhe));
     };
     lista.Main_CDS.AfterPost = [&lista](platform::db::DataSet&) { AposGravacaoBem(lista); };
+    // The check of a taken code reads before the row is written, so two users saving one code at
+    // once both pass it and the database's unique key refuses the later row. That user hears what
+    // the check says, not the key's name, and the row stays pending to be saved with another code;
+    // every other refusal goes to the update-error dialog as before.
+    auto recusada = lista.Main_CDS.OnReconcileError;
+    lista.Main_CDS.OnReconcileError = [&lista, recusada](ClientDataSet& bem, const DatabaseError& erro,
+                                                         UpdateKind tipo) {
+        if (erro.duplicateKey() == u"UK_BEM_CODIGO_EMPRESA") {
+            avisaCodigoJaCadastrado(dynamic_cast<TF_BemDetalhe*>(lista.F_BemDetalhe));
+            return ReconcileAction::Skip;
+        }
+        return recusada ? recusada(bem, erro, tipo) : ReconcileAction::Skip;
+    };
 }
 
 } // namespace assets

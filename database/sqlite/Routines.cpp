@@ -30,6 +30,10 @@ struct Session {
     int refs = 0;
     double company = 0;
     QStringList roles;
+    sqlite3* sequences = nullptr; // see sequenceConnection
+    ~Session() {
+        if (sequences) sqlite3_close_v2(sequences);
+    }
 };
 
 void releaseSession(void* p) {
@@ -443,6 +447,34 @@ void fnAddMonths(sqlite3_context* ctx, int, sqlite3_value** argv) {
 
 // ---- sequences ----------------------------------------------------------------------------
 
+// How long a value waits for another process writing the sequences' file, as the driver's
+// connections wait by default.
+constexpr int kSequenceWaitMs = 5000;
+
+// Values are drawn on a connection of their own to the sequences' file. The statement that asks
+// for one ("SELECT NEXTVAL(...) FROM DUAL") already reads that file, and SQLite refuses at once,
+// without waiting, to write from a read that began before another process wrote there; a
+// connection that reads nothing waits its turn as any writer does. As in Oracle, a value handed
+// out is then never taken back with the caller's transaction. The caller's own connection serves
+// when it already holds the file for writing (the other would wait on it for ever) and when the
+// database lives in memory, out of any other connection's reach.
+sqlite3* sequenceConnection(sqlite3* db, Session& s) {
+    if (sqlite3_txn_state(db, "main") == SQLITE_TXN_WRITE) return db;
+    const char* file = sqlite3_db_filename(db, "main");
+    if (!file || !*file) return db;
+    if (!s.sequences) {
+        sqlite3* own = nullptr;
+        if (sqlite3_open_v2(file, &own, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
+            const QByteArray why(own ? sqlite3_errmsg(own) : "out of memory");
+            sqlite3_close_v2(own);
+            throw RoutineError{why};
+        }
+        sqlite3_busy_timeout(own, kSequenceWaitMs);
+        s.sequences = own;
+    }
+    return s.sequences;
+}
+
 double nextValue(sqlite3* db, const QByteArray& name) {
     Stmt st(db, "UPDATE main.SEQUENCIA SET VALOR = VALOR + INCREMENTO WHERE NOME = ?1 RETURNING VALOR");
     st.bind(1, name);
@@ -455,7 +487,8 @@ double nextValue(sqlite3* db, const QByteArray& name) {
 void fnNextval(sqlite3_context* ctx, int, sqlite3_value** argv) {
     guarded(ctx, [&] {
         const QByteArray name = textOf(argv[0]).trimmed().toUtf8();
-        sqlite3_result_double(ctx, nextValue(sqlite3_context_db_handle(ctx), name));
+        sqlite3_result_double(
+            ctx, nextValue(sequenceConnection(sqlite3_context_db_handle(ctx), session(ctx)), name));
     });
 }
 

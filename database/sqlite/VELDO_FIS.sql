@@ -143,6 +143,10 @@ CREATE TABLE IF NOT EXISTS BEM (
 );
 CREATE INDEX IF NOT EXISTS IX_BEM_EMPRESA ON BEM (CODIGO_EMPRESA, DATA_BAIXA);
 CREATE INDEX IF NOT EXISTS IX_BEM_CODIGO ON BEM (CODIGO_BEM, CODIGO_EMPRESA);
+-- The save's check of a taken code reads before it writes; two users saving the same code at
+-- once both pass it, and this index is what refuses the second. An index rather than a table
+-- constraint, so that a folder built before it gets it too.
+CREATE UNIQUE INDEX IF NOT EXISTS UK_BEM_CODIGO_EMPRESA ON BEM (CODIGO_EMPRESA, CODIGO_BEM);
 CREATE INDEX IF NOT EXISTS IX_BEM_ITEM_ENTRADA ON BEM (SEQUENCIAL_ITEM_ENTRADA);
 
 -- Who wrote an asset off, when the writing program did not say.

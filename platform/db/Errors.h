@@ -8,17 +8,24 @@ namespace platform::db {
 // for errors of the engine, the engine's own message.
 class DatabaseError : public std::runtime_error {
 public:
-    explicit DatabaseError(const QString& message, int code = 0, const QString& context = {})
-        : std::runtime_error(message.toStdString()), message_(message), context_(context), code_(code) {}
+    explicit DatabaseError(const QString& message, int code = 0, const QString& context = {},
+                           const QString& duplicateKey = {})
+        : std::runtime_error(message.toStdString()), message_(message), context_(context), code_(code),
+          duplicateKey_(duplicateKey) {}
     const QString& message() const { return message_; }
     // Where it happened (the statement, the table), shown as a second line by dialogs that want it.
     const QString& context() const { return context_; }
     int code() const { return code_; }
+    // The unique key (constraint or unique index) a write would have duplicated, by its name in
+    // upper case as Oracle shows it; empty for any other error. Each engine words and numbers
+    // this refusal its own way, and a rule that answers it must not ask which engine it met.
+    const QString& duplicateKey() const { return duplicateKey_; }
 
 private:
     QString message_;
     QString context_;
     int code_;
+    QString duplicateKey_;
 };
 
 // The silent stop: thrown by Abort() from any before-event, it ends the action without a

@@ -194,18 +194,22 @@ struct PgSession {
     DatabaseError error(const PGresult* r, const QString& context) const {
         QString message;
         int code = 0;
+        QString duplicateKey;
         if (const char* primary = r ? PQresultErrorField(r, PG_DIAG_MESSAGE_PRIMARY) : nullptr) {
             message = QString::fromUtf8(primary);
             if (const char* detail = PQresultErrorField(r, PG_DIAG_MESSAGE_DETAIL))
                 message += u'\n' + QString::fromUtf8(detail);
             if (const char* state = PQresultErrorField(r, PG_DIAG_SQLSTATE)) code = sqlStateCode(state);
+            if (code == sqlStateCode("23505"))
+                if (const char* name = PQresultErrorField(r, PG_DIAG_CONSTRAINT_NAME))
+                    duplicateKey = QString::fromUtf8(name).toUpper();
         } else {
             if (r) message = QString::fromUtf8(PQresultErrorMessage(r)).trimmed();
             if (message.isEmpty() && conn) message = QString::fromUtf8(PQerrorMessage(conn)).trimmed();
             if (message.isEmpty()) message = QStringLiteral("Erro do PostgreSQL sem mensagem");
             if (conn && PQstatus(conn) == CONNECTION_BAD) code = sqlStateCode("08006");
         }
-        return DatabaseError(scrub(message), code, scrub(context));
+        return DatabaseError(scrub(message), code, scrub(context), duplicateKey);
     }
 
     // Runs text without parameters; throws on failure.

@@ -12,10 +12,82 @@ namespace platform::db {
 
 namespace {
 
+QStringList columnsOf(const QString& list) {
+    QStringList out;
+    for (const QString& c : list.split(u','))
+        out << c.trimmed().remove(u'"').toUpper();
+    return out;
+}
+
+// SQLite names the columns of the unique key it refused ("UNIQUE constraint failed: BEM.A, BEM.B"),
+// never the key. Its name is that of the unique index on those columns, in whichever attached file
+// holds the table; a key declared inside CREATE TABLE has an index named by SQLite, so the
+// declaration itself is read for the constraint's name.
+QString duplicateKeyOf(sqlite3* db, const QString& message) {
+    const qsizetype colon = message.indexOf(u':');
+    if (colon < 0) return {};
+    QString table;
+    QStringList wanted;
+    for (const QString& part : message.mid(colon + 1).split(u',')) {
+        const QString t = part.trimmed().section(u'.', 0, 0), c = part.trimmed().section(u'.', 1);
+        if (c.isEmpty() || (!table.isEmpty() && t != table)) return {};
+        table = t;
+        wanted << c.toUpper();
+    }
+    const auto rows = [db](const char* sql, const QStringList& args) {
+        QList<QStringList> out;
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) != SQLITE_OK) return out;
+        std::vector<QByteArray> held;
+        for (const QString& a : args)
+            held.push_back(a.toUtf8());
+        for (size_t i = 0; i < held.size(); ++i)
+            sqlite3_bind_text(st, int(i + 1), held[i].constData(), int(held[i].size()), SQLITE_STATIC);
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            QStringList r;
+            for (int i = 0; i < sqlite3_column_count(st); ++i)
+                r << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, i)));
+            out << r;
+        }
+        sqlite3_finalize(st);
+        return out;
+    };
+    static const QRegularExpression declared(
+        QStringLiteral("CONSTRAINT\\s+\"?(\\w+)\"?\\s+(?:UNIQUE|PRIMARY\\s+KEY)\\s*\\(([^)]*)\\)"),
+        QRegularExpression::CaseInsensitiveOption);
+    for (const QStringList& schema : rows("SELECT name FROM pragma_database_list", {})) {
+        for (const QStringList& index :
+             rows("SELECT name FROM pragma_index_list(?1, ?2) WHERE \"unique\" = 1", {table, schema[0]})) {
+            QStringList columns;
+            for (const QStringList& c :
+                 rows("SELECT name FROM pragma_index_info(?1, ?2) ORDER BY seqno", {index[0], schema[0]}))
+                columns << c[0].toUpper();
+            if (columns != wanted) continue;
+            if (!index[0].startsWith(u"sqlite_autoindex_")) return index[0].toUpper();
+            const QByteArray sql = QStringLiteral("SELECT sql FROM \"%1\".sqlite_schema"
+                                                  " WHERE type = 'table' AND name = ?1 COLLATE NOCASE")
+                                       .arg(QString(schema[0]).replace(u'"', QStringLiteral("\"\"")))
+                                       .toUtf8();
+            for (const QStringList& create : rows(sql.constData(), {table})) {
+                for (auto it = declared.globalMatch(create[0]); it.hasNext();) {
+                    const auto m = it.next();
+                    if (columnsOf(m.captured(2)) == wanted) return m.captured(1).toUpper();
+                }
+            }
+        }
+    }
+    return {};
+}
+
+DatabaseError errorOf(sqlite3* db, const QString& message, int code, const QString& context) {
+    const bool duplicate = code == SQLITE_CONSTRAINT_UNIQUE || code == SQLITE_CONSTRAINT_PRIMARYKEY;
+    return DatabaseError(message, code, context, duplicate ? duplicateKeyOf(db, message) : QString());
+}
+
 [[noreturn]] void fail(sqlite3* db, const QString& context = {}) {
     const int code = db ? sqlite3_extended_errcode(db) : SQLITE_ERROR;
     const QString msg = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("SQLite error");
-    throw DatabaseError(msg, code, context);
+    throw errorOf(db, msg, code, context);
 }
 
 // Type of a column from its declared type, following the connection's mapping: NUMBER(p) and
@@ -256,13 +328,17 @@ void SqliteConnection::exec(const QString& engineSql) {
         const QString msg = QString::fromUtf8(err ? err : sqlite3_errmsg(db_));
         const int code = sqlite3_extended_errcode(db_);
         sqlite3_free(err);
-        throw DatabaseError(msg, code, engineSql);
+        throw errorOf(db_, msg, code, engineSql);
     }
 }
 
 // SQLite transactions are serialisable; read-committed asks for nothing stronger than that.
+// Transactions here are opened to write. One that began by reading could not write afterwards
+// once another process had written meanwhile: SQLite refuses that at once, without waiting, and
+// the apply would fail with "database is locked". Taking the write lock first waits for the other
+// writer instead, and what the transaction reads is then the latest.
 void SqliteConnection::begin(IsolationLevel) {
-    exec(QStringLiteral("BEGIN"));
+    exec(QStringLiteral("BEGIN IMMEDIATE"));
 }
 void SqliteConnection::commit() {
     exec(QStringLiteral("COMMIT"));

@@ -260,3 +260,45 @@ TEST_F(StandInDb, DeclaredTypesGiveTheFieldTypesTheFormsExpect) {
         EXPECT_EQ(q.Fields(0)->DataType(), k.type) << k.sql;
     }
 }
+
+TEST_F(StandInDb, ARepeatedKeyIsNamedAsTheSchemaDeclaresIt) {
+    // SQLite names the columns of the key a row repeats; the error carries the key's own name, as
+    // the server gives it.
+    auto c = open();
+    seed(*c);
+    const struct {
+        const char* sql;
+        const char* chave;
+    } casos[] = {
+        {"INSERT INTO VELDO_FIS.BEM (ID_BEM, CODIGO_EMPRESA, CODIGO_BEM, DESCRICAO, ID_CATEGORIA, "
+         "ID_MODELO_BEM,"
+         " DATA_AQUISICAO) VALUES (100, 1, 1001, 'REPETIDO', 1, 1, '2024-01-02 00:00:00')",
+         "UK_BEM_CODIGO_EMPRESA"},
+        {"UPDATE VELDO_FIS.BEM SET CODIGO_BEM = 1001 WHERE ID_BEM = 2", "UK_BEM_CODIGO_EMPRESA"},
+        // Keys declared inside CREATE TABLE keep their declared names too.
+        {"INSERT INTO VELDO_FIS.MARCA_BEM (ID_MARCA_BEM, CODIGO_MARCA_BEM, DESCRICAO) VALUES (2, 100, "
+         "'OUTRA')",
+         "UK_MARCA_BEM_CODIGO"},
+        {"INSERT INTO VELDO_FIS.MARCA_BEM (ID_MARCA_BEM, CODIGO_MARCA_BEM, DESCRICAO) VALUES (1, 101, "
+         "'OUTRA')",
+         "PK_MARCA_BEM"},
+        // The same code in another company is another asset; other refusals name no key.
+        {"INSERT INTO VELDO_FIS.BEM (ID_BEM, CODIGO_EMPRESA, CODIGO_BEM, DESCRICAO, ID_CATEGORIA, "
+         "ID_MODELO_BEM,"
+         " DATA_AQUISICAO) VALUES (101, 2, 1001, 'OUTRA EMPRESA', 1, 1, '2024-01-02 00:00:00')",
+         nullptr},
+        {"INSERT INTO VELDO_FIS.BEM (ID_BEM, CODIGO_EMPRESA, CODIGO_BEM, ID_CATEGORIA, ID_MODELO_BEM,"
+         " DATA_AQUISICAO) VALUES (102, 1, 9001, 1, 1, '2024-01-02 00:00:00')",
+         ""},
+    };
+    for (const auto& k : casos) {
+        SCOPED_TRACE(k.sql);
+        try {
+            c->ExecSQL(QString::fromUtf8(k.sql));
+            EXPECT_EQ(k.chave, nullptr) << "accepted";
+        } catch (const DatabaseError& e) {
+            ASSERT_NE(k.chave, nullptr) << qPrintable(e.message());
+            EXPECT_EQ(e.duplicateKey(), QString::fromLatin1(k.chave)) << qPrintable(e.message());
+        }
+    }
+}

@@ -307,8 +307,7 @@ TEST_F(PgStandIn, TheServerRefusesASecondAssetWithTheSameCodeInACompany) {
         ADD_FAILURE() << "a second asset 1001 in company 1 was accepted";
     } catch (const DatabaseError& e) {
         EXPECT_EQ(e.code(), sqlStateCode("23505")) << qPrintable(e.message());
-        EXPECT_TRUE(e.message().contains(u"uk_bem_codigo_empresa", Qt::CaseInsensitive))
-            << qPrintable(e.message());
+        EXPECT_EQ(e.duplicateKey(), QStringLiteral("UK_BEM_CODIGO_EMPRESA")) << qPrintable(e.message());
     }
     // The same code in another company is another asset.
     EXPECT_EQ(errorOf(*c, insert, {{"id", 101.0}, {"empresa", 2.0}, {"codigo", 1001.0}, {"data", day}}),
