@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <deque>
 
 namespace platform::db {
 
@@ -928,23 +929,64 @@ int ClientDataSet::ApplyUpdates(int maxErrors) {
             Provider* p;
             ~EndApply() { p->endApply(); }
         } endApply{provider_};
-        for (Row* r : std::vector<Row*>(changeLog_)) {
-            const UpdateKind kind = kindOf(r->status);
-            try {
-                if (perRow) c.savepoint(kRowSavepoint);
-                provider_->applyChange(kind, fields, kind == UpdateKind::Insert ? nullptr : oldRecord(*r),
-                                       kind == UpdateKind::Delete ? nullptr : r->cur.get());
-                if (perRow) c.releaseSavepoint(kRowSavepoint);
-                applied.push_back(r);
-            } catch (const DatabaseError& e) {
-                if (perRow) c.rollbackToSavepoint(kRowSavepoint);
-                failures.push_back({r, kind, e});
-                if (maxErrors >= 0 && int(failures.size()) > maxErrors) {
-                    tooMany = true;
-                    break;
+        // Where the driver can, rows go out without waiting for each answer; declared after the
+        // scope, so that what is still on its way is dropped before the scope rolls back.
+        const std::unique_ptr<RowBatch> batch = perRow ? c.driver().rowBatch() : nullptr;
+        std::deque<std::pair<Row*, UpdateKind>> unanswered;
+        const auto refuse = [&](Row* r, UpdateKind kind, const DatabaseError& e) {
+            failures.push_back({r, kind, e});
+            tooMany = maxErrors >= 0 && int(failures.size()) > maxErrors;
+        };
+        // Takes the answers of the rows sent ahead, in their order; all of them with wait.
+        const auto takeAnswers = [&](bool wait) {
+            while (!tooMany && !unanswered.empty()) {
+                const std::optional<RowAnswer> answer = batch->next(wait);
+                if (!answer) return;
+                const auto [r, kind] = unanswered.front();
+                unanswered.pop_front();
+                try {
+                    provider_->checkAnswer(kind, *answer);
+                    applied.push_back(r);
+                } catch (const DatabaseError& e) {
+                    refuse(r, kind, e);
                 }
             }
+        };
+        for (Row* r : std::vector<Row*>(changeLog_)) {
+            const UpdateKind kind = kindOf(r->status);
+            const Record* oldRec = kind == UpdateKind::Insert ? nullptr : oldRecord(*r);
+            const Record* newRec = kind == UpdateKind::Delete ? nullptr : r->cur.get();
+            if (batch && provider_->sendsAhead(kind)) {
+                std::optional<Statement*> st;
+                try {
+                    st = provider_->bindChange(kind, fields, oldRec, newRec);
+                } catch (const DatabaseError& e) {
+                    takeAnswers(true); // the rows before it are refused first, if at all
+                    if (!tooMany) refuse(r, kind, e);
+                }
+                if (st && *st) {
+                    batch->send(**st);
+                    unanswered.emplace_back(r, kind);
+                } else if (st) {
+                    applied.push_back(r); // nothing to write
+                }
+                takeAnswers(false);
+            } else {
+                if (batch) takeAnswers(true);
+                if (tooMany) break;
+                try {
+                    if (perRow) c.savepoint(kRowSavepoint);
+                    provider_->applyChange(kind, fields, oldRec, newRec);
+                    if (perRow) c.releaseSavepoint(kRowSavepoint);
+                    applied.push_back(r);
+                } catch (const DatabaseError& e) {
+                    if (perRow) c.rollbackToSavepoint(kRowSavepoint);
+                    refuse(r, kind, e);
+                }
+            }
+            if (tooMany) break;
         }
+        if (batch) takeAnswers(true);
         provider_->endApply();
         if (tooMany)
             applied.clear(); // the scope rolls back

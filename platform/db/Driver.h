@@ -2,6 +2,7 @@
 // The small interface every engine is spoken through. A driver does no SQL rewriting of its
 // own: it receives text already expanded by the dialect, with the engine's placeholders.
 #include "platform/db/Dialect.h"
+#include "platform/db/Errors.h"
 #include "platform/db/Types.h"
 
 #include <QByteArray>
@@ -10,6 +11,7 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string_view>
 
 namespace platform::db {
@@ -59,6 +61,27 @@ public:
     virtual qint64 rowsAffected() const = 0;
 };
 
+// What the database answered to one row of a RowBatch.
+struct RowAnswer {
+    qint64 affected = 0;
+    std::optional<DatabaseError> error; // the refusal, with the engine's message
+};
+
+// The rows of an apply sent one after another without waiting for each answer, each inside a
+// savepoint of its own within the open transaction, so that a row the database refuses is undone
+// alone. Answers come back in the order the rows were sent. Any other use of the connection
+// first reads every answer still on its way.
+class RowBatch {
+public:
+    virtual ~RowBatch() = default;
+    // Sends the statement as it is bound now; it may be bound again for the next row at once.
+    // Throws only when the batch cannot go on at all (the connection or the transaction is lost).
+    virtual void send(Statement& st) = 0;
+    // The answer of the oldest row not yet answered here. Without wait, only an answer already
+    // read; nullopt otherwise, and when no row is waiting. Throws as send does.
+    virtual std::optional<RowAnswer> next(bool wait) = 0;
+};
+
 struct ConnectParams {
     QString database;
     QString userName;
@@ -86,6 +109,8 @@ public:
     // an empty function stops it. Each run of a prepared statement counts.
     using Trace = std::function<void(const QString& engineSql)>;
     virtual void setTrace(Trace trace) = 0;
+    // Null where each row of an apply is better sent and answered in turn.
+    virtual std::unique_ptr<RowBatch> rowBatch() { return nullptr; }
     // The engine's own handle (sqlite3*, PGconn*), for code that registers routines on it.
     virtual void* nativeHandle() const = 0;
 };

@@ -163,7 +163,30 @@ QByteArray number(qint64 v) {
     return QByteArray(buf, r.ptr - buf);
 }
 
+// A parameter's value as it is sent: text, or bytes for bytea.
+struct Bound {
+    QByteArray value;
+    bool null = true;
+    bool binary = false;
+};
+
+// Sends a prepared statement with its values without waiting for the answer.
+bool sendPrepared(PGconn* c, const QByteArray& name, const std::vector<Bound>& params) {
+    const size_t n = params.size();
+    std::vector<const char*> values(n);
+    std::vector<int> lengths(n), formats(n);
+    for (size_t k = 0; k < n; ++k) {
+        if (params[k].null) continue;
+        // Text values are read up to their terminating zero, which QByteArray always keeps.
+        values[k] = params[k].value.constData();
+        lengths[k] = int(params[k].value.size());
+        formats[k] = params[k].binary ? 1 : 0;
+    }
+    return PQsendQueryPrepared(c, name.constData(), int(n), values.data(), lengths.data(), formats.data(), 0);
+}
+
 class PgStatement;
+class PgRowBatch;
 
 } // namespace
 
@@ -171,6 +194,8 @@ struct PgSession {
     PGconn* conn = nullptr;
     QStringList secrets;              // never shown in a message
     PgStatement* streaming = nullptr; // whose result is still arriving
+    PgRowBatch* batch = nullptr;      // whose rows are in the pipeline
+    bool rowStatements = false;       // a batch's savepoint statements are prepared
     quint64 statements = 0;           // numbers the names of prepared statements
     std::vector<QByteArray> unused;   // prepared statements to deallocate
     QHash<Oid, TableInfo> tables;
@@ -245,7 +270,7 @@ public:
     }
 
     int parameterCount() const override { return int(types_.size()); }
-    void bindNull(int i) override { slot(i) = Param(); }
+    void bindNull(int i) override { slot(i) = Bound(); }
     void bindInt64(int i, qint64 v) override { setText(i, number(v)); }
     void bindDouble(int i, double v) override {
         const Oid t = types_[size_t(index(i))];
@@ -264,7 +289,7 @@ public:
         if (!v.isValid()) return bindNull(i);
         setText(i, wallMsToIso(toWallMs(v)));
     }
-    void clearBindings() override { std::fill(params_.begin(), params_.end(), Param()); }
+    void clearBindings() override { std::fill(params_.begin(), params_.end(), Bound()); }
 
     bool step() override {
         if (phase_ == Phase::Done) return false;
@@ -402,12 +427,12 @@ public:
         unread_ = false;
     }
 
+    // What a row batch sends of it.
+    const QByteArray& name() const { return name_; }
+    const std::vector<Bound>& bound() const { return params_; }
+    const QString& sql() const { return sql_; }
+
 private:
-    struct Param {
-        QByteArray value;
-        bool null = true;
-        bool binary = false;
-    };
     struct Decoded {
         quint64 serial = 0;
         std::string bytes;
@@ -423,11 +448,11 @@ private:
                 sql_);
         return i - 1;
     }
-    Param& slot(int i) { return params_[size_t(index(i))]; }
-    void setText(int i, const QByteArray& v) { slot(i) = Param{v, false, false}; }
+    Bound& slot(int i) { return params_[size_t(index(i))]; }
+    void setText(int i, const QByteArray& v) { slot(i) = Bound{v, false, false}; }
     // bytea travels in binary, byte for byte; everything else as the text its type reads.
     void setBytes(int i, const QByteArray& v) {
-        slot(i) = Param{v, false, types_[size_t(index(i))] == kBytea};
+        slot(i) = Bound{v, false, types_[size_t(index(i))] == kBytea};
     }
 
     std::string_view raw(int i) const {
@@ -473,19 +498,7 @@ private:
         PGconn* c = s_->live();
         s_->idle();
         if (s_->trace) s_->trace(sql_);
-        const size_t n = params_.size();
-        std::vector<const char*> values(n);
-        std::vector<int> lengths(n), formats(n);
-        for (size_t k = 0; k < n; ++k) {
-            if (params_[k].null) continue;
-            // Text values are read up to their terminating zero, which QByteArray always keeps.
-            values[k] = params_[k].value.constData();
-            lengths[k] = int(params_[k].value.size());
-            formats[k] = params_[k].binary ? 1 : 0;
-        }
-        if (!PQsendQueryPrepared(c, name_.constData(), int(n), values.data(), lengths.data(), formats.data(),
-                                 0))
-            throw s_->error(nullptr, sql_);
+        if (!sendPrepared(c, name_, params_)) throw s_->error(nullptr, sql_);
         PQsetSingleRowMode(c);
         s_->streaming = this;
         unread_ = true;
@@ -561,7 +574,7 @@ private:
     QString sql_;
     std::vector<Oid> types_;
     std::vector<Column> columns_;
-    std::vector<Param> params_;
+    std::vector<Bound> params_;
     Phase phase_ = Phase::Ready;
     // The current row: a result of its own while streaming, or a block read ahead.
     struct Cell {
@@ -588,10 +601,202 @@ const char* const kCatalogSql =
     "  FROM pg_catalog.pg_attribute a JOIN pg_catalog.pg_class c ON c.oid = a.attrelid"
     " WHERE a.attrelid = ANY ($1::pg_catalog.oid[]) AND a.attnum > 0 AND NOT a.attisdropped";
 
+// Syncs' worth of rows sent before the oldest answers are read: the answers left unread stay far
+// below what the socket buffers hold, so that neither side ever waits for the other to read.
+constexpr int kRowsPerSync = PgConnection::kRowsPerSync;
+constexpr int kSyncsAhead = 2;
+
+const char* const kRowSavepoint = "pat_row_savepoint";
+const char* const kRowRelease = "pat_row_release";
+const char* const kRowUndo[] = {"ROLLBACK TO SAVEPOINT PAT_ROW", "RELEASE SAVEPOINT PAT_ROW"};
+
+// An apply's rows in libpq's pipeline mode: SAVEPOINT, the row's statement and RELEASE of each
+// row go out without waiting, with a sync every kRowsPerSync rows. After refusing a row the
+// server skips everything up to the next sync, and the transaction refuses every command until
+// the row's savepoint is rolled back to; so the answers of the rows sent after it are read and
+// dropped, the savepoint is undone, and those rows are sent again.
+class PgRowBatch final : public RowBatch {
+public:
+    explicit PgRowBatch(std::shared_ptr<PgSession> s) : s_(std::move(s)) {}
+    // Rows still unanswered belong to an apply being abandoned, which rolls back.
+    ~PgRowBatch() override { leave(); }
+
+    void send(Statement& st) override {
+        if (broken_) throw *broken_;
+        const auto& ps = static_cast<const PgStatement&>(st);
+        enter();
+        flight_.push_back(Sent{ps.name(), ps.bound(), ps.sql()});
+        put();
+        while (syncs_ > kSyncsAhead)
+            readRow();
+    }
+
+    std::optional<RowAnswer> next(bool wait) override {
+        while (wait && ready_.empty() && !flight_.empty())
+            readRow();
+        if (ready_.empty()) {
+            if (broken_) throw *broken_;
+            return std::nullopt;
+        }
+        RowAnswer a = std::move(ready_.front());
+        ready_.pop_front();
+        return a;
+    }
+
+    // Another command needs the connection: every answer is read now and kept, and the
+    // connection leaves pipeline mode.
+    void settle() {
+        while (!flight_.empty())
+            readRow();
+        leave();
+    }
+
+private:
+    struct Sent {
+        QByteArray statement;
+        std::vector<Bound> values;
+        QString sql;
+        bool syncAfter = false;
+    };
+
+    void enter() {
+        if (s_->batch == this) return;
+        PGconn* c = s_->live();
+        s_->idle();
+        if (!s_->rowStatements) {
+            for (const auto& [name, sql] : {std::pair{kRowSavepoint, "SAVEPOINT PAT_ROW"},
+                                            std::pair{kRowRelease, "RELEASE SAVEPOINT PAT_ROW"}}) {
+                const Result r(PQprepare(c, name, sql, 0, nullptr));
+                if (!r || PQresultStatus(r.get()) != PGRES_COMMAND_OK)
+                    throw s_->error(r.get(), QString::fromLatin1(sql));
+            }
+            s_->rowStatements = true;
+        }
+        if (!PQenterPipelineMode(c)) throw s_->error(nullptr, {});
+        s_->batch = this;
+    }
+
+    // Leaves pipeline mode, reading and dropping whatever is still on its way.
+    void leave() noexcept {
+        if (s_->batch != this) return;
+        s_->batch = nullptr;
+        PGconn* c = s_->conn;
+        if (c && unsynced_ > 0) PQpipelineSync(c);
+        for (int nulls = 0; c && nulls < 2 && PQstatus(c) == CONNECTION_OK && !PQexitPipelineMode(c);) {
+            if (PGresult* r = PQgetResult(c))
+                PQclear(r), nulls = 0;
+            else
+                ++nulls;
+        }
+        flight_.clear();
+        unsynced_ = syncs_ = 0;
+    }
+
+    [[noreturn]] void fail(DatabaseError e) {
+        broken_ = e;
+        leave();
+        throw e;
+    }
+
+    // Sends the last row of flight_.
+    void put() {
+        PGconn* c = s_->conn;
+        const Sent& row = flight_.back();
+        if (s_->trace) s_->trace(row.sql);
+        if (!PQsendQueryPrepared(c, kRowSavepoint, 0, nullptr, nullptr, nullptr, 0) ||
+            !sendPrepared(c, row.statement, row.values) ||
+            !PQsendQueryPrepared(c, kRowRelease, 0, nullptr, nullptr, nullptr, 0))
+            fail(s_->error(nullptr, row.sql));
+        if (++unsynced_ >= kRowsPerSync) sync();
+    }
+
+    // The server sends its answers when it reaches a sync.
+    void sync() {
+        if (!PQpipelineSync(s_->conn)) fail(s_->error(nullptr, {}));
+        flight_.back().syncAfter = true;
+        ++syncs_;
+        unsynced_ = 0;
+    }
+
+    // One command's result, read up to the null that ends it.
+    Result readCommand(const QString& sql) {
+        PGconn* c = s_->conn;
+        Result r(PQgetResult(c));
+        if (!r || PQresultStatus(r.get()) == PGRES_PIPELINE_SYNC) fail(s_->error(nullptr, sql));
+        while (PGresult* more = PQgetResult(c))
+            PQclear(more);
+        if (PQstatus(c) == CONNECTION_BAD) fail(s_->error(r.get(), sql));
+        return r;
+    }
+
+    void readSync() {
+        const Result r(PQgetResult(s_->conn));
+        if (!r || PQresultStatus(r.get()) != PGRES_PIPELINE_SYNC) fail(s_->error(r.get(), {}));
+        --syncs_;
+    }
+
+    void readRow() {
+        if (flight_.size() <= size_t(unsynced_)) sync();
+        Sent row = std::move(flight_.front());
+        flight_.pop_front();
+        std::optional<DatabaseError> refusal;
+        qint64 affected = 0;
+        for (int command = 0; command < 3; ++command) {
+            const Result r = readCommand(row.sql);
+            const ExecStatusType st = PQresultStatus(r.get());
+            if (st == PGRES_COMMAND_OK || st == PGRES_TUPLES_OK) {
+                if (command == 1) affected = std::atoll(PQcmdTuples(r.get()));
+            } else if (!refusal) {
+                refusal = s_->error(r.get(), row.sql);
+            }
+        }
+        if (row.syncAfter) readSync();
+        if (!refusal) return ready_.push_back(RowAnswer{affected, std::nullopt});
+
+        // Everything after the refused row was skipped: read to the last sync, undo the row
+        // alone, then send the others again.
+        if (unsynced_ > 0) sync();
+        std::deque<Sent> again = std::move(flight_);
+        flight_.clear();
+        for (Sent& skipped : again) {
+            for (int command = 0; command < 3; ++command)
+                readCommand(skipped.sql);
+            if (skipped.syncAfter) readSync();
+            skipped.syncAfter = false;
+        }
+        PGconn* c = s_->conn;
+        for (const char* sql : kRowUndo)
+            if (!PQsendQueryParams(c, sql, 0, nullptr, nullptr, nullptr, nullptr, 0))
+                fail(s_->error(nullptr, QString::fromLatin1(sql)));
+        if (!PQpipelineSync(c)) fail(s_->error(nullptr, {}));
+        ++syncs_;
+        for (const char* sql : kRowUndo) {
+            const Result r = readCommand(QString::fromLatin1(sql));
+            // A row refused before its savepoint was set: the transaction was lost before it.
+            if (PQresultStatus(r.get()) != PGRES_COMMAND_OK)
+                fail(s_->error(r.get(), QString::fromLatin1(sql)));
+        }
+        readSync();
+        ready_.push_back(RowAnswer{0, std::move(refusal)});
+        for (Sent& skipped : again) {
+            flight_.push_back(std::move(skipped));
+            put();
+        }
+    }
+
+    std::shared_ptr<PgSession> s_;
+    std::deque<Sent> flight_;     // sent, answers not read yet, oldest first
+    std::deque<RowAnswer> ready_; // read, not yet asked for
+    int unsynced_ = 0;            // rows at the end of flight_ sent after the last sync
+    int syncs_ = 0;               // syncs sent whose answer is not read yet
+    std::optional<DatabaseError> broken_;
+};
+
 } // namespace
 
 void PgSession::idle() {
     if (streaming) streaming->drain();
+    if (batch) batch->settle();
 }
 
 void PgSession::release(const QByteArray& name) {
@@ -787,6 +992,7 @@ void PgConnection::open(const ConnectParams& p) {
 void PgConnection::close() {
     if (!session_) return;
     session_->streaming = nullptr;
+    session_->batch = nullptr;
     if (session_->conn) PQfinish(session_->conn);
     session_->conn = nullptr;
     session_->unused.clear();
@@ -818,6 +1024,11 @@ void PgConnection::exec(const QString& engineSql) {
     session_->run(engineSql.toUtf8());
 }
 
+std::unique_ptr<RowBatch> PgConnection::rowBatch() {
+    if (!session_) throw DatabaseError(QStringLiteral("Conexão com o banco de dados não está aberta"));
+    return std::make_unique<PgRowBatch>(session_);
+}
+
 void PgConnection::begin(IsolationLevel level) {
     switch (level) {
     case IsolationLevel::ReadCommitted:
@@ -840,7 +1051,11 @@ void PgConnection::commit() {
 
 void PgConnection::rollback() {
     if (!session_ || !session_->conn) return;
-    session_->idle();
+    try {
+        session_->idle();
+    } catch (const DatabaseError&) {
+        // Whatever failed on its way in is undone by the rollback all the same.
+    }
     const PGTransactionStatusType st = PQtransactionStatus(session_->conn);
     if (st == PQTRANS_INTRANS || st == PQTRANS_INERROR) session_->run("ROLLBACK");
 }

@@ -42,6 +42,11 @@ public:
     void commit() override;
     void rollback() override;
     bool errorAbortsTransaction() const override { return true; }
+    // Rows go out in libpq's pipeline mode: one wait for many rows instead of three per row.
+    std::unique_ptr<RowBatch> rowBatch() override;
+    // Rows of a batch between two of the pipeline's syncs. After refusing a row the server skips
+    // the rest up to the next sync: those rows are sent again.
+    static constexpr int kRowsPerSync = 128;
     void* nativeHandle() const override;
     void setTrace(Trace trace) override;
 

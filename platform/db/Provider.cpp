@@ -131,6 +131,27 @@ void Provider::endApply() {
 
 void Provider::applyChange(UpdateKind kind, const std::vector<Field*>& fields, const Record* oldRec,
                            const Record* newRec) {
+    Statement* st = bindChange(kind, fields, oldRec, newRec);
+    if (!st) return;
+    try {
+        while (st->step()) {
+        }
+    } catch (...) {
+        st->reset();
+        throw;
+    }
+    const qint64 affected = st->rowsAffected();
+    st->reset();
+    checkAnswer(kind, RowAnswer{affected, std::nullopt});
+}
+
+void Provider::checkAnswer(UpdateKind kind, const RowAnswer& answer) {
+    if (answer.error) throw *answer.error;
+    if (kind != UpdateKind::Insert && answer.affected == 0) throw changedByAnotherUser(tableName());
+}
+
+Statement* Provider::bindChange(UpdateKind kind, const std::vector<Field*>& fields, const Record* oldRec,
+                                const Record* newRec) {
     const int n = int(fields.size());
     QByteArray key(n + 1, kNone);
     key[n] = char('0' + int(kind));
@@ -163,7 +184,7 @@ void Provider::applyChange(UpdateKind kind, const std::vector<Field*>& fields, c
         anyWhere |= (role & (kWhere | kWhereNull)) != 0;
         key[i] = role;
     }
-    if (kind == UpdateKind::Modify && !anySet) return; // nothing the table holds was changed
+    if (kind == UpdateKind::Modify && !anySet) return nullptr; // nothing the table holds was changed
     if (kind != UpdateKind::Insert && !anyWhere)
         throw DatabaseError(QStringLiteral("%1: não há campos chave para localizar o registro").arg(name_));
     if (kind == UpdateKind::Insert && !anySet)
@@ -211,16 +232,7 @@ void Provider::applyChange(UpdateKind kind, const std::vector<Field*>& fields, c
         if (key[i] & kSet) bindRecordValue(st, ++b, newRec, i, fields[size_t(i)]->DataType());
     for (int i = 0; i < n; ++i)
         if (key[i] & kWhere) bindRecordValue(st, ++b, oldRec, i, fields[size_t(i)]->DataType());
-    try {
-        while (st.step()) {
-        }
-    } catch (...) {
-        st.reset();
-        throw;
-    }
-    const qint64 affected = st.rowsAffected();
-    st.reset();
-    if (kind != UpdateKind::Insert && affected == 0) throw changedByAnotherUser(tableName());
+    return &st;
 }
 
 RecordPtr Provider::readCurrent(const std::vector<Field*>& fields, const Record* oldRec, bool lock) {

@@ -50,6 +50,15 @@ public:
     // or DELETE finds no row. oldRec is null for an insert, newRec for a delete.
     void applyChange(UpdateKind kind, const std::vector<Field*>& fields, const Record* oldRec,
                      const Record* newRec);
+    // The statement of one change with its values bound, ready to run or to go into a row
+    // batch; null when the change writes nothing. Raises what applyChange raises before sending.
+    Statement* bindChange(UpdateKind kind, const std::vector<Field*>& fields, const Record* oldRec,
+                          const Record* newRec);
+    // Whether a change can go into a row batch: a change checked against the row as stored now
+    // reads it first, and in the row's own savepoint.
+    bool sendsAhead(UpdateKind kind) const { return kind != UpdateKind::Modify || !RefuseOverwrites; }
+    // Raises the refusal a row batch's answer to a change means, as applyChange would have.
+    void checkAnswer(UpdateKind kind, const RowAnswer& answer);
     // The row as the database holds it now, found by the key (or the old values) of oldRec;
     // null when it is gone or cannot be read. Only table columns are read; the others are Null.
     // lock: read it for update, holding it until the apply's transaction ends.

@@ -6,10 +6,13 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <algorithm>
 #include <arpa/inet.h>
 #include <libpq-fe.h>
+#include <map>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <tuple>
 #include <unistd.h>
 
 using namespace testdb;
@@ -517,4 +520,148 @@ TEST_F(Pg, AnOverwriteIsRefusedAfterReadingTheRowLocked) {
     EXPECT_EQ(scalar(*other(), QStringLiteral("SELECT string_agg(descricao, ',' ORDER BY id) FROM bem_lock"))
                   .toString(),
               QStringLiteral("MINHA,DO OUTRO"));
+}
+
+// Rows sent ahead without waiting: a refused row is undone alone, wherever it falls among the
+// pipeline's syncs, and the rows after it are still stored.
+TEST_F(Pg, ApplyUpdatesSentAheadStoresEveryRowButTheRefusedOnes) {
+    exec(*db, QStringLiteral("CREATE TABLE lote (id integer PRIMARY KEY, valor integer CHECK (valor >= 0))"));
+    constexpr int k = PgConnection::kRowsPerSync;
+    const struct {
+        const char* name;
+        int rows;
+        std::vector<int> refused; // ids whose new value the check refuses
+        int maxErrors;
+    } cases[] = {
+        {"row 3 of 10", 10, {3}, -1},
+        {"first and last of the syncs' groups, two in a row", 2 * k + 5, {1, k, k + 1, 2 * k, 2 * k + 5}, -1},
+        {"every row", 5, {1, 2, 3, 4, 5}, -1},
+        {"more refusals than allowed: nothing is stored", 2 * k, {k + 7, k + 9}, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        exec(*db,
+             QStringLiteral("DELETE FROM lote; INSERT INTO lote SELECT n, 0 FROM generate_series(1, %1) n")
+                 .arg(c.rows));
+        Chain ch(*db, QStringLiteral("SELECT * FROM lote ORDER BY id"));
+        ch.cds.Open();
+        for (ch.cds.First(); !ch.cds.Eof(); ch.cds.Next()) {
+            const int id = ch.cds.FieldByName(QStringLiteral("ID"))->AsInteger();
+            const bool refuse = std::find(c.refused.begin(), c.refused.end(), id) != c.refused.end();
+            ch.cds.Edit();
+            ch.cds.FieldByName(QStringLiteral("VALOR"))->SetAsInteger(refuse ? -id : id * 10);
+            ch.cds.Post();
+        }
+        std::vector<int> seen;
+        ch.cds.OnReconcileError = [&](ClientDataSet& ds, const DatabaseError& e, UpdateKind kind) {
+            seen.push_back(ds.FieldByName(QStringLiteral("ID"))->AsInteger());
+            EXPECT_EQ(kind, UpdateKind::Modify);
+            EXPECT_EQ(sqlStateText(e.code()), QStringLiteral("23514"));
+            EXPECT_TRUE(e.message().startsWith(QStringLiteral(
+                "new row for relation \"lote\" violates check constraint \"lote_valor_check\"")))
+                << e.message().toStdString();
+            return ReconcileAction::Skip;
+        };
+        const bool allowed = c.maxErrors < 0 || int(c.refused.size()) <= c.maxErrors;
+        const std::vector<int> expectSeen =
+            allowed ? c.refused : std::vector<int>(c.refused.begin(), c.refused.begin() + c.maxErrors + 1);
+        EXPECT_EQ(ch.cds.ApplyUpdates(c.maxErrors), int(expectSeen.size()));
+        EXPECT_EQ(seen, expectSeen) << "each refused row reaches the handler once, in order";
+        EXPECT_EQ(ch.cds.ChangeCount(), allowed ? int(c.refused.size()) : c.rows)
+            << "refused rows stay pending";
+        QStringList unchanged;
+        for (const int id : c.refused)
+            unchanged << QString::number(id);
+        EXPECT_EQ(scalar(*other(), QStringLiteral("SELECT COUNT(*) FROM lote WHERE valor = id * 10")).toInt(),
+                  allowed ? c.rows - int(c.refused.size()) : 0);
+        if (allowed) {
+            EXPECT_EQ(scalar(*other(), QStringLiteral("SELECT string_agg(id::text, ',' ORDER BY id) FROM lote"
+                                                      " WHERE valor = 0"))
+                          .toString(),
+                      unchanged.join(u','));
+        }
+        for (const int id : c.refused) {
+            ASSERT_TRUE(ch.cds.Locate(QStringLiteral("ID"), id));
+            EXPECT_EQ(ch.cds.FieldByName(QStringLiteral("VALOR"))->AsInteger(), -id)
+                << "nothing typed is lost";
+        }
+    }
+}
+
+// One apply mixing inserts, deletes and updates of different columns, refused by the server
+// while running or preparing them, or finding no row; then again with the updates checked
+// against the stored row first (sent in turn) between rows sent ahead. Refusals keep row order.
+TEST_F(Pg, ApplyUpdatesSentAheadKeepsTheOrderOfRowsOfEveryKind) {
+    exec(*db, QStringLiteral("CREATE TABLE mistura (id integer PRIMARY KEY, nome varchar(20) NOT NULL,"
+                             " valor integer CHECK (valor >= 0))"));
+    for (const bool refuseOverwrites : {false, true}) {
+        SCOPED_TRACE(refuseOverwrites ? "updates read the row first" : "every row sent ahead");
+        exec(*db, QStringLiteral("DELETE FROM mistura;"
+                                 "INSERT INTO mistura SELECT n, 'P' || n, n FROM generate_series(1, 300) n"));
+        Chain ch(*db, QStringLiteral("SELECT m.*, valor * 2 AS dobro FROM mistura m ORDER BY id"));
+        ch.provider.RefuseOverwrites = refuseOverwrites;
+        ch.cds.Open();
+        // id -> "nome/valor" as the table should hold it afterwards.
+        std::map<int, QString> expected;
+        for (int id = 1; id <= 300; ++id)
+            expected[id] = QStringLiteral("P%1/%1").arg(id);
+        for (int id = 1; id <= 300; ++id) {
+            ASSERT_TRUE(ch.cds.Locate(QStringLiteral("ID"), id));
+            if (id % 3 == 0) {
+                ch.cds.Edit();
+                ch.cds.FieldByName(QStringLiteral("NOME"))
+                    ->SetAsString(id == 36 ? QString() : QStringLiteral("N%1").arg(id));
+                // Not a column of the table: the server refuses to prepare the row's statement.
+                if (id == 33) ch.cds.FieldByName(QStringLiteral("DOBRO"))->SetAsInteger(1);
+                ch.cds.Post();
+                if (id != 33 && id != 36) expected[id] = QStringLiteral("N%1/%1").arg(id);
+            } else if (id % 3 == 1) {
+                ch.cds.Edit();
+                ch.cds.FieldByName(QStringLiteral("VALOR"))->SetAsInteger(id == 100 ? -1 : id + 1000);
+                ch.cds.Post();
+                if (id != 100) expected[id] = QStringLiteral("P%1/%2").arg(id).arg(id + 1000);
+            } else if (id % 10 == 2) {
+                ch.cds.Delete();
+                expected.erase(id);
+            }
+        }
+        for (int id = 301; id <= 420; ++id) {
+            const int key = id == 350 ? 5 : id; // 5 is taken
+            ch.cds.Append();
+            ch.cds.FieldByName(QStringLiteral("ID"))->SetAsInteger(key);
+            if (id != 400)
+                ch.cds.FieldByName(QStringLiteral("NOME"))->SetAsString(QStringLiteral("I%1").arg(id));
+            ch.cds.Post();
+            if (id != 350 && id != 400) expected[id] = QStringLiteral("I%1/").arg(id);
+        }
+        // Another user removes a row this apply deletes and one it updates.
+        exec(*other(), QStringLiteral("DELETE FROM mistura WHERE id IN (32, 150)"));
+        expected.erase(150);
+
+        std::vector<std::tuple<UpdateKind, QString, int>> seen;
+        ch.cds.OnReconcileError = [&](ClientDataSet& ds, const DatabaseError& e, UpdateKind kind) {
+            seen.emplace_back(kind, sqlStateText(e.code()),
+                              ds.FieldByName(QStringLiteral("ID"))->AsInteger());
+            return ReconcileAction::Skip;
+        };
+        EXPECT_EQ(ch.cds.ApplyUpdates(-1), 7);
+        const std::vector<std::tuple<UpdateKind, QString, int>> refusals = {
+            {UpdateKind::Delete, QString(), 32}, // gone already: refused as changed by another user
+            {UpdateKind::Modify, QStringLiteral("42703"), 33},
+            {UpdateKind::Modify, QStringLiteral("23502"), 36},
+            {UpdateKind::Modify, QStringLiteral("23514"), 100},
+            {UpdateKind::Modify, QString(), 150},
+            {UpdateKind::Insert, QStringLiteral("23505"), 5},
+            {UpdateKind::Insert, QStringLiteral("23502"), 400},
+        };
+        EXPECT_EQ(seen, refusals);
+        EXPECT_EQ(ch.cds.ChangeCount(), 7);
+        QStringList want;
+        for (const auto& [id, row] : expected)
+            want << QStringLiteral("%1 %2").arg(id).arg(row);
+        EXPECT_EQ(scalar(*other(), QStringLiteral("SELECT string_agg(id || ' ' || nome || '/' || COALESCE("
+                                                  "valor::text, ''), ',' ORDER BY id) FROM mistura"))
+                      .toString(),
+                  want.join(u','));
+    }
 }
