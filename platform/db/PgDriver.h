@@ -42,6 +42,9 @@ public:
     void commit() override;
     void rollback() override;
     bool errorAbortsTransaction() const override { return true; }
+    // COPY FROM STDIN. Rows are held back and sent together, a COPY per table, when anything
+    // else needs the connection or they add up to some megabytes.
+    std::unique_ptr<BulkLoad> bulkLoad(const QString& table, const QStringList& columns) override;
     void* nativeHandle() const override;
 
 private:
