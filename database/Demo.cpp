@@ -8,8 +8,6 @@
 #include <QBuffer>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
-#include <QFileInfo>
 #include <QImage>
 #include <algorithm>
 #include <array>
@@ -2517,12 +2515,17 @@ DemoSummary fillDemo(const QString& database, const DemoOptions& options) {
     if (options.assets < 0 || options.assets > 5'000'000)
         throw DatabaseError(
             QStringLiteral("Dados de demonstração: número de bens fora do intervalo (0 a 5.000.000)"));
-    if (!holdsStandIn(database))
-        throw DatabaseError(Connection::engineFor(database) == platform::db::Engine::SQLite
-                                ? QStringLiteral("A pasta %1 não contém uma base criada pelo sistema")
-                                      .arg(QDir::toNativeSeparators(database))
-                                : QStringLiteral("O banco de dados indicado não contém uma base criada pelo "
-                                                 "sistema, ou não foi possível conectar a ele"));
+    if (!holdsStandIn(database)) {
+        if (Connection::engineFor(database) == platform::db::Engine::SQLite)
+            throw DatabaseError(QStringLiteral("A pasta %1 não contém uma base criada pelo sistema")
+                                    .arg(QDir::toNativeSeparators(database)));
+        // A server that cannot be reached says why.
+        Connection probe;
+        probe.DatabaseName = database;
+        probe.Open();
+        throw DatabaseError(
+            QStringLiteral("O banco de dados indicado não contém uma base criada pelo sistema"));
+    }
     const QString user = options.userName.trimmed().toUpper();
     if (user.isEmpty() || user.size() > 30)
         throw DatabaseError(QStringLiteral("Dados de demonstração: usuário inválido"));
