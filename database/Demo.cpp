@@ -8,15 +8,12 @@
 #include <QBuffer>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
-#include <QFileInfo>
 #include <QImage>
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
 #include <map>
-#include <sqlite3.h>
 #include <string>
 #include <vector>
 
@@ -120,49 +117,49 @@ template <class... A> std::string fmt(const char* f, A... a) {
 
 // ---- statements -------------------------------------------------------------------------------
 
-[[noreturn]] void fail(sqlite3* db, const char* what) {
-    throw DatabaseError(QStringLiteral("Dados de demonstração: %1: %2")
-                            .arg(QString::fromUtf8(what), QString::fromUtf8(sqlite3_errmsg(db))));
+using Db = platform::db::DriverConnection;
+
+void run(Db* db, const std::string& sql) {
+    db->exec(QString::fromStdString(sql));
 }
 
-void run(sqlite3* db, const std::string& sql) {
-    if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) fail(db, sql.c_str());
+// The rows of a statement without parameters, as whole numbers or text.
+template <class F> void each(Db* db, const char* sql, F&& row) {
+    const auto st = db->prepare(QString::fromLatin1(sql));
+    while (st->step())
+        row(*st);
 }
 
-// One prepared INSERT, bound column by column in the order of its text and run with go().
+// One table's rows, written value by value in the order of its columns and ended with go().
 class Ins {
 public:
-    Ins(sqlite3* db, const char* sql) : db_(db), sql_(sql) {
-        if (sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, &st_, nullptr) != SQLITE_OK)
-            fail(db, sql);
-    }
-    ~Ins() { sqlite3_finalize(st_); }
-    Ins(const Ins&) = delete;
-    Ins& operator=(const Ins&) = delete;
+    Ins(Db* db, const char* table, const char* columns)
+        : load_(db->bulkLoad(QString::fromLatin1(table),
+                             QString::fromLatin1(columns).split(QStringLiteral(", ")))) {}
 
     Ins& i(qint64 v) {
-        sqlite3_bind_int64(st_, ++n_, v);
+        load_->addInt64(v);
         return *this;
     }
     Ins& d(double v) {
-        sqlite3_bind_double(st_, ++n_, v);
+        load_->addDouble(v);
         return *this;
     }
     Ins& t(const std::string& v) {
-        sqlite3_bind_text(st_, ++n_, v.data(), int(v.size()), SQLITE_TRANSIENT);
+        load_->addText(v);
         return *this;
     }
     Ins& t(const char* v) {
         if (!v) return null();
-        sqlite3_bind_text(st_, ++n_, v, -1, SQLITE_STATIC);
+        load_->addText(v);
         return *this;
     }
     Ins& b(const QByteArray& v) {
-        sqlite3_bind_blob(st_, ++n_, v.constData(), int(v.size()), SQLITE_STATIC);
+        load_->addBlob(std::string_view(v.constData(), size_t(v.size())));
         return *this;
     }
     Ins& null() {
-        sqlite3_bind_null(st_, ++n_);
+        load_->addNull();
         return *this;
     }
     // Keys and codes of 0 or less mean "none".
@@ -170,24 +167,10 @@ public:
     Ins& day(int d, int seconds = 0) { return d > 0 ? t(stamp(d, seconds)) : null(); }
     Ins& opt(const std::string& v) { return v.empty() ? null() : t(v); }
 
-    void go() {
-        if (n_ != sqlite3_bind_parameter_count(st_)) {
-            sqlite3_reset(st_);
-            n_ = 0;
-            throw DatabaseError(QStringLiteral("Dados de demonstração: valores a menos ou a mais em %1")
-                                    .arg(QString::fromUtf8(sql_)));
-        }
-        const int rc = sqlite3_step(st_);
-        sqlite3_reset(st_);
-        n_ = 0;
-        if (rc != SQLITE_DONE) fail(db_, sql_);
-    }
+    void go() { load_->endRow(); }
 
 private:
-    sqlite3* db_;
-    const char* sql_;
-    sqlite3_stmt* st_ = nullptr;
-    int n_ = 0;
+    std::unique_ptr<platform::db::BulkLoad> load_;
 };
 
 // ---- fixed reference data ---------------------------------------------------------------------
@@ -955,7 +938,7 @@ struct Employee {
 };
 
 struct Context {
-    sqlite3* db;
+    Db* db;
     quint32 seed;
     std::string user; // upper case, as USER() returns it
     Catalogue cat;
@@ -1008,42 +991,17 @@ constexpr int kActiveCostObjects = 12;
 
 // ---- filling, one part at a time -----------------------------------------------------------------
 
-void clearAll(sqlite3* db) {
-    // The rig trigger writes history on every removal: empty the links first.
-    run(db, "DELETE FROM VELDO_FRO.EQUIPAMENTO_VINCULADO");
-    for (const QString& owner : owners()) {
-        const std::string o = owner.toStdString();
-        std::vector<std::string> tables;
-        sqlite3_stmt* st = nullptr;
-        const std::string sql =
-            "SELECT name FROM " + o +
-            ".sqlite_schema WHERE type = 'table' AND name NOT LIKE 'sqlite%' ORDER BY name";
-        if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) != SQLITE_OK) fail(db, sql.c_str());
-        while (sqlite3_step(st) == SQLITE_ROW)
-            tables.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
-        sqlite3_finalize(st);
-        for (const std::string& t : tables) {
-            // Reference codes of the transport document and the one configuration row stay.
-            if ((o == "VELDO_FIS" && t == "CTE_TIPO") || (o == "VELDO" && t == "CONFIG_VELDO")) continue;
-            run(db, "DELETE FROM " + o + ".\"" + t + "\"");
-        }
-    }
-    run(db, "UPDATE main.SEQUENCIA SET VALOR = 0");
-}
-
 void fillOrganisation(Context& c) {
     Rng r = stream(c.seed, 1);
-    sqlite3* db = c.db;
-    run(db, "INSERT OR REPLACE INTO VELDO.CONFIG_VELDO (ID_CONFIG, ATIVAR_BEM_AQUISICAO) VALUES (1, 0)");
+    auto* db = c.db;
+    run(db, "INSERT INTO VELDO.CONFIG_VELDO (ID_CONFIG, ATIVAR_BEM_AQUISICAO) VALUES (1, 0)"
+            " ON CONFLICT (ID_CONFIG) DO UPDATE SET ATIVAR_BEM_AQUISICAO = EXCLUDED.ATIVAR_BEM_AQUISICAO");
 
-    Ins empresa(
-        db,
-        "INSERT INTO VELDO_FIS.EMPRESA (CODIGO_EMPRESA, RAZAO_SOCIAL, NOME_FANTASIA, CNPJ) VALUES (?,?,?,?)");
-    Ins param(db, "INSERT INTO VELDO_FIS.PARAMETRO_PATRIMONIO (CODIGO_EMPRESA, CONSIDERA_DEPRECIACAO_ACUM) "
-                  "VALUES (?,?)");
-    Ins vendas(db, "INSERT INTO VELDO_VEN.PARAMETROS (CODIGO_EMPRESA, OBRIGATORIO_VEICULO_CTE) VALUES (?,?)");
-    Ins perm(db, "INSERT INTO VELDO.USUARIO_EMPRESA (USUARIO, CODIGO_EMPRESA) VALUES (?,?)");
-    Ins meta(db, "INSERT INTO VELDO_VEN.PARAMETROS_USU_ALT_META_COMB (USUARIO, CODIGO_EMPRESA) VALUES (?,?)");
+    Ins empresa(db, "VELDO_FIS.EMPRESA", "CODIGO_EMPRESA, RAZAO_SOCIAL, NOME_FANTASIA, CNPJ");
+    Ins param(db, "VELDO_FIS.PARAMETRO_PATRIMONIO", "CODIGO_EMPRESA, CONSIDERA_DEPRECIACAO_ACUM");
+    Ins vendas(db, "VELDO_VEN.PARAMETROS", "CODIGO_EMPRESA, OBRIGATORIO_VEICULO_CTE");
+    Ins perm(db, "VELDO.USUARIO_EMPRESA", "USUARIO, CODIGO_EMPRESA");
+    Ins meta(db, "VELDO_VEN.PARAMETROS_USU_ALT_META_COMB", "USUARIO, CODIGO_EMPRESA");
     for (int k = 0; k < kCompanyCount; ++k) {
         const CompanyDef& co = kCompanies[k];
         empresa.i(k + 1).t(co.name).t(co.tradeName).t(cnpj(r)).go();
@@ -1073,12 +1031,10 @@ void fillOrganisation(Context& c) {
             " VALUES ('FROTA', 2, 0, 0, 1)");
 
     // Employees are entities too; their code is their entity id, as the fleet screens expect.
-    Ins entidade(db, "INSERT INTO VELDO_VEN.ENTIDADE (ID_ENTIDADE, NOME, CPF_CNPJ, TIPO_PESSOA, ATIVA) "
-                     "VALUES (?,?,?,?,?)");
-    Ins func(db,
-             "INSERT INTO VELDO_RH.FUNCIONARIO (CODIGO_FUNCIONARIO, NOME, ID_ENTIDADE, USERNAME, SITUACAO,"
-             " VISUALIZA_BENS_PATRIMONIAIS, VISUALIZA_BENS_VEICULOS, VISUALIZA_BENS_EQUIPAMENTOS)"
-             " VALUES (?,?,?,?,?,?,?,?)");
+    Ins entidade(db, "VELDO_VEN.ENTIDADE", "ID_ENTIDADE, NOME, CPF_CNPJ, TIPO_PESSOA, ATIVA");
+    Ins func(db, "VELDO_RH.FUNCIONARIO",
+             "CODIGO_FUNCIONARIO, NOME, ID_ENTIDADE, USERNAME, SITUACAO, VISUALIZA_BENS_PATRIMONIAIS, "
+             "VISUALIZA_BENS_VEICULOS, VISUALIZA_BENS_EQUIPAMENTOS");
     const int staff = std::min(400, 40 + int(c.assets.size()) / 400);
     struct Login {
         const char* user;
@@ -1133,10 +1089,7 @@ void fillOrganisation(Context& c) {
         "JOHN DEERE BRASIL LTDA",
         "STEMAC S.A. GRUPOS GERADORES",
     };
-    Ins forn(
-        db,
-        "INSERT INTO VELDO_MAT.FORNECEDOR (CODIGO_FORNECEDOR, RAZAO_SOCIAL, NOME_FANTASIA, CGC, ID_ENTIDADE)"
-        " VALUES (?,?,?,?,?)");
+    Ins forn(db, "VELDO_MAT.FORNECEDOR", "CODIGO_FORNECEDOR, RAZAO_SOCIAL, NOME_FANTASIA, CGC, ID_ENTIDADE");
     const int nSuppliers = std::min(200, 20 + int(c.assets.size()) / 1000);
     for (int k = 0; k < nSuppliers; ++k) {
         const int entity = 1001 + k;
@@ -1165,30 +1118,22 @@ void fillOrganisation(Context& c) {
 }
 
 void fillLookups(Context& c) {
-    sqlite3* db = c.db;
+    auto* db = c.db;
     {
-        Ins ins(db, "INSERT INTO VELDO_FIS.CATEGORIA (ID_CATEGORIA, DESCRICAO, CALCULAR_DEPRECIACAO, "
-                    "TAXA_DEPRECIACAO,"
-                    " VIDA_UTIL, NAO_INFORMAR_DATA_ATIVACAO) VALUES (?,?,?,?,?,?)");
+        Ins ins(db, "VELDO_FIS.CATEGORIA",
+                "ID_CATEGORIA, DESCRICAO, CALCULAR_DEPRECIACAO, TAXA_DEPRECIACAO, VIDA_UTIL, "
+                "NAO_INFORMAR_DATA_ATIVACAO");
         for (int k = 0; k < int(std::size(kCategories)); ++k) {
             const CategoryDef& d = kCategories[k];
             ins.i(k + 1).t(d.name).i(d.calc).d(d.rate).d(d.life).i(d.noActivation).go();
         }
     }
     {
-        Ins marca(
-            db, "INSERT INTO VELDO_FIS.MARCA_BEM (ID_MARCA_BEM, CODIGO_MARCA_BEM, DESCRICAO) VALUES (?,?,?)");
-        Ins modelo(
-            db, "INSERT INTO VELDO_FIS.MODELO_BEM (ID_MODELO_BEM, CODIGO_MODELO_BEM, ID_MARCA_BEM, DESCRICAO)"
-                " VALUES (?,?,?,?)");
-        Ins froMarca(db,
-                     "INSERT INTO VELDO_FRO.MARCA (CODIGO_MARCA, DESCRICAO, ID_MARCA_BEM) VALUES (?,?,?)");
-        Ins froModelo(db,
-                      "INSERT INTO VELDO_FRO.MODELO (CODIGO_MODELO, DESCRICAO, CODIGO_MARCA, ID_MODELO_BEM)"
-                      " VALUES (?,?,?,?)");
-        Ins manModelo(
-            db, "INSERT INTO VELDO_MAN.MODELO (SEQUENCIAL_MODELO, CODIGO_MODELO, DESCRICAO, ID_MODELO_BEM)"
-                " VALUES (?,?,?,?)");
+        Ins marca(db, "VELDO_FIS.MARCA_BEM", "ID_MARCA_BEM, CODIGO_MARCA_BEM, DESCRICAO");
+        Ins modelo(db, "VELDO_FIS.MODELO_BEM", "ID_MODELO_BEM, CODIGO_MODELO_BEM, ID_MARCA_BEM, DESCRICAO");
+        Ins froMarca(db, "VELDO_FRO.MARCA", "CODIGO_MARCA, DESCRICAO, ID_MARCA_BEM");
+        Ins froModelo(db, "VELDO_FRO.MODELO", "CODIGO_MODELO, DESCRICAO, CODIGO_MARCA, ID_MODELO_BEM");
+        Ins manModelo(db, "VELDO_MAN.MODELO", "SEQUENCIAL_MODELO, CODIGO_MODELO, DESCRICAO, ID_MODELO_BEM");
         for (std::size_t b = 0; b < c.cat.brands.size(); ++b) {
             marca.i(qint64(b) + 1).i(100 + qint64(b)).t(c.cat.brands[b]).go();
             if (c.cat.brandInFleet[b]) froMarca.i(qint64(b) + 1).t(c.cat.brands[b]).i(qint64(b) + 1).go();
@@ -1204,15 +1149,13 @@ void fillLookups(Context& c) {
         froModelo.i(1000).t("GRANELEIRO 3 EIXOS").i(qint64(c.cat.brands.size()) + 1).null().go();
     }
     {
-        Ins local(db,
-                  "INSERT INTO VELDO_FIS.LOCAL (ID_LOCAL, DESCRICAO, CODIGO_OBJETO_CUSTO) VALUES (?,?,?)");
+        Ins local(db, "VELDO_FIS.LOCAL", "ID_LOCAL, DESCRICAO, CODIGO_OBJETO_CUSTO");
         for (int k = 0; k < int(std::size(kLocals)); ++k)
             local.i(k + 1).t(kLocals[k]).key(kLocalCost[k]).go();
-        Ins oc(db,
-               "INSERT INTO VELDO_GER.OBJETO_CUSTO (CODIGO_OBJETO_CUSTO, DESCRICAO, ATIVO) VALUES (?,?,?)");
+        Ins oc(db, "VELDO_GER.OBJETO_CUSTO", "CODIGO_OBJETO_CUSTO, DESCRICAO, ATIVO");
         for (int k = 0; k < int(std::size(kCostObjects)); ++k)
             oc.i(k + 1).t(kCostObjects[k]).i(k < kActiveCostObjects ? 1 : 0).go();
-        Ins tb(db, "INSERT INTO VELDO_FIS.TIPO_BAIXA_BEM (ID_TIPO_BAIXA_BEM, DESCRICAO) VALUES (?,?)");
+        Ins tb(db, "VELDO_FIS.TIPO_BAIXA_BEM", "ID_TIPO_BAIXA_BEM, DESCRICAO");
         const char* const types[] = {"VENDA",
                                      "SUCATEAMENTO",
                                      "PERDA / EXTRAVIO",
@@ -1243,7 +1186,7 @@ void fillLookups(Context& c) {
     }
     // The fleet's own lookups.
     {
-        Ins tf(db, "INSERT INTO VELDO_FRO.TIPO_FROTA (CODIGO_TIPO, DESCRICAO, TIPO) VALUES (?,?,?)");
+        Ins tf(db, "VELDO_FRO.TIPO_FROTA", "CODIGO_TIPO, DESCRICAO, TIPO");
         for (int k = 0; k < int(std::size(kFleetTypes)); ++k)
             tf.i(k + 1).t(kFleetTypes[k].name).i(kFleetTypes[k].diagram).go();
         run(db, "INSERT INTO VELDO_FRO.GRUPO (CODIGO_GRUPO, DESCRICAO) VALUES (1, 'LEVES'), (2, 'PESADOS'),"
@@ -1257,8 +1200,7 @@ void fillLookups(Context& c) {
         run(db, "INSERT INTO VELDO_FRO.COR (CODIGO_COR, DESCRICAO) VALUES (1, 'BRANCO'), (2, 'PRATA'), (3, "
                 "'PRETO'),"
                 " (4, 'VERMELHO'), (5, 'AZUL'), (6, 'CINZA'), (7, 'AMARELO'), (8, 'VERDE')");
-        Ins prop(db, "INSERT INTO VELDO_FRO.PROPRIETARIO (CODIGO_PROPRIETARIO, DESCRICAO, ID_ENTIDADE) "
-                     "VALUES (?,?,?)");
+        Ins prop(db, "VELDO_FRO.PROPRIETARIO", "CODIGO_PROPRIETARIO, DESCRICAO, ID_ENTIDADE");
         for (int k = 0; k < kCompanyCount; ++k)
             prop.i(k + 1).t(kCompanies[k].name).null().go();
         prop.i(kCompanyCount + 1).t("TERCEIROS - AGREGADOS").i(c.customers.front()).go();
@@ -1304,9 +1246,7 @@ void fillLookups(Context& c) {
                 " (5, 'TROCA DE FILTROS', 1, 'HS'), (6, 'INSPEÇÃO NA ENTRADA DA OFICINA', 2, NULL),"
                 " (7, 'ALINHAMENTO E BALANCEAMENTO', 0, NULL)");
         // Positions: every abbreviation any diagram draws.
-        Ins pos(db,
-                "INSERT INTO VELDO_FRO.POSICAO (CODIGO_POSICAO, SIGLA_POSICAO, DESCRICAO_POSICAO, NR_EIXO)"
-                " VALUES (?,?,?,?)");
+        Ins pos(db, "VELDO_FRO.POSICAO", "CODIGO_POSICAO, SIGLA_POSICAO, DESCRICAO_POSICAO, NR_EIXO");
         int code = 0;
         pos.i(++code).t("1U").t("EIXO 1 ÚNICO").i(1).go();
         pos.i(++code).t("2U").t("EIXO 2 ÚNICO").i(2).go();
@@ -1367,8 +1307,8 @@ void fillLookups(Context& c) {
             " (5, 'V05', 'LIMPEZA GERAL'), (6, 'V06', 'VERIFICAR APERTO DE PARAFUSOS'),"
             " (7, 'V07', 'VERIFICAR TENSÃO DAS CORREIAS'), (8, 'V08', 'TESTAR DISPOSITIVOS DE SEGURANÇA')");
     {
-        Ins ver(db, "INSERT INTO VELDO_MAN.VERIFICACAO (SEQUENCIAL_VERIFICACAO, SEQUENCIAL_TIPO,"
-                    " SEQUENCIAL_VERIFICACAO_GERAL) VALUES (?,?,?)");
+        Ins ver(db, "VELDO_MAN.VERIFICACAO",
+                "SEQUENCIAL_VERIFICACAO, SEQUENCIAL_TIPO, SEQUENCIAL_VERIFICACAO_GERAL");
         int key = 0;
         for (int type = 1; type <= 10; ++type)
             for (int g = 1; g <= 8; ++g)
@@ -1603,17 +1543,14 @@ int fullyDepreciatedOn(const Asset& a) {
 
 void fillInvoicesAndAssets(Context& c) {
     Rng r = stream(c.seed, 4);
-    sqlite3* db = c.db;
-    Ins nota(
-        db,
-        "INSERT INTO VELDO_MAT.NOTA_ENTRADA (SEQUENCIAL_NOTA_ENTRADA, CODIGO_EMPRESA, NOTA_ENTRADA, SERIE,"
-        " DATA_ENTRADA, CODIGO_FORNECEDOR, VALOR_TOTAL) VALUES (?,?,?,?,?,?,?)");
-    Ins item(db, "INSERT INTO VELDO_MAT.ITEM_ENTRADA (SEQUENCIAL_ITEM_ENTRADA, SEQUENCIAL_NOTA_ENTRADA, "
-                 "CODIGO_MATERIAL,"
-                 " QUANTIDADE, VALOR_UNITARIO, VALOR_TOTAL) VALUES (?,?,16,1,?,?)");
-    Ins itemBem(
-        db, "INSERT INTO VELDO_MAT.ITEM_ENTRADA_BEM (ID_ITEM_ENTRADA_BEM, SEQUENCIAL_ITEM_ENTRADA, ID_BEM)"
-            " VALUES (?,?,?)");
+    auto* db = c.db;
+    Ins nota(db, "VELDO_MAT.NOTA_ENTRADA",
+             "SEQUENCIAL_NOTA_ENTRADA, CODIGO_EMPRESA, NOTA_ENTRADA, SERIE, DATA_ENTRADA, CODIGO_FORNECEDOR, "
+             "VALOR_TOTAL");
+    Ins item(db, "VELDO_MAT.ITEM_ENTRADA",
+             "SEQUENCIAL_ITEM_ENTRADA, SEQUENCIAL_NOTA_ENTRADA, CODIGO_MATERIAL, QUANTIDADE, VALOR_UNITARIO, "
+             "VALOR_TOTAL");
+    Ins itemBem(db, "VELDO_MAT.ITEM_ENTRADA_BEM", "ID_ITEM_ENTRADA_BEM, SEQUENCIAL_ITEM_ENTRADA, ID_BEM");
     // Purchase invoices: consecutive "N" assets of a company often share one.
     struct Open {
         int invoice = 0, day = 0, supplier = 0, items = 0;
@@ -1652,22 +1589,19 @@ void fillInvoicesAndAssets(Context& c) {
     }
     for (const Asset& a : c.assets) {
         if (!a.item) continue;
-        item.i(a.item).i(a.invoice).d(a.value).d(a.value).go();
+        item.i(a.item).i(a.invoice).i(16).i(1).d(a.value).d(a.value).go();
         itemBem.i(a.item).i(a.item).i(a.id).go();
     }
 
-    Ins bem(
-        db,
-        "INSERT INTO VELDO_FIS.BEM (ID_BEM, CODIGO_EMPRESA, CODIGO_BEM, DESCRICAO, COMPLEMENTO, ID_CATEGORIA,"
-        " ID_MARCA_BEM, ID_MODELO_BEM, NUMERO_SERIE, NUMERO_NOTA, CODIGO_FORNECEDOR, DATA_AQUISICAO,"
-        " VALOR_AQUISICAO, VALOR_MERCADO, VALOR_BASE_DEPRECIACAO, VIDA_UTIL, TAXA_DEPRECIACAO,"
-        " VALOR_DEPRECIACAO_ACUMULADA, DEPRECIADO, DATA_DEPRECIADO, CODIGO_OBJETO_CUSTO, ID_LOCAL, "
-        "RESPONSAVEL,"
-        " OBSERVACAO_LOCAL, DATA_BAIXA, USUARIO_BAIXA, ID_TIPO_BAIXA_BEM, OBSERVACAO_BAIXA, USUARIO_CRIACAO,"
-        " DATA_CRIACAO, ORIGEM, SEQUENCIAL_ITEM_ENTRADA, VALOR_BASE_CIAP, NUMERO_PARCELA_CIAP,"
-        " VALOR_ORIGINAL_CIAP, DATA_ATIVACAO, NUMERO_PLACA_REGISTRO, ANO_FABRICACAO, ID_INTEGRACAO_CONTABIL,"
-        " DATA_INATIVACAO_CREDITO_PC, FOTO, ID_ITEM_NOTA_DEVOLUCAO)"
-        " VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
+    Ins bem(db, "VELDO_FIS.BEM",
+            "ID_BEM, CODIGO_EMPRESA, CODIGO_BEM, DESCRICAO, COMPLEMENTO, ID_CATEGORIA, ID_MARCA_BEM, "
+            "ID_MODELO_BEM, NUMERO_SERIE, NUMERO_NOTA, CODIGO_FORNECEDOR, DATA_AQUISICAO, VALOR_AQUISICAO, "
+            "VALOR_MERCADO, VALOR_BASE_DEPRECIACAO, VIDA_UTIL, TAXA_DEPRECIACAO, "
+            "VALOR_DEPRECIACAO_ACUMULADA, DEPRECIADO, DATA_DEPRECIADO, CODIGO_OBJETO_CUSTO, ID_LOCAL, "
+            "RESPONSAVEL, OBSERVACAO_LOCAL, DATA_BAIXA, USUARIO_BAIXA, ID_TIPO_BAIXA_BEM, OBSERVACAO_BAIXA, "
+            "USUARIO_CRIACAO, DATA_CRIACAO, ORIGEM, SEQUENCIAL_ITEM_ENTRADA, VALOR_BASE_CIAP, "
+            "NUMERO_PARCELA_CIAP, VALOR_ORIGINAL_CIAP, DATA_ATIVACAO, NUMERO_PLACA_REGISTRO, ANO_FABRICACAO, "
+            "ID_INTEGRACAO_CONTABIL, DATA_INATIVACAO_CREDITO_PC, FOTO, ID_ITEM_NOTA_DEVOLUCAO");
     const char* const complements[] = {"PATRIMÔNIO ETIQUETADO", "COM NOTA FISCAL NA PASTA DO SETOR",
                                        "ADQUIRIDO PARA AMPLIAÇÃO", "GARANTIA DE 12 MESES",
                                        "TRANSFERIDO DA MATRIZ"};
@@ -1727,23 +1661,19 @@ void fillInvoicesAndAssets(Context& c) {
 // Outgoing invoices that wrote assets off, and returns to suppliers.
 void fillWriteOffDocuments(Context& c) {
     Rng r = stream(c.seed, 5);
-    sqlite3* db = c.db;
-    Ins saida(db,
-              "INSERT INTO VELDO_MAT.NOTA_SAIDA (SEQUENCIAL_NOTA_SAIDA, CODIGO_EMPRESA, NOTA_SAIDA, SERIE, "
-              "DATA_EMISSAO,"
-              " ID_ENTIDADE, SEQUENCIAL_CATEGORIA_PEDIDO, VALOR_TOTAL, SITUACAO) VALUES (?,?,?,?,?,?,?,?,?)");
-    Ins servico(db, "INSERT INTO VELDO_MAT.ITEM_NOTA_SERVICO (SEQUENCIAL_ITEM_NOTA_SERVICO, "
-                    "SEQUENCIAL_NOTA_SAIDA, ID_BEM,"
-                    " DESCRICAO, VALOR) VALUES (?,?,?,?,?)");
-    Ins devolucao(
-        db, "INSERT INTO VELDO_MAT.NOTA_DEVOLUCAO (ID_NOTA_DEVOLUCAO, CODIGO_EMPRESA, SEQUENCIAL_NOTA_SAIDA,"
-            " DATA_DEVOLUCAO) VALUES (?,?,?,?)");
-    Ins entrada(db,
-                "INSERT INTO VELDO_MAT.ENTRADA_NOTA_DEVOLUCAO (ID_ENTRADA_NOTA_DEVOLUCAO, ID_NOTA_DEVOLUCAO,"
-                " SEQUENCIAL_NOTA_ENTRADA) VALUES (?,?,?)");
+    auto* db = c.db;
+    Ins saida(db, "VELDO_MAT.NOTA_SAIDA",
+              "SEQUENCIAL_NOTA_SAIDA, CODIGO_EMPRESA, NOTA_SAIDA, SERIE, DATA_EMISSAO, ID_ENTIDADE, "
+              "SEQUENCIAL_CATEGORIA_PEDIDO, VALOR_TOTAL, SITUACAO");
+    Ins servico(db, "VELDO_MAT.ITEM_NOTA_SERVICO",
+                "SEQUENCIAL_ITEM_NOTA_SERVICO, SEQUENCIAL_NOTA_SAIDA, ID_BEM, DESCRICAO, VALOR");
+    Ins devolucao(db, "VELDO_MAT.NOTA_DEVOLUCAO",
+                  "ID_NOTA_DEVOLUCAO, CODIGO_EMPRESA, SEQUENCIAL_NOTA_SAIDA, DATA_DEVOLUCAO");
+    Ins entrada(db, "VELDO_MAT.ENTRADA_NOTA_DEVOLUCAO",
+                "ID_ENTRADA_NOTA_DEVOLUCAO, ID_NOTA_DEVOLUCAO, SEQUENCIAL_NOTA_ENTRADA");
     Ins itemDev(
-        db, "INSERT INTO VELDO_MAT.ITEM_NOTA_DEVOLUCAO (ID_ITEM_NOTA_DEVOLUCAO, ID_ENTRADA_NOTA_DEVOLUCAO,"
-            " SEQUENCIAL_ITEM_ENTRADA, QUANTIDADE, VALOR) VALUES (?,?,?,1,?)");
+        db, "VELDO_MAT.ITEM_NOTA_DEVOLUCAO",
+        "ID_ITEM_NOTA_DEVOLUCAO, ID_ENTRADA_NOTA_DEVOLUCAO, SEQUENCIAL_ITEM_ENTRADA, QUANTIDADE, VALOR");
     int key = 0, itemKey = 0, returnKey = 0;
     std::vector<int> number(kCompanyCount + 1, 20000);
     for (const Asset& a : c.assets) {
@@ -1778,7 +1708,7 @@ void fillWriteOffDocuments(Context& c) {
             saida.i(entity).i(5).d(a.value).t("N").go();
             devolucao.i(++returnKey).i(a.company).i(key).day(a.writtenOff).go();
             entrada.i(returnKey).i(returnKey).i(a.invoice).go();
-            itemDev.i(a.id).i(returnKey).i(a.item).d(a.value).go();
+            itemDev.i(a.id).i(returnKey).i(a.item).i(1).d(a.value).go();
         }
     }
     // A cancelled sale: no asset of it is written off.
@@ -1799,16 +1729,15 @@ void fillWriteOffDocuments(Context& c) {
 // Depreciation ledger, revaluations, CIAP plans, aggregates and location history.
 void fillLedgers(Context& c) {
     Rng r = stream(c.seed, 6);
-    sqlite3* db = c.db;
-    Ins dep(db,
-            "INSERT INTO VELDO_FIS.CONTA_CORRENTE_DEPRECIACAO (ID_CONTA_CORRENTE_DEPRECIACAO, ID_BEM,"
-            " ID_BEM_REAVALIACAO, DATA_REFERENCIA, VALOR, ID_HISTORICO_DEPRECIACAO) VALUES (?,?,?,?,?,?)");
-    Ins reav(db,
-             "INSERT INTO VELDO_FIS.BEM_REAVALIACAO (ID_BEM_REAVALIACAO, ID_BEM, DATA_REAVALIACAO, DESCRICAO,"
-             " VALOR_REAVALIACAO, TEMPO_REMANESCENTE, TAXA_REMANESCENTE, VALOR_BASE_DEPRECIACAO_BEM,"
-             " VALOR_RESIDUAL_BEM, VIDA_UTIL_BEM, TAXA_DEPRECIACAO_BEM, VALOR_DEPRECIACAO_REAVALIACAO,"
-             " TAXA_DEPRECIACAO_BEM_NOVO, USUARIO_CRIACAO, DATA_CRIACAO, VALOR_RESIDUAL_REAVALIACAOANT,"
-             " VALOR_DEPRECIACAO_ACUMULADA) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
+    auto* db = c.db;
+    Ins dep(db, "VELDO_FIS.CONTA_CORRENTE_DEPRECIACAO",
+            "ID_CONTA_CORRENTE_DEPRECIACAO, ID_BEM, ID_BEM_REAVALIACAO, DATA_REFERENCIA, VALOR, "
+            "ID_HISTORICO_DEPRECIACAO");
+    Ins reav(db, "VELDO_FIS.BEM_REAVALIACAO",
+             "ID_BEM_REAVALIACAO, ID_BEM, DATA_REAVALIACAO, DESCRICAO, VALOR_REAVALIACAO, "
+             "TEMPO_REMANESCENTE, TAXA_REMANESCENTE, VALOR_BASE_DEPRECIACAO_BEM, VALOR_RESIDUAL_BEM, "
+             "VIDA_UTIL_BEM, TAXA_DEPRECIACAO_BEM, VALOR_DEPRECIACAO_REAVALIACAO, TAXA_DEPRECIACAO_BEM_NOVO, "
+             "USUARIO_CRIACAO, DATA_CRIACAO, VALOR_RESIDUAL_REAVALIACAOANT, VALOR_DEPRECIACAO_ACUMULADA");
     qint64 entry = 0;
     int revaluations = 0;
     for (const Asset& a : c.assets) {
@@ -1855,13 +1784,10 @@ void fillLedgers(Context& c) {
     }
 
     // CIAP instalments from the acquisition month; those after a write-off are cancelled.
-    Ins ciap(
-        db,
-        "INSERT INTO VELDO_FIS.CONTA_CORRENTE_CIAP (ID_CONTA_CORRENTE_CIAP, ID_BEM, NUMERO_PARCELA, ANO, MES,"
-        " VALOR, ATIVO, DATA_REFERENCIA) VALUES (?,?,?,?,?,?,?,?)");
-    Ins copy(db,
-             "INSERT INTO VELDO_MAT.ITEM_ENTRADA_BEM_CIAP (ID_ITEM_ENTRADA_BEM_CIAP, SEQUENCIAL_ITEM_ENTRADA,"
-             " NUMERO_PARCELA, VALOR) VALUES (?,?,?,?)");
+    Ins ciap(db, "VELDO_FIS.CONTA_CORRENTE_CIAP",
+             "ID_CONTA_CORRENTE_CIAP, ID_BEM, NUMERO_PARCELA, ANO, MES, VALOR, ATIVO, DATA_REFERENCIA");
+    Ins copy(db, "VELDO_MAT.ITEM_ENTRADA_BEM_CIAP",
+             "ID_ITEM_ENTRADA_BEM_CIAP, SEQUENCIAL_ITEM_ENTRADA, NUMERO_PARCELA, VALOR");
     qint64 ciapKey = 0, copyKey = 0;
     for (const Asset& a : c.assets) {
         if (a.ciapBase <= 0) continue;
@@ -1877,9 +1803,9 @@ void fillLedgers(Context& c) {
         }
     }
 
-    Ins agregado(db,
-                 "INSERT INTO VELDO_FIS.BEM_AGREGADO (ID_BEM_AGREGADO, ID_BEM, ID_AGREGADO, DATA_ATIVACAO,"
-                 " VALOR_BASE_DEPRECIACAO, DATA_CRIACAO, USUARIO_CRIACAO) VALUES (?,?,?,?,?,?,?)");
+    Ins agregado(db, "VELDO_FIS.BEM_AGREGADO",
+                 "ID_BEM_AGREGADO, ID_BEM, ID_AGREGADO, DATA_ATIVACAO, VALOR_BASE_DEPRECIACAO, DATA_CRIACAO, "
+                 "USUARIO_CRIACAO");
     int aggregateKey = 0;
     for (const Asset& a : c.assets) {
         if (!a.aggregateOf) continue;
@@ -1889,9 +1815,8 @@ void fillLedgers(Context& c) {
     }
 
     // Location history: a few earlier places, people and cost objects ending in the current ones.
-    Ins hist(db,
-             "INSERT INTO VELDO_FIS.HISTORICO_BEM (ID_HISTORICO_BEM, ID_BEM, DATA, USUARIO, TIPO, NOME_CAMPO,"
-             " VALOR_ANTERIOR, VALOR_ATUAL) VALUES (?,?,?,?,3,?,?,?)");
+    Ins hist(db, "VELDO_FIS.HISTORICO_BEM",
+             "ID_HISTORICO_BEM, ID_BEM, DATA, USUARIO, TIPO, NOME_CAMPO, VALOR_ANTERIOR, VALOR_ATUAL");
     qint64 histKey = 0;
     for (const Asset& a : c.assets) {
         if (!r.chance(0.25)) continue;
@@ -1929,7 +1854,7 @@ void fillLedgers(Context& c) {
         }
         for (int k = 0; k < changes; ++k) {
             const auto& row = rows[std::size_t(changes - 1 - k)];
-            hist.i(++histKey).i(a.id).day(days[std::size_t(k)], 9 * 3600 + r.below(30000)).t(c.user);
+            hist.i(++histKey).i(a.id).day(days[std::size_t(k)], 9 * 3600 + r.below(30000)).t(c.user).i(3);
             hist.t(row[0]).opt(row[1]).opt(row[2]).go();
         }
     }
@@ -1938,20 +1863,17 @@ void fillLedgers(Context& c) {
 // Vehicles with everything the fleet pages show.
 void fillFleet(Context& c) {
     Rng r = stream(c.seed, 7);
-    sqlite3* db = c.db;
+    auto* db = c.db;
     const auto& list = templates();
-    Ins eq(
-        db,
-        "INSERT INTO VELDO_FRO.EQUIPAMENTO (CODIGO_EQUIPAMENTO, CODIGO_MATERIAL, CODIGO_OBJETO_CUSTO,"
-        " CODIGO_DENOMINACAO, CODIGO_MARCA, CODIGO_MODELO, CODIGO_TIPO, CODIGO_GRUPO, CODIGO_PROPRIETARIO,"
-        " CODIGO_COR, ID_ENTIDADE_MOTORISTA, ANO_MODELO, NUMERO_CHASSIS, CAPACIDADE_CARGA, NUMERO_PLACA,"
-        " ATIVO_INATIVO, ODOMETRO_HORIMETRO, MEDIA_CONSUMO, CAPACIDADE_TANQUE, VIDA_UTIL, DATA_AQUISICAO,"
-        " VALOR_AQUISICAO, OBSERVACAO, DATA_BAIXA, CONDICAO_EQUIPAMENTO, VALOR_DEPRECIACAO, TIPO_DEPRECIACAO,"
-        " ULTIMO_ODOMETRO_HORIMETRO, ULTIMA_OPERACAO, SITUACAO, ORIGEM, NUMERO_MOTOR, NUMERO_SERIE, "
-        "CAPACIDADE_M3,"
-        " ID_BEM, UF_PLACA, CIDADE_PLACA, RNTRC, TARA_KG, RENAVAM, TIPO_RODADO, TIPO_CARROCERIA,"
-        " ID_CATEGORIA_META, CARIMBO_RECEPCAO)"
-        " VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
+    Ins eq(db, "VELDO_FRO.EQUIPAMENTO",
+           "CODIGO_EQUIPAMENTO, CODIGO_MATERIAL, CODIGO_OBJETO_CUSTO, CODIGO_DENOMINACAO, CODIGO_MARCA, "
+           "CODIGO_MODELO, CODIGO_TIPO, CODIGO_GRUPO, CODIGO_PROPRIETARIO, CODIGO_COR, "
+           "ID_ENTIDADE_MOTORISTA, ANO_MODELO, NUMERO_CHASSIS, CAPACIDADE_CARGA, NUMERO_PLACA, "
+           "ATIVO_INATIVO, ODOMETRO_HORIMETRO, MEDIA_CONSUMO, CAPACIDADE_TANQUE, VIDA_UTIL, DATA_AQUISICAO, "
+           "VALOR_AQUISICAO, OBSERVACAO, DATA_BAIXA, CONDICAO_EQUIPAMENTO, VALOR_DEPRECIACAO, "
+           "TIPO_DEPRECIACAO, ULTIMO_ODOMETRO_HORIMETRO, ULTIMA_OPERACAO, SITUACAO, ORIGEM, NUMERO_MOTOR, "
+           "NUMERO_SERIE, CAPACIDADE_M3, ID_BEM, UF_PLACA, CIDADE_PLACA, RNTRC, TARA_KG, RENAVAM, "
+           "TIPO_RODADO, TIPO_CARROCERIA, ID_CATEGORIA_META, CARIMBO_RECEPCAO");
     struct Vehicle {
         int code;
         int company;
@@ -2057,41 +1979,27 @@ void fillFleet(Context& c) {
     }
 
     // Tyres on their positions, with their lives and movements.
-    Ins pneu(db,
-             "INSERT INTO VELDO_FRO.PNEU (CODIGO_PNEU, CODIGO_MARCA_PNEU, CODIGO_MEDIDA, CODIGO_TIPO_PNEU,"
-             " CODIGO_ESTADO, CODIGO_LOCALIZACAO, NR_SERIE, NR_LONAS, NUMERO_RAIA, ALTURA_PNEU, SULCO_MINIMO,"
-             " PRESSAO_MINIMA, PRESSAO_MAXIMA, NR_VIDA_ATUAL, PNEU_ATIVO, DATA_SUCATEAMENTO)"
-             " VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
-    Ins montado(db, "INSERT INTO VELDO_FRO.PNEU_EQUIPAMENTO (CODIGO_PNEU, CODIGO_EQUIPAMENTO, CODIGO_POSICAO,"
-                    " DATA_MONTAGEM, KMHS_MONTAGEM) VALUES (?,?,?,?,?)");
-    Ins vida(db, "INSERT INTO VELDO_FRO.PNEUS_VIDAS (CODIGO_PNEU, NR_VIDA, KMHS_ACUMULADO, VR_AQUIS_RECONS,"
-                 " DATA_AQUIS_RECONS, CODIGO_BORRACHA, CODIGO_DESENHO, GARANTIA, KMHS_PREVISTO, KM_AVISO, "
-                 "SULCO_MAXIMO,"
-                 " OBSERVACAO) VALUES (?,?,?,?,?,?,?,?,?,?,?,?)");
-    Ins mov(
-        db,
-        "INSERT INTO VELDO_FRO.CONTA_CORRENTE_PNEU (SEQUENCIAL, CODIGO_PNEU, DATA_MOVIMENTO, TIPO_MOVIMENTO,"
-        " CODIGO_LOCALIZACAO, CODIGO_EQUIPAMENTO, CODIGO_POSICAO, NR_VIDA, CODIGO_MOTIVO, CODIGO_CAUSA,"
-        " CODIGO_SUCATEAMENTO, CODIGO_SERVICO, KMHS_MONTAGEM, KMHS_DESMONTAGEM, OBSERVACAO)"
-        " VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
-    Ins envio(
-        db,
-        "INSERT INTO VELDO_FRO.MANUTENCAO_EXTERNA (SEQUENCIAL_MANUTENCAO_EXTERNA, CODIGO_PNEU, DATA_ENVIO,"
-        " CODIGO_SERVICO, OBSERVACAO) VALUES (?,?,?,?,?)");
-    Ins retorno(
-        db,
-        "INSERT INTO VELDO_FRO.RETORNO_MANUTENCAO_EXTERNA (SEQUENCIAL_RETORNO, SEQUENCIAL_MANUTENCAO_EXTERNA,"
-        " DATA_RETORNO) VALUES (?,?,?)");
+    Ins pneu(db, "VELDO_FRO.PNEU",
+             "CODIGO_PNEU, CODIGO_MARCA_PNEU, CODIGO_MEDIDA, CODIGO_TIPO_PNEU, CODIGO_ESTADO, "
+             "CODIGO_LOCALIZACAO, NR_SERIE, NR_LONAS, NUMERO_RAIA, ALTURA_PNEU, SULCO_MINIMO, "
+             "PRESSAO_MINIMA, PRESSAO_MAXIMA, NR_VIDA_ATUAL, PNEU_ATIVO, DATA_SUCATEAMENTO");
+    Ins montado(db, "VELDO_FRO.PNEU_EQUIPAMENTO",
+                "CODIGO_PNEU, CODIGO_EQUIPAMENTO, CODIGO_POSICAO, DATA_MONTAGEM, KMHS_MONTAGEM");
+    Ins vida(db, "VELDO_FRO.PNEUS_VIDAS",
+             "CODIGO_PNEU, NR_VIDA, KMHS_ACUMULADO, VR_AQUIS_RECONS, DATA_AQUIS_RECONS, CODIGO_BORRACHA, "
+             "CODIGO_DESENHO, GARANTIA, KMHS_PREVISTO, KM_AVISO, SULCO_MAXIMO, OBSERVACAO");
+    Ins mov(db, "VELDO_FRO.CONTA_CORRENTE_PNEU",
+            "SEQUENCIAL, CODIGO_PNEU, DATA_MOVIMENTO, TIPO_MOVIMENTO, CODIGO_LOCALIZACAO, "
+            "CODIGO_EQUIPAMENTO, CODIGO_POSICAO, NR_VIDA, CODIGO_MOTIVO, CODIGO_CAUSA, CODIGO_SUCATEAMENTO, "
+            "CODIGO_SERVICO, KMHS_MONTAGEM, KMHS_DESMONTAGEM, OBSERVACAO");
+    Ins envio(db, "VELDO_FRO.MANUTENCAO_EXTERNA",
+              "SEQUENCIAL_MANUTENCAO_EXTERNA, CODIGO_PNEU, DATA_ENVIO, CODIGO_SERVICO, OBSERVACAO");
+    Ins retorno(db, "VELDO_FRO.RETORNO_MANUTENCAO_EXTERNA",
+                "SEQUENCIAL_RETORNO, SEQUENCIAL_MANUTENCAO_EXTERNA, DATA_RETORNO");
     std::map<std::string, int> positionCode;
-    {
-        sqlite3_stmt* st = nullptr;
-        sqlite3_prepare_v2(db, "SELECT SIGLA_POSICAO, CODIGO_POSICAO FROM VELDO_FRO.POSICAO", -1, &st,
-                           nullptr);
-        while (st && sqlite3_step(st) == SQLITE_ROW)
-            positionCode[reinterpret_cast<const char*>(sqlite3_column_text(st, 0))] =
-                sqlite3_column_int(st, 1);
-        sqlite3_finalize(st);
-    }
+    each(db, "SELECT SIGLA_POSICAO, CODIGO_POSICAO FROM VELDO_FRO.POSICAO", [&](platform::db::Statement& st) {
+        positionCode[std::string(st.columnText(0))] = int(st.columnInt64(1));
+    });
     int tyreKey = 0, externalKey = 0, returnKey = 0;
     qint64 movKey = 0;
     auto sizeFor = [](int fleetType) {
@@ -2250,9 +2158,7 @@ void fillFleet(Context& c) {
     }
 
     // Fuel goals, newest by key last.
-    Ins meta(db,
-             "INSERT INTO VELDO_FRO.META_COMBUSTIVEL (ID_META_COMBUSTIVEL, CODIGO_EQUIPAMENTO, DATA, CONSUMO)"
-             " VALUES (?,?,?,?)");
+    Ins meta(db, "VELDO_FRO.META_COMBUSTIVEL", "ID_META_COMBUSTIVEL, CODIGO_EQUIPAMENTO, DATA, CONSUMO");
     int metaKey = 0;
     for (const Vehicle& v : fleet) {
         if (!v.motor || !r.chance(0.7)) continue;
@@ -2270,8 +2176,8 @@ void fillFleet(Context& c) {
     }
 
     // Rigs: tractor units coupled to trailers, and the history of rigs and drivers.
-    Ins link(db, "INSERT INTO VELDO_FRO.EQUIPAMENTO_VINCULADO (ID_EQUIPAMENTO_VINCULADO, CODIGO_EQUIPAMENTO,"
-                 " CODIGO_EQUIPAMENTO_VINCULADO) VALUES (?,?,?)");
+    Ins link(db, "VELDO_FRO.EQUIPAMENTO_VINCULADO",
+             "ID_EQUIPAMENTO_VINCULADO, CODIGO_EQUIPAMENTO, CODIGO_EQUIPAMENTO_VINCULADO");
     std::vector<std::vector<const Vehicle*>> trailers(kCompanyCount + 1);
     for (const Vehicle& v : fleet)
         if (v.active && (v.fleetType == fSemi2 || v.fleetType == fSemi3))
@@ -2299,10 +2205,9 @@ void fillFleet(Context& c) {
     // The link trigger stamped its own history rows with today's date: the demo writes a
     // dated history instead.
     run(db, "DELETE FROM VELDO_FRO.EQUIPAMENTO_HISTORICO");
-    Ins hist(db,
-             "INSERT INTO VELDO_FRO.EQUIPAMENTO_HISTORICO (ID_EQUIPAMENTO_HISTORICO, CODIGO_EQUIPAMENTO,"
-             " CODIGO_EQUIPAMENTO_CONJUNTO, DATA, USUARIO, ID_ENTIDADE_MOTORISTA, ID_CATEGORIA_META, ORIGEM,"
-             " OBSERVACAO, OPERACAO) VALUES (?,?,?,?,?,?,?,?,?,?)");
+    Ins hist(db, "VELDO_FRO.EQUIPAMENTO_HISTORICO",
+             "ID_EQUIPAMENTO_HISTORICO, CODIGO_EQUIPAMENTO, CODIGO_EQUIPAMENTO_CONJUNTO, DATA, USUARIO, "
+             "ID_ENTIDADE_MOTORISTA, ID_CATEGORIA_META, ORIGEM, OBSERVACAO, OPERACAO");
     qint64 histKey = 0;
     std::vector<int> allTrailers;
     for (const Vehicle& v : fleet)
@@ -2345,13 +2250,8 @@ void fillFleet(Context& c) {
     }
 
     // Tools, photos and maintenance plans.
-    Ins tool(
-        db,
-        "INSERT INTO VELDO_FRO.FERRAMENTA_EQUIPAMENTO (CODIGO_FERRAMENTA, CODIGO_EQUIPAMENTO) VALUES (?,?)");
-    Ins foto(
-        db,
-        "INSERT INTO VELDO_FRO.EQUIPAMENTO_FOTO (ID_EQUIPAMENTO_FOTO, CODIGO_EQUIPAMENTO, DESCRICAO, FOTO)"
-        " VALUES (?,?,?,?)");
+    Ins tool(db, "VELDO_FRO.FERRAMENTA_EQUIPAMENTO", "CODIGO_FERRAMENTA, CODIGO_EQUIPAMENTO");
+    Ins foto(db, "VELDO_FRO.EQUIPAMENTO_FOTO", "ID_EQUIPAMENTO_FOTO, CODIGO_EQUIPAMENTO, DESCRICAO, FOTO");
     int fotoKey = 0;
     for (const Vehicle& v : fleet) {
         if (r.chance(0.6)) {
@@ -2369,17 +2269,16 @@ void fillFleet(Context& c) {
             }
         }
     }
-    Ins plano(db,
-              "INSERT INTO VELDO_FRO.PREVENTIVA_PLANO_MODELO (ID_PREVENTIVA_PLANO_MODELO, CODIGO_PREVENTIVA,"
-              " CODIGO_MODELO, PERIODICIDADE, PERIODICIDADE_ALERTA) VALUES (?,?,?,?,?)");
-    Ins itemPlano(
-        db, "INSERT INTO VELDO_FRO.PREVENTIVA_PLANO_MODELO_ITEM (ID_PREVENTIVA_PLANO_MODELO_ITEM,"
-            " ID_PREVENTIVA_PLANO_MODELO, CODIGO_EQUIPAMENTO, SEQUENCIAL_ORDEM_SERVICO, KM_INICIAL, KM_ATUAL,"
-            " KM_PROXIMA_ACAO, DATA_INICIAL, DATA_PROXIMA_ACAO, UNIDADE_MEDIDA_INICIAL, UNIDADE_MEDIDA_ATUAL)"
-            " VALUES (?,?,?,?,?,?,?,?,?,?,?)");
-    Ins os(db,
-           "INSERT INTO VELDO_FRO.ORDEM_SERVICO (SEQUENCIAL_ORDEM_SERVICO, CODIGO_EQUIPAMENTO, DATA_ABERTURA,"
-           " DATA_ENCERRAMENTO, ODOMETRO_HORIMETRO, OBSERVACAO) VALUES (?,?,?,?,?,?)");
+    Ins plano(
+        db, "VELDO_FRO.PREVENTIVA_PLANO_MODELO",
+        "ID_PREVENTIVA_PLANO_MODELO, CODIGO_PREVENTIVA, CODIGO_MODELO, PERIODICIDADE, PERIODICIDADE_ALERTA");
+    Ins itemPlano(db, "VELDO_FRO.PREVENTIVA_PLANO_MODELO_ITEM",
+                  "ID_PREVENTIVA_PLANO_MODELO_ITEM, ID_PREVENTIVA_PLANO_MODELO, CODIGO_EQUIPAMENTO, "
+                  "SEQUENCIAL_ORDEM_SERVICO, KM_INICIAL, KM_ATUAL, KM_PROXIMA_ACAO, DATA_INICIAL, "
+                  "DATA_PROXIMA_ACAO, UNIDADE_MEDIDA_INICIAL, UNIDADE_MEDIDA_ATUAL");
+    Ins os(db, "VELDO_FRO.ORDEM_SERVICO",
+           "SEQUENCIAL_ORDEM_SERVICO, CODIGO_EQUIPAMENTO, DATA_ABERTURA, DATA_ENCERRAMENTO, "
+           "ODOMETRO_HORIMETRO, OBSERVACAO");
     // Plans per fleet model: (preventive type, period, alert).
     struct Plan {
         int key, type;
@@ -2450,36 +2349,26 @@ void fillFleet(Context& c) {
 // Equipment rows and their nine lists.
 void fillEquipment(Context& c) {
     Rng r = stream(c.seed, 8);
-    sqlite3* db = c.db;
+    auto* db = c.db;
     const auto& list = templates();
-    Ins oi(db,
-           "INSERT INTO VELDO_MAN.OBJETO_INDUSTRIA (SEQUENCIAL_OBJETO_INDUSTRIA, SEQUENCIAL_OBJETO_PAI,"
-           " CODIGO_OBJETO_CUSTO, CODIGO_FORNECEDOR, CODIGO_CTE, DATA_AQUISICAO, NUMERO_SERIE, OBSERVACAO,"
-           " SEQUENCIAL_MODELO, SEQUENCIAL_TIPO, VALOR_AQUISICAO, DESCRICAO, TIPO, EMPRESA, ESTADO,"
-           " SEQUENCIAL_PROCEDIMENTO_PADRAO, SEQUENCIAL_SEGURANCA, SEQUENCIAL_PROVIDENCIA, "
-           "SEQUENCIAL_PRIORIDADE,"
-           " SEQUENCIAL_RISCO, ID_BEM, TAG, NUMERO_TAG, EXIGE_ATR, ITENS_SEGURANCA)"
-           " VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
+    Ins oi(db, "VELDO_MAN.OBJETO_INDUSTRIA",
+           "SEQUENCIAL_OBJETO_INDUSTRIA, SEQUENCIAL_OBJETO_PAI, CODIGO_OBJETO_CUSTO, CODIGO_FORNECEDOR, "
+           "CODIGO_CTE, DATA_AQUISICAO, NUMERO_SERIE, OBSERVACAO, SEQUENCIAL_MODELO, SEQUENCIAL_TIPO, "
+           "VALOR_AQUISICAO, DESCRICAO, TIPO, EMPRESA, ESTADO, SEQUENCIAL_PROCEDIMENTO_PADRAO, "
+           "SEQUENCIAL_SEGURANCA, SEQUENCIAL_PROVIDENCIA, SEQUENCIAL_PRIORIDADE, SEQUENCIAL_RISCO, ID_BEM, "
+           "TAG, NUMERO_TAG, EXIGE_ATR, ITENS_SEGURANCA");
     std::map<std::string, int> typeKey = {{"TOR", 1}, {"USI", 2}, {"PRE", 3}, {"CMP", 4}, {"GER", 5},
                                           {"MOT", 6}, {"BOM", 7}, {"COL", 8}, {"REF", 9}, {"EMP", 10}};
     // Characteristic keys of each type, in the order of the lookup.
     std::map<int, std::vector<int>> characteristics, inspections;
-    {
-        sqlite3_stmt* st = nullptr;
-        sqlite3_prepare_v2(db,
-                           "SELECT SEQUENCIAL_TIPO, SEQUENCIAL_CARACTERISTICA FROM VELDO_MAN.CARACTERISTICA"
-                           " ORDER BY 2",
-                           -1, &st, nullptr);
-        while (st && sqlite3_step(st) == SQLITE_ROW)
-            characteristics[sqlite3_column_int(st, 0)].push_back(sqlite3_column_int(st, 1));
-        sqlite3_finalize(st);
-        sqlite3_prepare_v2(
-            db, "SELECT SEQUENCIAL_TIPO, SEQUENCIAL_VERIFICACAO FROM VELDO_MAN.VERIFICACAO ORDER BY 2", -1,
-            &st, nullptr);
-        while (st && sqlite3_step(st) == SQLITE_ROW)
-            inspections[sqlite3_column_int(st, 0)].push_back(sqlite3_column_int(st, 1));
-        sqlite3_finalize(st);
-    }
+    each(db, "SELECT SEQUENCIAL_TIPO, SEQUENCIAL_CARACTERISTICA FROM VELDO_MAN.CARACTERISTICA ORDER BY 2",
+         [&](platform::db::Statement& st) {
+             characteristics[int(st.columnInt64(0))].push_back(int(st.columnInt64(1)));
+         });
+    each(db, "SELECT SEQUENCIAL_TIPO, SEQUENCIAL_VERIFICACAO FROM VELDO_MAN.VERIFICACAO ORDER BY 2",
+         [&](platform::db::Statement& st) {
+             inspections[int(st.columnInt64(0))].push_back(int(st.columnInt64(1)));
+         });
     std::map<int, int> keyOfAsset; // ID_BEM -> SEQUENCIAL_OBJETO_INDUSTRIA
     struct Row {
         int key, type;
@@ -2508,37 +2397,28 @@ void fillEquipment(Context& c) {
         ++c.equipment;
     }
 
-    Ins carac(db, "INSERT INTO VELDO_MAN.OBJETO_INDUSTRIA_CARACTERISTIC (SEQUENCIAL_OBJETO_CARACT,"
-                  " SEQUENCIAL_CARACTERISTICA, SEQUENCIAL_OBJETO_INDUSTRIA, VALOR) VALUES (?,?,?,?)");
-    Ins verif(db, "INSERT INTO VELDO_MAN.VERIFICACAO_OBJETO (SEQUENCIAL_VERIFICACAO_OBJETO, "
-                  "SEQUENCIAL_OBJETO_INDUSTRIA,"
-                  " SEQUENCIAL_VERIFICACAO) VALUES (?,?,?)");
-    Ins comp(db, "INSERT INTO VELDO_MAN.COMPONENTE_OBJETO_INDUSTRIA (SEQUENCIAL_COMPONENTE_OBJETO,"
-                 " SEQUENCIAL_OBJETO_INDUSTRIA, CODIGO_MATERIAL, QUANTIDADE) VALUES (?,?,?,?)");
-    Ins prev(
-        db,
-        "INSERT INTO VELDO_MAN.PARAMETROS_PREVENTIVA (ID_PARAMETROS_PREVENTIVA, SEQUENCIAL_OBJETO_INDUSTRIA,"
-        " DATA_BASE, PERIODO, ALERTA, TIPO, PERIODO_MES) VALUES (?,?,?,?,?,?,?)");
-    Ins ferr(
-        db,
-        "INSERT INTO VELDO_MAN.FERRAMENTA_OBJETO (SEQUENCIAL_FERRAMENTA_OBJETO, SEQUENCIAL_OBJETO_INDUSTRIA,"
-        " SEQUENCIAL_FERRAMENTA) VALUES (?,?,?)");
-    Ins lub(
-        db,
-        "INSERT INTO VELDO_MAN.LUBRIFICANTE_OBJETO (SEQUENCIAL_LUBRIFICANTE_OBJETO, "
-        "SEQUENCIAL_OBJETO_INDUSTRIA,"
-        " SEQUENCIAL_LUBRIFICANTE, SEQUENCIAL_PONTO_LUBRIFICACAO, QUANTIDADE, DATA_BASE_TROCA, ULTIMA_TROCA,"
-        " PERIODO_TROCA, DATA_BASE_VISTORIA, ULTIMA_VISTORIA, PERIODO_VISTORIA, ALERTA)"
-        " VALUES (?,?,?,?,?,?,?,?,?,?,?,?)");
-    Ins clas(db, "INSERT INTO VELDO_MAN.CLASSIFICACAO_EQUIPAMENTO (SEQUENCIAL_CLASSIFICACAO, "
-                 "SEQUENCIAL_OBJETO_INDUSTRIA,"
-                 " SEQUENCIAL_TIPO_CLASSIFICACAO) VALUES (?,?,?)");
-    Ins proc(db,
-             "INSERT INTO VELDO_MAN.PROCESSO_OBJETO (SEQUENCIAL_PROCESSO_OBJETO, SEQUENCIAL_OBJETO_INDUSTRIA,"
-             " SEQUENCIAL_PARAMETRO_PROCESSO) VALUES (?,?,?)");
-    Ins anexo(db,
-              "INSERT INTO VELDO_MAN.ANEXO_EQUIPAMENTO (ID_ANEXO, SEQUENCIAL_OBJETO_INDUSTRIA, DATA_CRIACAO,"
-              " USUARIO_CRIACAO, NOME_ARQUIVO, OBSERVACAO, ARQUIVO) VALUES (?,?,?,?,?,?,?)");
+    Ins carac(db, "VELDO_MAN.OBJETO_INDUSTRIA_CARACTERISTIC",
+              "SEQUENCIAL_OBJETO_CARACT, SEQUENCIAL_CARACTERISTICA, SEQUENCIAL_OBJETO_INDUSTRIA, VALOR");
+    Ins verif(db, "VELDO_MAN.VERIFICACAO_OBJETO",
+              "SEQUENCIAL_VERIFICACAO_OBJETO, SEQUENCIAL_OBJETO_INDUSTRIA, SEQUENCIAL_VERIFICACAO");
+    Ins comp(db, "VELDO_MAN.COMPONENTE_OBJETO_INDUSTRIA",
+             "SEQUENCIAL_COMPONENTE_OBJETO, SEQUENCIAL_OBJETO_INDUSTRIA, CODIGO_MATERIAL, QUANTIDADE");
+    Ins prev(db, "VELDO_MAN.PARAMETROS_PREVENTIVA",
+             "ID_PARAMETROS_PREVENTIVA, SEQUENCIAL_OBJETO_INDUSTRIA, DATA_BASE, PERIODO, ALERTA, TIPO, "
+             "PERIODO_MES");
+    Ins ferr(db, "VELDO_MAN.FERRAMENTA_OBJETO",
+             "SEQUENCIAL_FERRAMENTA_OBJETO, SEQUENCIAL_OBJETO_INDUSTRIA, SEQUENCIAL_FERRAMENTA");
+    Ins lub(db, "VELDO_MAN.LUBRIFICANTE_OBJETO",
+            "SEQUENCIAL_LUBRIFICANTE_OBJETO, SEQUENCIAL_OBJETO_INDUSTRIA, SEQUENCIAL_LUBRIFICANTE, "
+            "SEQUENCIAL_PONTO_LUBRIFICACAO, QUANTIDADE, DATA_BASE_TROCA, ULTIMA_TROCA, PERIODO_TROCA, "
+            "DATA_BASE_VISTORIA, ULTIMA_VISTORIA, PERIODO_VISTORIA, ALERTA");
+    Ins clas(db, "VELDO_MAN.CLASSIFICACAO_EQUIPAMENTO",
+             "SEQUENCIAL_CLASSIFICACAO, SEQUENCIAL_OBJETO_INDUSTRIA, SEQUENCIAL_TIPO_CLASSIFICACAO");
+    Ins proc(db, "VELDO_MAN.PROCESSO_OBJETO",
+             "SEQUENCIAL_PROCESSO_OBJETO, SEQUENCIAL_OBJETO_INDUSTRIA, SEQUENCIAL_PARAMETRO_PROCESSO");
+    Ins anexo(db, "VELDO_MAN.ANEXO_EQUIPAMENTO",
+              "ID_ANEXO, SEQUENCIAL_OBJETO_INDUSTRIA, DATA_CRIACAO, USUARIO_CRIACAO, NOME_ARQUIVO, "
+              "OBSERVACAO, ARQUIVO");
     const QByteArray manual =
         QByteArrayLiteral("MANUAL DE OPERAÇÃO RESUMIDO\r\n1. Verifique o nível de óleo.\r\n"
                           "2. Acione o botão verde.\r\n3. Em emergência, botão vermelho.\r\n");
@@ -2613,11 +2493,13 @@ void fillEquipment(Context& c) {
 constexpr int kGenerator = 2;
 
 // The demo's own record, beside the stand-in's tables: the wider system has no such table.
-void recordBuild(sqlite3* db, const DemoOptions& options, const std::string& user) {
-    run(db, "CREATE TABLE IF NOT EXISTS main.DEMONSTRACAO (BENS INTEGER NOT NULL, SEMENTE INTEGER NOT NULL,"
-            " USUARIO TEXT NOT NULL, GERADOR INTEGER NOT NULL)");
-    run(db, "DELETE FROM main.DEMONSTRACAO");
-    Ins(db, "INSERT INTO main.DEMONSTRACAO (BENS, SEMENTE, USUARIO, GERADOR) VALUES (?,?,?,?)")
+void recordBuild(Db* db, const QString& home, const DemoOptions& options, const std::string& user) {
+    const std::string table = home.toStdString() + ".DEMONSTRACAO";
+    run(db, "CREATE TABLE IF NOT EXISTS " + table +
+                " (BENS INTEGER NOT NULL, SEMENTE BIGINT NOT NULL, USUARIO VARCHAR(30) NOT NULL,"
+                " GERADOR INTEGER NOT NULL)");
+    run(db, "DELETE FROM " + table);
+    Ins(db, table.c_str(), "BENS, SEMENTE, USUARIO, GERADOR")
         .i(options.assets)
         .i(options.seed)
         .t(user)
@@ -2625,48 +2507,38 @@ void recordBuild(sqlite3* db, const DemoOptions& options, const std::string& use
         .go();
 }
 
-struct PragmaGuard {
-    sqlite3* db;
-    std::vector<std::string> schemas;
-    void set(const char* pragma) {
-        for (const std::string& s : schemas)
-            run(db, "PRAGMA " + s + "." + pragma);
-    }
-};
-
 } // namespace
 
-DemoSummary fillDemo(const QString& folder, const DemoOptions& options) {
+DemoSummary fillDemo(const QString& database, const DemoOptions& options) {
     QElapsedTimer timer;
     timer.start();
     if (options.assets < 0 || options.assets > 5'000'000)
         throw DatabaseError(
             QStringLiteral("Dados de demonstração: número de bens fora do intervalo (0 a 5.000.000)"));
-    if (!QFileInfo::exists(QDir(folder).filePath(QStringLiteral("main.sqlite"))))
-        throw DatabaseError(QStringLiteral("A pasta %1 não contém uma base criada pelo sistema")
-                                .arg(QDir::toNativeSeparators(folder)));
+    if (!holdsStandIn(database)) {
+        if (Connection::engineFor(database) == platform::db::Engine::SQLite)
+            throw DatabaseError(QStringLiteral("A pasta %1 não contém uma base criada pelo sistema")
+                                    .arg(QDir::toNativeSeparators(database)));
+        // A server that cannot be reached says why.
+        Connection probe;
+        probe.DatabaseName = database;
+        probe.Open();
+        throw DatabaseError(
+            QStringLiteral("O banco de dados indicado não contém uma base criada pelo sistema"));
+    }
     const QString user = options.userName.trimmed().toUpper();
     if (user.isEmpty() || user.size() > 30)
         throw DatabaseError(QStringLiteral("Dados de demonstração: usuário inválido"));
 
+    // As the stand-in's owner: the demo user's name goes into the rows, never into the login.
     Connection connection;
-    connection.DatabaseName = folder;
-    connection.UserName = user;
+    connection.DatabaseName = database;
     connection.Open();
-    auto* db = static_cast<sqlite3*>(connection.driver().nativeHandle());
+    Db* db = &connection.driver();
 
     Context c{db, options.seed, user.toStdString(), buildCatalogue(), {}, {}, {}, {}, pictures()};
-    PragmaGuard pragmas{db, {"main"}};
-    for (const QString& o : owners())
-        pragmas.schemas.push_back(o.toStdString());
-
-    // One transaction, no syncing and a large page cache: the fill writes millions of rows.
-    run(db, "PRAGMA foreign_keys = OFF");
-    pragmas.set("synchronous = OFF");
-    pragmas.set("cache_size = -65536");
-    run(db, "BEGIN");
-    try {
-        clearAll(db);
+    {
+        Rewrite rewrite(connection);
         // Employees and suppliers scale with the assets: plan those first.
         c.assets.resize(std::size_t(options.assets));
         fillOrganisation(c);
@@ -2679,17 +2551,9 @@ DemoSummary fillDemo(const QString& folder, const DemoOptions& options) {
         fillLedgers(c);
         fillFleet(c);
         fillEquipment(c);
-        recordBuild(db, options, c.user);
-        run(db, "COMMIT");
-    } catch (...) {
-        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
-        pragmas.set("synchronous = FULL");
-        run(db, "PRAGMA foreign_keys = ON");
-        throw;
+        recordBuild(db, homeSchema(connection.engine()), options, c.user);
+        rewrite.commit();
     }
-    pragmas.set("synchronous = FULL");
-    pragmas.set("cache_size = -2000");
-    run(db, "PRAGMA foreign_keys = ON");
     // New rows typed in the forms take their keys past everything written here.
     syncSequences(connection);
     connection.Close();
@@ -2703,30 +2567,27 @@ DemoSummary fillDemo(const QString& folder, const DemoOptions& options) {
     return s;
 }
 
-std::optional<DemoBuild> builtDemo(const QString& folder) {
-    const QDir dir(folder);
-    for (const QString& owner : owners())
-        if (!QFileInfo::exists(dir.filePath(owner + QStringLiteral(".sqlite")))) return std::nullopt;
-    const QByteArray path = QFile::encodeName(dir.filePath(QStringLiteral("main.sqlite")));
-    sqlite3* db = nullptr;
-    std::optional<DemoBuild> built;
-    if (sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-        sqlite3_stmt* st = nullptr;
-        if (sqlite3_prepare_v2(db, "SELECT BENS, SEMENTE, USUARIO, GERADOR FROM DEMONSTRACAO", -1, &st,
-                               nullptr) == SQLITE_OK &&
-            sqlite3_step(st) == SQLITE_ROW) {
-            built = DemoBuild{sqlite3_column_int(st, 0), quint32(sqlite3_column_int64(st, 1)),
-                              QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 2))),
-                              sqlite3_column_int(st, 3)};
-        }
-        sqlite3_finalize(st);
+std::optional<DemoBuild> builtDemo(const QString& database) {
+    if (!holdsStandIn(database)) return std::nullopt;
+    try {
+        Connection c;
+        c.DatabaseName = database;
+        c.Open();
+        const auto st =
+            c.driver().prepare(QStringLiteral("SELECT BENS, SEMENTE, USUARIO, GERADOR FROM %1.DEMONSTRACAO")
+                                   .arg(homeSchema(c.engine())));
+        if (!st->step()) return std::nullopt;
+        const std::string_view user = st->columnText(2);
+        return DemoBuild{int(st->columnInt64(0)), quint32(st->columnInt64(1)),
+                         QString::fromUtf8(user.data(), qsizetype(user.size())), int(st->columnInt64(3))};
+    } catch (const DatabaseError&) {
+        // No record (never filled) or no way in: nothing to reuse either way.
+        return std::nullopt;
     }
-    sqlite3_close(db);
-    return built;
 }
 
-bool demoMatches(const QString& folder, const DemoOptions& options) {
-    const std::optional<DemoBuild> built = builtDemo(folder);
+bool demoMatches(const QString& database, const DemoOptions& options) {
+    const std::optional<DemoBuild> built = builtDemo(database);
     return built && built->generator == kGenerator && built->assets == options.assets &&
            built->seed == options.seed && built->userName == options.userName.trimmed().toUpper();
 }

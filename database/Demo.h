@@ -19,11 +19,13 @@ struct DemoSummary {
     double seconds = 0;
 };
 
-// Fills a stand-in created by createStandIn; existing demo rows are replaced. What it was built
-// with is recorded in the folder, in the same transaction as the rows.
-DemoSummary fillDemo(const QString& folder, const DemoOptions& options = {});
+// Fills a stand-in created by createStandIn, in a folder or in the PostgreSQL database a
+// connection text names (connecting as its owner); existing demo rows are replaced, and the same
+// seed and size give the same rows on either engine. What it was built with is recorded beside
+// the owners' tables, in the same transaction as the rows.
+DemoSummary fillDemo(const QString& database, const DemoOptions& options = {});
 
-// What a folder's demo was built with.
+// What a database's demo was built with.
 struct DemoBuild {
     int assets = 0;
     quint32 seed = 0;
@@ -31,12 +33,12 @@ struct DemoBuild {
     int generator = 0; // the generator's version: the same seed gives other rows after a change
 };
 
-// Nothing when the folder holds no complete demo: never filled, a fill that did not finish, or
-// a file of the database missing.
-std::optional<DemoBuild> builtDemo(const QString& folder);
+// Nothing when the folder or database holds no complete demo: never filled, a fill that did not
+// finish, a file or schema of the stand-in missing, or no way to connect.
+std::optional<DemoBuild> builtDemo(const QString& database);
 
-// Whether the folder's demo is the one fillDemo would build now with these options, so that
+// Whether the database's demo is the one fillDemo would build now with these options, so that
 // reusing it gives what was asked and keeps what users have entered in it since.
-bool demoMatches(const QString& folder, const DemoOptions& options = {});
+bool demoMatches(const QString& database, const DemoOptions& options = {});
 
 } // namespace database

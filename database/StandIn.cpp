@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <sqlite3.h>
@@ -188,6 +189,154 @@ void createStandIn(const QString& folder, const QString& rolePassword) {
         QStringLiteral("INSERT OR REPLACE INTO PAPEL (NOME, SAL, HASH) VALUES ('VELDO_USER', :sal, :hash)"),
         {{QStringLiteral("sal"), salt},
          {QStringLiteral("hash"), QString::fromLatin1(sqlite::roleHash(salt, rolePassword))}});
+}
+
+bool holdsStandIn(const QString& database) {
+    switch (Connection::engineFor(database)) {
+    case platform::db::Engine::SQLite: {
+        const QDir dir(database);
+        if (!QFileInfo::exists(dir.filePath(QStringLiteral("main.sqlite")))) return false;
+        return std::all_of(owners().cbegin(), owners().cend(), [&](const QString& owner) {
+            return QFileInfo::exists(dir.filePath(owner + QStringLiteral(".sqlite")));
+        });
+    }
+    case platform::db::Engine::PostgreSQL:
+        try {
+            Connection c;
+            c.DatabaseName = database;
+            c.Open();
+            Query q(&c);
+            q.SetSQL(QStringLiteral("SELECT COUNT(*) FROM PG_CATALOG.PG_NAMESPACE WHERE NSPNAME IN ('%1')")
+                         .arg(owners().join(QStringLiteral("', '")).toLower()));
+            q.Open();
+            return q.Fields(0)->AsInteger() == owners().size();
+        } catch (const DatabaseError&) {
+            return false;
+        }
+    default:
+        return false;
+    }
+}
+
+QString homeSchema(platform::db::Engine engine) {
+    return engine == platform::db::Engine::PostgreSQL ? QStringLiteral("public") : QStringLiteral("main");
+}
+
+QStringList tablesOf(Connection& connection) {
+    Query q(&connection);
+    if (connection.engine() == platform::db::Engine::PostgreSQL) {
+        q.SetSQL(QStringLiteral("SELECT UPPER(N.NSPNAME || '.' || C.RELNAME) FROM PG_CATALOG.PG_CLASS C"
+                                "  JOIN PG_CATALOG.PG_NAMESPACE N ON N.OID = C.RELNAMESPACE"
+                                " WHERE C.RELKIND IN ('r', 'p') AND N.NSPNAME IN ('%1')"
+                                " ORDER BY 1")
+                     .arg(owners().join(QStringLiteral("', '")).toLower()));
+    } else {
+        QStringList lists;
+        for (const QString& owner : owners())
+            lists << QStringLiteral("SELECT '%1.' || UPPER(NAME) FROM %1.SQLITE_SCHEMA"
+                                    " WHERE TYPE = 'table' AND NAME NOT LIKE 'sqlite%'")
+                         .arg(owner);
+        q.SetSQL(lists.join(QStringLiteral(" UNION ALL ")) + QStringLiteral(" ORDER BY 1"));
+    }
+    QStringList out;
+    for (q.Open(); !q.Eof(); q.Next())
+        out << q.Fields(0)->AsString();
+    return out;
+}
+
+namespace {
+
+// Rows the schema files write themselves, kept through a rewrite.
+bool keptThroughRewrite(const QString& owner, const QString& table) {
+    return (owner == u"VELDO_FIS" && table == u"CTE_TIPO") ||
+           (owner == u"VELDO" && table == u"CONFIG_VELDO") || (owner == u"VELDO" && table == u"PAPEL");
+}
+
+} // namespace
+
+Rewrite::Rewrite(Connection& connection) : c_(connection) {
+    const bool postgres = c_.engine() == platform::db::Engine::PostgreSQL;
+    if (!postgres) settle(true);
+    try {
+        c_.StartTransaction();
+        open_ = true;
+        QStringList tables;
+        for (const QString& name : tablesOf(c_)) {
+            const QString owner = name.section(u'.', 0, 0), table = name.section(u'.', 1);
+            if (!keptThroughRewrite(owner, table)) tables << owner + QStringLiteral(".\"") + table + u'"';
+        }
+        if (postgres) {
+            // All at once, which no key between them can refuse; the names come from the catalogue.
+            if (!tables.isEmpty())
+                c_.driver().exec(QStringLiteral("TRUNCATE TABLE ") +
+                                 tables.join(QStringLiteral(", ")).toLower());
+            // Each foreign key is checked once, in one pass over the rows just before the commit,
+            // instead of row by row as the rows arrive: several times faster on a large rewrite.
+            QStringList drops;
+            const auto keys = c_.driver().prepare(
+                QStringLiteral("SELECT FORMAT('%I.%I', N.NSPNAME, C.RELNAME), FORMAT('%I', K.CONNAME),"
+                               "       PG_CATALOG.PG_GET_CONSTRAINTDEF(K.OID)"
+                               "  FROM PG_CATALOG.PG_CONSTRAINT K"
+                               "  JOIN PG_CATALOG.PG_CLASS C ON C.OID = K.CONRELID"
+                               "  JOIN PG_CATALOG.PG_NAMESPACE N ON N.OID = C.RELNAMESPACE"
+                               " WHERE K.CONTYPE = 'f' AND N.NSPNAME IN ('%1') ORDER BY 1, 2")
+                    .arg(owners().join(QStringLiteral("', '")).toLower()));
+            const auto text = [&](int i) {
+                const std::string_view v = keys->columnText(i);
+                return QString::fromUtf8(v.data(), qsizetype(v.size()));
+            };
+            while (keys->step()) {
+                drops << QStringLiteral("ALTER TABLE %1 DROP CONSTRAINT %2").arg(text(0), text(1));
+                keys_ << QStringLiteral("ALTER TABLE %1 ADD CONSTRAINT %2 %3").arg(text(0), text(1), text(2));
+            }
+            if (!drops.isEmpty()) c_.driver().exec(drops.join(QStringLiteral("; ")));
+            c_.driver().exec(QStringLiteral("SELECT SETVAL(C.OID, 1, FALSE) FROM PG_CATALOG.PG_CLASS C"
+                                            "  JOIN PG_CATALOG.PG_NAMESPACE N ON N.OID = C.RELNAMESPACE"
+                                            " WHERE C.RELKIND = 'S' AND N.NSPNAME IN ('%1')")
+                                 .arg(owners().join(QStringLiteral("', '")).toLower()));
+        } else {
+            // The rig trigger writes history on every removal: the links go first, the history after.
+            c_.driver().exec(QStringLiteral("DELETE FROM VELDO_FRO.EQUIPAMENTO_VINCULADO"));
+            for (const QString& table : tables)
+                c_.driver().exec(QStringLiteral("DELETE FROM ") + table);
+            c_.driver().exec(QStringLiteral("UPDATE main.SEQUENCIA SET VALOR = 0"));
+        }
+    } catch (...) {
+        if (open_) c_.Rollback();
+        open_ = false;
+        if (!postgres) settle(false);
+        throw;
+    }
+}
+
+Rewrite::~Rewrite() {
+    if (!open_) return;
+    try {
+        c_.Rollback();
+        if (c_.engine() == platform::db::Engine::SQLite) settle(false);
+    } catch (const DatabaseError&) {
+        // Closing the connection undoes the rest.
+    }
+}
+
+void Rewrite::commit() {
+    if (!keys_.isEmpty()) c_.driver().exec(keys_.join(QStringLiteral("; ")));
+    keys_.clear();
+    c_.Commit();
+    open_ = false;
+    if (c_.engine() == platform::db::Engine::SQLite) settle(false);
+}
+
+// SQLite writes millions of rows far faster without syncing, with a large page cache, and without
+// checking keys row by row; PRAGMA foreign_keys only takes effect outside a transaction.
+void Rewrite::settle(bool writing) {
+    QStringList schemas = owners();
+    schemas.prepend(QStringLiteral("main"));
+    for (const QString& s : schemas) {
+        c_.driver().exec(QStringLiteral("PRAGMA %1.synchronous = %2").arg(s, writing ? u"OFF" : u"FULL"));
+        c_.driver().exec(QStringLiteral("PRAGMA %1.cache_size = %2").arg(s, writing ? u"-65536" : u"-2000"));
+    }
+    c_.driver().exec(QStringLiteral("PRAGMA foreign_keys = %1").arg(writing ? u"OFF" : u"ON"));
 }
 
 void syncSequences(Connection& connection) {

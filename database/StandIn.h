@@ -10,6 +10,8 @@
 // the owners' tables belong to the group role veldo_user alone: VELDO.SET_ROLE(role, password) checks the
 // password against the stored salted hash and only then sets the role for the session. The connection that
 // builds it must be allowed to create roles and grant them.
+#include "platform/db/Dialect.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -41,6 +43,39 @@ void createStandIn(const QString& folder, const QString& rolePassword);
 
 // The schema owners, one <OWNER>.sqlite file each.
 const QStringList& owners();
+
+// Whether database (a folder, or a PostgreSQL connection text) holds every owner's part of the
+// stand-in: a file each, or a schema each. False when it cannot be reached.
+bool holdsStandIn(const QString& database);
+
+// Every table of every owner, as OWNER.TABLE in upper case and in that order, on a connection
+// to the stand-in.
+QStringList tablesOf(platform::db::Connection& connection);
+
+// The schema of what the stand-in keeps beside the owners' tables (its sequences on SQLite, the
+// demo's record): main on SQLite, public on PostgreSQL.
+QString homeSchema(platform::db::Engine engine);
+
+// Every owner's rows written anew in one transaction, begun by the constructor on a connection to
+// the stand-in as its owner: every table is emptied but for the rows the schema writes itself
+// (the CT-e codes, the one configuration row, the role's hash), and the sequences start over.
+// SQLite checks no foreign key and syncs no file until it ends; PostgreSQL sets its foreign keys
+// aside and puts them back when committing, which checks every row then. Undone unless commit()
+// is called.
+class Rewrite {
+public:
+    explicit Rewrite(platform::db::Connection& connection);
+    ~Rewrite();
+    Rewrite(const Rewrite&) = delete;
+    Rewrite& operator=(const Rewrite&) = delete;
+    void commit();
+
+private:
+    void settle(bool writing);
+    platform::db::Connection& c_;
+    bool open_ = false;
+    QStringList keys_; // the foreign keys set aside, as the statements that put them back
+};
 
 // Moves every sequence past the largest key already stored in the columns it feeds, for rows
 // written with keys of their own (demo data, imports). Runs on a connection to the folder.

@@ -1,6 +1,7 @@
 // patrimonio-host: loads the module library as the ERP's host does and drives its entry points.
 #include "database/Demo.h"
 #include "database/StandIn.h"
+#include "host/DemoServer.h"
 #include "host/Exports.h"
 #include "host/HostParams.h"
 #include "platform/db/Errors.h"
@@ -94,6 +95,12 @@ int main(int argc, char** argv) {
     const QCommandLineOption dataDir(QStringLiteral("data-dir"),
                                      QStringLiteral("Pasta do banco de demonstração."),
                                      QStringLiteral("pasta"));
+    const QCommandLineOption engine(
+        QStringLiteral("engine"),
+        QStringLiteral(
+            "Banco da demonstração: sqlite (padrão, arquivos na pasta da demonstração) ou postgresql "
+            "(um servidor PostgreSQL próprio, na mesma pasta, que o programa inicia e encerra)."),
+        QStringLiteral("motor"), QStringLiteral("sqlite"));
     const QCommandLineOption assets(QStringLiteral("assets"),
                                     QStringLiteral("Quantidade de bens da demonstração."),
                                     QStringLiteral("n"), QStringLiteral("400"));
@@ -105,9 +112,32 @@ int main(int argc, char** argv) {
         QStringLiteral("arquivo"));
     const QCommandLineOption modeless(QStringLiteral("modeless"),
                                       QStringLiteral("Abre o cadastro de bens não modal."));
-    cli.addOptions({params, server, user, password, company, demo, resetDemo, dataDir, assets, seed, library,
-                    screenshot, modeless});
+    cli.addOptions({params, server, user, password, company, demo, resetDemo, dataDir, engine, assets, seed,
+                    library, screenshot, modeless});
     cli.process(*app);
+
+    const QString engineName = cli.value(engine).toLower();
+    if (engineName != u"sqlite" && engineName != u"postgresql")
+        return fail(
+            QStringLiteral("--engine: motor desconhecido: %1 (sqlite ou postgresql)").arg(cli.value(engine)));
+    if (cli.isSet(engine) && !cli.isSet(demo) && !cli.isSet(resetDemo))
+        return fail(QStringLiteral("--engine vale para a demonstração (--demo)"));
+
+    // The demo's own server, when it runs on one: stopped on the way out if this start started it,
+    // whichever way the program ends.
+    std::unique_ptr<host::DemoServer> pgServer;
+    struct StopServer {
+        std::unique_ptr<host::DemoServer>& server;
+        ~StopServer() {
+            if (!server || !server->startedHere()) return;
+            try {
+                server->stop();
+                say(QStringLiteral("Servidor PostgreSQL da demonstração encerrado."));
+            } catch (const platform::db::DatabaseError& e) {
+                fail(e.message());
+            }
+        }
+    } stopServer{pgServer};
 
     try {
         QByteArray text;
@@ -129,24 +159,49 @@ int main(int argc, char** argv) {
             int count = 0;
             if (!number(cli, assets, count) || !number(cli, seed, opt.seed)) return 1;
             opt.assets = count;
-            // Asked before the folder is brought up to date, which never touches the record.
-            const bool reuse = !cli.isSet(resetDemo) && database::demoMatches(dir, opt);
+            // The database the demo lives in (its folder, or a database of its own server), the
+            // text its owner builds it with, and the one the module connects with as the demo user.
+            QString built = dir, module = dir, where = dir;
+            if (engineName == u"postgresql") {
+                pgServer =
+                    std::make_unique<host::DemoServer>(QDir(dir).filePath(QStringLiteral("postgresql")));
+                pgServer->start();
+                const QString folder = pgServer->folder();
+                if (pgServer->created())
+                    say(QStringLiteral("Servidor PostgreSQL da demonstração criado em %1").arg(folder));
+                say(pgServer->startedHere()
+                        ? QStringLiteral(
+                              "Servidor PostgreSQL da demonstração iniciado em %1 (soquete nessa pasta, "
+                              "sem porta TCP); ele é encerrado quando o programa termina. Se o programa "
+                              "for interrompido, encerre-o com: %2")
+                              .arg(folder, pgServer->stopCommand())
+                        : QStringLiteral("Servidor PostgreSQL da demonstração já estava em execução em %1 e "
+                                         "continua depois que o programa terminar. Para encerrá-lo: %2")
+                              .arg(folder, pgServer->stopCommand()));
+                const QString name = QStringLiteral("patrimonio_demo");
+                pgServer->prepare(name, opt.userName);
+                built = pgServer->connectionText(name, true);
+                module = pgServer->connectionText(name, false);
+                where = module;
+            }
+            // Asked before the database is brought up to date, which never touches the record.
+            const bool reuse = !cli.isSet(resetDemo) && database::demoMatches(built, opt);
             database::installRoutines();
             // Also on reuse: the schema catches up with this build, and the role's hash with the
             // password setting, which may have changed since; the data has nothing to do with it.
-            database::createStandIn(dir, role);
+            database::createStandIn(built, role);
             if (reuse) {
                 say(QStringLiteral(
                         "Banco de demonstração em %1 reaproveitado: %2 bens, semente %3, com o que "
                         "foi digitado nele (--reset-demo para recriá-lo)")
-                        .arg(dir)
+                        .arg(where)
                         .arg(opt.assets)
                         .arg(opt.seed));
             } else {
-                const database::DemoSummary s = database::fillDemo(dir, opt);
+                const database::DemoSummary s = database::fillDemo(built, opt);
                 say(QStringLiteral("Banco de demonstração criado em %1: %2 empresas, %3 bens (%4 veículos, "
                                    "%5 equipamentos) em %6 s")
-                        .arg(dir)
+                        .arg(where)
                         .arg(s.companies)
                         .arg(s.assets)
                         .arg(s.vehicles)
@@ -155,7 +210,7 @@ int main(int argc, char** argv) {
             }
             text = host::toWindows1252(
                 QStringLiteral("SERVER NAME=%1\r\nUSER NAME=%2\r\nPASSWORD=\r\nDEFAULT COMPANY=%3\r\n")
-                    .arg(dir, opt.userName,
+                    .arg(module, opt.userName,
                          cli.value(company).isEmpty() ? QStringLiteral("1") : cli.value(company)));
         } else if (cli.isSet(params)) {
             QFile f(cli.value(params));

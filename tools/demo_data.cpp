@@ -1,5 +1,5 @@
-// Builds the stand-in database in a folder (or brings it up to date) and fills it with the demo
-// data: demo-data --data-dir DIR [--assets N] [--seed S] [--user NAME]
+// Builds the stand-in database in a folder or a PostgreSQL database (or brings it up to date) and
+// fills it with the demo data: demo-data --data-dir DIR|CONNECTION [--assets N] [--seed S] [--user NAME]
 #include "database/Demo.h"
 #include "database/StandIn.h"
 
@@ -17,7 +17,8 @@ namespace {
 
 void usage() {
     std::fprintf(
-        stderr, "uso: demo-data --data-dir PASTA [--assets N] [--seed S] [--user NOME]\n"
+        stderr, "uso: demo-data --data-dir PASTA|CONEXÃO [--assets N] [--seed S] [--user NOME]\n"
+                "  --data-dir   pasta do banco SQLite, ou texto de conexão PostgreSQL (host=... dbname=...)\n"
                 "  --assets N   número de bens, 0 a 5000000 (padrão 400)\n"
                 "  --seed S     semente, 0 a 4294967295 (padrão 7686)\n"
                 "  --user NOME  usuário do banco dono da linha de funcionário da demonstração (padrão DEMO)\n"
@@ -92,33 +93,24 @@ int main(int argc, char** argv) {
         database::installRoutines();
         database::createStandIn(dir, rolePassword());
         const database::DemoSummary s = database::fillDemo(dir, options);
-        std::printf("pasta: %s\nempresas: %d\nbens: %d\nveículos: %d\nequipamentos: %d\ntempo: %.2f s\n",
-                    QDir::toNativeSeparators(QDir(dir).absolutePath()).toLocal8Bit().constData(), s.companies,
-                    s.assets, s.vehicles, s.equipment, s.seconds);
+        const bool folder = platform::db::Connection::engineFor(dir) == platform::db::Engine::SQLite;
+        std::printf(
+            "%s: %s\nempresas: %d\nbens: %d\nveículos: %d\nequipamentos: %d\ntempo: %.2f s\n",
+            folder ? "pasta" : "banco",
+            (folder ? QDir::toNativeSeparators(QDir(dir).absolutePath()) : dir).toLocal8Bit().constData(),
+            s.companies, s.assets, s.vehicles, s.equipment, s.seconds);
 
         // Rows per table, so that a demo with an empty list is easy to spot.
         platform::db::Connection c;
         c.DatabaseName = dir;
-        c.UserName = options.userName;
         c.Open();
         std::printf("linhas por tabela:\n");
-        for (const QString& owner : database::owners()) {
-            QStringList tables;
-            {
-                platform::db::Query q(&c);
-                q.SetSQL(
-                    QStringLiteral("SELECT name FROM %1.sqlite_schema WHERE type = 'table' ORDER BY name")
-                        .arg(owner));
-                for (q.Open(); !q.Eof(); q.Next())
-                    tables << q.Fields(0)->AsString();
-            }
-            for (const QString& t : tables) {
-                platform::db::Query q(&c);
-                q.SetSQL(QStringLiteral("SELECT COUNT(*) FROM %1.\"%2\"").arg(owner, t));
-                q.Open();
-                std::printf("  %-45s %10lld\n", (owner + u'.' + t).toUtf8().constData(),
-                            static_cast<long long>(q.Fields(0)->AsFloat()));
-            }
+        for (const QString& table : database::tablesOf(c)) {
+            platform::db::Query q(&c);
+            q.SetSQL(QStringLiteral("SELECT COUNT(*) FROM %1").arg(table));
+            q.Open();
+            std::printf("  %-45s %10lld\n", table.toUtf8().constData(),
+                        static_cast<long long>(q.Fields(0)->AsFloat()));
         }
     } catch (const platform::db::DatabaseError& e) {
         std::fprintf(stderr, "erro: %s\n", e.message().toLocal8Bit().constData());

@@ -9,6 +9,7 @@
 #include <QDateTime>
 #include <QMap>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -82,6 +83,28 @@ public:
     virtual std::optional<RowAnswer> next(bool wait) = 0;
 };
 
+// Rows written to one table in bulk (a data generator, an import): values handed over in the
+// order of the columns the load was opened with, each row closed by endRow(). A date goes as the
+// text 'YYYY-MM-DD HH:MM:SS', which every engine's date columns read.
+//
+// The engine may hold rows back to send many at once. Held rows reach the database before any
+// other statement runs on the connection and before its transaction commits, every table's rows
+// after the rows of the tables its foreign keys point to, so rows handed over in an order their
+// keys allow are never refused for it. A rollback or a closed connection drops them. Errors of
+// held rows (a key refused, a value the column cannot take) are raised by whatever sends them.
+class BulkLoad {
+public:
+    virtual ~BulkLoad() = default;
+    virtual void addNull() = 0;
+    virtual void addInt64(qint64 v) = 0;
+    virtual void addDouble(double v) = 0;
+    virtual void addText(std::string_view utf8) = 0;
+    virtual void addBlob(std::string_view bytes) = 0;
+    // Throws DatabaseError when the row has more or fewer values than the load has columns; the
+    // row is dropped then.
+    virtual void endRow() = 0;
+};
+
 struct ConnectParams {
     QString database;
     QString userName;
@@ -111,6 +134,9 @@ public:
     virtual void setTrace(Trace trace) = 0;
     // Null where each row of an apply is better sent and answered in turn.
     virtual std::unique_ptr<RowBatch> rowBatch() { return nullptr; }
+    // Opens a bulk load into table, both it and columns named as a statement would name them
+    // (unquoted names follow the engine's case rules). Throws when the table is not there.
+    virtual std::unique_ptr<BulkLoad> bulkLoad(const QString& table, const QStringList& columns) = 0;
     // The engine's own handle (sqlite3*, PGconn*), for code that registers routines on it.
     virtual void* nativeHandle() const = 0;
 };

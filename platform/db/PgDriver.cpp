@@ -188,6 +188,21 @@ bool sendPrepared(PGconn* c, const QByteArray& name, const std::vector<Bound>& p
 class PgStatement;
 class PgRowBatch;
 
+// The rows of one bulk load not yet sent, in COPY's text form.
+struct PgCopy {
+    QByteArray statement; // COPY ... FROM STDIN
+    QString table;
+    Oid oid = InvalidOid;
+    std::vector<Oid> parents; // tables its foreign keys point to
+    int columns = 0;
+    std::string rows;
+    bool held = false; // listed among the session's copies
+};
+
+// Rows held back past this many bytes go to the server at once: enough for COPY to pay off,
+// little against the memory a large fill has.
+constexpr size_t kHeldLimit = size_t(32) << 20;
+
 } // namespace
 
 struct PgSession {
@@ -200,6 +215,8 @@ struct PgSession {
     std::vector<QByteArray> unused;   // prepared statements to deallocate
     QHash<Oid, TableInfo> tables;
     DriverConnection::Trace trace;
+    std::vector<std::shared_ptr<PgCopy>> copies; // with rows held back, in the order first held
+    size_t heldBytes = 0;
 
     ~PgSession() {
         if (conn) PQfinish(conn);
@@ -251,10 +268,22 @@ struct PgSession {
     void idle();
     Described prepare(const QByteArray& name, const QString& sql);
     void release(const QByteArray& name);
+    void describeCopy(PgCopy& copy);
+    void hold(const std::shared_ptr<PgCopy>& copy, std::string_view row);
+    void dropCopies() {
+        for (const auto& c : copies) {
+            c->rows.clear();
+            c->held = false;
+        }
+        copies.clear();
+        heldBytes = 0;
+    }
 
 private:
     Described describe(const QByteArray& name, const QString& sql, const std::function<void()>& recover);
     void lookUpTables(const std::vector<Oid>& oids);
+    void sendCopies();
+    void sendCopy(const PgCopy& copy);
 };
 
 namespace {
@@ -594,6 +623,92 @@ private:
     mutable std::vector<Decoded> blobs_;
 };
 
+// Rows in COPY's text form, one line each, held by the session until something needs the
+// connection: many rows then go in one COPY, which the server takes several times faster than
+// the same rows as INSERTs.
+class PgBulkLoad final : public BulkLoad {
+public:
+    PgBulkLoad(std::shared_ptr<PgSession> s, std::shared_ptr<PgCopy> c)
+        : s_(std::move(s)), c_(std::move(c)) {}
+
+    void addNull() override {
+        next();
+        row_ += "\\N";
+    }
+    void addInt64(qint64 v) override {
+        next();
+        char buf[24];
+        const auto r = std::to_chars(buf, buf + sizeof buf, v);
+        row_.append(buf, size_t(r.ptr - buf));
+    }
+    void addDouble(double v) override {
+        next();
+        if (std::isnan(v)) {
+            row_ += "NaN";
+        } else if (std::isinf(v)) {
+            row_ += v > 0 ? "Infinity" : "-Infinity";
+        } else {
+            char buf[32];
+            const auto r = std::to_chars(buf, buf + sizeof buf, v);
+            row_.append(buf, size_t(r.ptr - buf));
+        }
+    }
+    void addText(std::string_view v) override {
+        next();
+        for (const char ch : v) {
+            switch (ch) {
+            case '\\':
+                row_ += "\\\\";
+                break;
+            case '\n':
+                row_ += "\\n";
+                break;
+            case '\r':
+                row_ += "\\r";
+                break;
+            case '\t':
+                row_ += "\\t";
+                break;
+            default:
+                row_ += ch;
+            }
+        }
+    }
+    // bytea's hex form, its backslash doubled for COPY.
+    void addBlob(std::string_view v) override {
+        next();
+        static const char digits[] = "0123456789abcdef";
+        row_ += "\\\\x";
+        for (const char ch : v) {
+            row_ += digits[(uchar(ch) >> 4) & 0xF];
+            row_ += digits[uchar(ch) & 0xF];
+        }
+    }
+    void endRow() override {
+        const int given = n_;
+        n_ = 0;
+        if (given != c_->columns) {
+            row_.clear();
+            throw DatabaseError(QStringLiteral("Carga em %1: %2 valores numa linha de %3 colunas")
+                                    .arg(c_->table)
+                                    .arg(given)
+                                    .arg(c_->columns));
+        }
+        row_ += '\n';
+        s_->hold(c_, row_);
+        row_.clear();
+    }
+
+private:
+    void next() {
+        if (n_++) row_ += '\t';
+    }
+    std::shared_ptr<PgSession> s_;
+    std::shared_ptr<PgCopy> c_;
+    std::string row_; // the row being written, apart until it is whole
+    int n_ = 0;
+};
+
 const QByteArray kPrepareSavepoint = QByteArrayLiteral("PAT_PREPARE");
 
 const char* const kCatalogSql =
@@ -797,6 +912,96 @@ private:
 void PgSession::idle() {
     if (streaming) streaming->drain();
     if (batch) batch->settle();
+    if (!copies.empty()) sendCopies();
+}
+
+// The table a load writes and the tables its foreign keys point to, read before any row is held:
+// an unknown table is refused at once, without spoiling an open transaction.
+void PgSession::describeCopy(PgCopy& copy) {
+    PGconn* c = live();
+    if (streaming) streaming->drain();
+    static const char* const sql =
+        "SELECT T.OID, ARRAY(SELECT F.CONFRELID FROM pg_catalog.pg_constraint F"
+        "                     WHERE F.CONTYPE = 'f' AND F.CONRELID = T.OID AND F.CONFRELID <> T.OID)"
+        "  FROM (SELECT pg_catalog.to_regclass($1)::pg_catalog.oid AS OID) T";
+    const QByteArray name = copy.table.toUtf8();
+    const char* values[] = {name.constData()};
+    Result r(PQexecParams(c, sql, 1, nullptr, values, nullptr, nullptr, 0));
+    if (!r || PQresultStatus(r.get()) != PGRES_TUPLES_OK)
+        throw error(r.get(), QString::fromUtf8(copy.statement));
+    if (PQntuples(r.get()) != 1 || PQgetisnull(r.get(), 0, 0))
+        throw DatabaseError(QStringLiteral("A tabela %1 não existe").arg(copy.table), sqlStateCode("42P01"),
+                            QString::fromUtf8(copy.statement));
+    copy.oid = Oid(std::strtoul(PQgetvalue(r.get(), 0, 0), nullptr, 10));
+    // An array of oids reads "{16390,16402}".
+    for (const char* p = PQgetvalue(r.get(), 0, 1); *p;) {
+        char* end = nullptr;
+        const unsigned long v = std::strtoul(p, &end, 10);
+        if (end != p) copy.parents.push_back(Oid(v));
+        p = end != p ? end : p + 1;
+    }
+}
+
+void PgSession::hold(const std::shared_ptr<PgCopy>& copy, std::string_view row) {
+    copy->rows += row;
+    if (!copy->held) {
+        copy->held = true;
+        copies.push_back(copy);
+    }
+    heldBytes += row.size();
+    if (heldBytes >= kHeldLimit) idle();
+}
+
+// Every held row goes now, a COPY per load, parents before children: rows handed over in an
+// order their keys allow are then never refused for it, whatever the tables' order of first use.
+void PgSession::sendCopies() {
+    std::vector<std::shared_ptr<PgCopy>> pending;
+    pending.swap(copies);
+    heldBytes = 0;
+    std::vector<std::shared_ptr<PgCopy>> ordered;
+    while (!pending.empty()) {
+        const auto waits = [&](const std::shared_ptr<PgCopy>& c) {
+            return std::any_of(pending.begin(), pending.end(), [&](const std::shared_ptr<PgCopy>& other) {
+                return other->oid != c->oid &&
+                       std::find(c->parents.begin(), c->parents.end(), other->oid) != c->parents.end();
+            });
+        };
+        auto ready = std::find_if_not(pending.begin(), pending.end(), waits);
+        // Tables that point at each other: no order helps, the server says which row it refused.
+        if (ready == pending.end()) ready = pending.begin();
+        ordered.push_back(*ready);
+        pending.erase(ready);
+    }
+    for (const auto& c : ordered)
+        c->held = false;
+    try {
+        for (const auto& c : ordered) {
+            sendCopy(*c);
+            c->rows.clear();
+        }
+    } catch (...) {
+        for (const auto& c : ordered)
+            c->rows.clear();
+        throw;
+    }
+}
+
+void PgSession::sendCopy(const PgCopy& copy) {
+    PGconn* c = live();
+    const QString context = QString::fromUtf8(copy.statement);
+    Result start(PQexec(c, copy.statement.constData()));
+    if (!start || PQresultStatus(start.get()) != PGRES_COPY_IN) throw error(start.get(), context);
+    start.reset();
+    // In slices, so that libpq's buffer never holds a second copy of everything.
+    constexpr size_t slice = size_t(1) << 20;
+    bool sent = true;
+    for (size_t at = 0; sent && at < copy.rows.size(); at += slice)
+        sent = PQputCopyData(c, copy.rows.data() + at, int(std::min(slice, copy.rows.size() - at))) == 1;
+    if (sent) sent = PQputCopyEnd(c, nullptr) == 1;
+    Result end(PQgetResult(c));
+    while (PGresult* more = PQgetResult(c))
+        PQclear(more);
+    if (!sent || !end || PQresultStatus(end.get()) != PGRES_COMMAND_OK) throw error(end.get(), context);
 }
 
 void PgSession::release(const QByteArray& name) {
@@ -993,6 +1198,7 @@ void PgConnection::close() {
     if (!session_) return;
     session_->streaming = nullptr;
     session_->batch = nullptr;
+    session_->dropCopies();
     if (session_->conn) PQfinish(session_->conn);
     session_->conn = nullptr;
     session_->unused.clear();
@@ -1029,6 +1235,17 @@ std::unique_ptr<RowBatch> PgConnection::rowBatch() {
     return std::make_unique<PgRowBatch>(session_);
 }
 
+std::unique_ptr<BulkLoad> PgConnection::bulkLoad(const QString& table, const QStringList& columns) {
+    if (!session_) throw DatabaseError(QStringLiteral("Conexão com o banco de dados não está aberta"));
+    auto copy = std::make_shared<PgCopy>();
+    copy->table = table;
+    copy->columns = int(columns.size());
+    copy->statement =
+        QStringLiteral("COPY %1 (%2) FROM STDIN").arg(table, columns.join(QStringLiteral(", "))).toUtf8();
+    session_->describeCopy(*copy);
+    return std::make_unique<PgBulkLoad>(session_, std::move(copy));
+}
+
 void PgConnection::begin(IsolationLevel level) {
     switch (level) {
     case IsolationLevel::ReadCommitted:
@@ -1051,6 +1268,8 @@ void PgConnection::commit() {
 
 void PgConnection::rollback() {
     if (!session_ || !session_->conn) return;
+    // Rows still held belong to the transaction being undone.
+    session_->dropCopies();
     try {
         session_->idle();
     } catch (const DatabaseError&) {

@@ -47,6 +47,9 @@ public:
     // Rows of a batch between two of the pipeline's syncs. After refusing a row the server skips
     // the rest up to the next sync: those rows are sent again.
     static constexpr int kRowsPerSync = 128;
+    // COPY FROM STDIN. Rows are held back and sent together, a COPY per table, when anything
+    // else needs the connection or they add up to some megabytes.
+    std::unique_ptr<BulkLoad> bulkLoad(const QString& table, const QStringList& columns) override;
     void* nativeHandle() const override;
     void setTrace(Trace trace) override;
 

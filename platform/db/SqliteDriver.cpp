@@ -208,6 +208,54 @@ private:
     qint64 changes_ = 0;
 };
 
+// A prepared INSERT run once a row: inside the caller's transaction, SQLite writes a row about
+// as fast as it can be handed over.
+class SqliteBulkLoad final : public BulkLoad {
+public:
+    SqliteBulkLoad(sqlite3* db, sqlite3_stmt* st, QString table, int columns)
+        : db_(db), st_(st), table_(std::move(table)), columns_(columns) {}
+    ~SqliteBulkLoad() override { sqlite3_finalize(st_); }
+
+    void addNull() override { check(sqlite3_bind_null(st_, next())); }
+    void addInt64(qint64 v) override { check(sqlite3_bind_int64(st_, next(), v)); }
+    void addDouble(double v) override { check(sqlite3_bind_double(st_, next(), v)); }
+    void addText(std::string_view v) override {
+        check(sqlite3_bind_text(st_, next(), v.data(), int(v.size()), SQLITE_TRANSIENT));
+    }
+    void addBlob(std::string_view v) override {
+        check(sqlite3_bind_blob(st_, next(), v.data(), int(v.size()), SQLITE_TRANSIENT));
+    }
+    void endRow() override {
+        const int given = n_;
+        n_ = 0;
+        if (given != columns_) {
+            sqlite3_clear_bindings(st_);
+            throw DatabaseError(QStringLiteral("Carga em %1: %2 valores numa linha de %3 colunas")
+                                    .arg(table_)
+                                    .arg(given)
+                                    .arg(columns_));
+        }
+        const int rc = sqlite3_step(st_);
+        sqlite3_reset(st_);
+        if (rc != SQLITE_DONE) fail(db_, QString::fromUtf8(sqlite3_sql(st_)));
+    }
+
+private:
+    // Values past the last column are counted, not bound: endRow() reports the row.
+    int next() { return ++n_ <= columns_ ? n_ : 0; }
+    void check(int rc) {
+        if (rc == SQLITE_OK || n_ > columns_) return;
+        n_ = 0;
+        sqlite3_clear_bindings(st_);
+        fail(db_);
+    }
+    sqlite3* db_;
+    sqlite3_stmt* st_;
+    QString table_;
+    int columns_;
+    int n_ = 0;
+};
+
 void userFunction(sqlite3_context* ctx, int, sqlite3_value**) {
     const auto* name = static_cast<const QByteArray*>(sqlite3_user_data(ctx));
     sqlite3_result_text(ctx, name->constData(), int(name->size()), SQLITE_TRANSIENT);
@@ -330,6 +378,20 @@ void SqliteConnection::exec(const QString& engineSql) {
         sqlite3_free(err);
         throw errorOf(db_, msg, code, engineSql);
     }
+}
+
+std::unique_ptr<BulkLoad> SqliteConnection::bulkLoad(const QString& table, const QStringList& columns) {
+    QStringList marks;
+    for (int i = 1; i <= columns.size(); ++i)
+        marks << QStringLiteral("?%1").arg(i);
+    const QString sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                            .arg(table, columns.join(QStringLiteral(", ")), marks.join(u','));
+    if (!db_) throw DatabaseError(QStringLiteral("Conexão com o banco de dados não está aberta"));
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v3(db_, sql.toUtf8().constData(), -1, SQLITE_PREPARE_PERSISTENT, &st, nullptr) !=
+        SQLITE_OK)
+        fail(db_, sql);
+    return std::make_unique<SqliteBulkLoad>(db_, st, table, int(columns.size()));
 }
 
 // SQLite transactions are serialisable; read-committed asks for nothing stronger than that.

@@ -24,6 +24,8 @@ public:
     void commit() override;
     void rollback() override;
     bool errorAbortsTransaction() const override { return false; }
+    // A prepared INSERT, run row by row.
+    std::unique_ptr<BulkLoad> bulkLoad(const QString& table, const QStringList& columns) override;
     void* nativeHandle() const override { return db_; }
     void setTrace(Trace trace) override;
     const QString& userName() const { return userName_; }

@@ -88,7 +88,7 @@ protected:
         if (GetParam() == Engine::SQLite) {
             database::createStandIn(dir.path(), kPassword);
             text = dir.path();
-            db = openSqlite(text);
+            db = openDb(text);
         } else {
             const QString server = qEnvironmentVariable("PATRIMONIO_PG");
             if (server.isEmpty())
@@ -254,7 +254,7 @@ protected:
 };
 
 TEST_F(SqliteSessions, ASequenceServesASessionWhoseReadBeganBeforeAnotherDrew) {
-    auto eu = openSqlite(dir.path()), outro = openSqlite(dir.path());
+    auto eu = openDb(dir.path()), outro = openDb(dir.path());
     const QString proximo = QStringLiteral("SELECT {NEXTVAL VELDO_FIS.SQ_BEM} FROM DUAL");
     // A read of the sequences' file left open, as a list not fetched to its end keeps one.
     Query aberta(eu.get());
@@ -274,7 +274,7 @@ TEST_F(SqliteSessions, ASequenceServesASessionWhoseReadBeganBeforeAnotherDrew) {
 }
 
 TEST_F(SqliteSessions, AnApplyWaitsForAnotherSessionsWriteInsteadOfFailing) {
-    auto outro = openSqlite(dir.path()), eu = openSqlite(dir.path());
+    auto outro = openDb(dir.path()), eu = openDb(dir.path());
     exec(*outro, QString::fromUtf8(kSeed));
     Chain bem(*eu, QStringLiteral("SELECT ID_BEM, DESCRICAO FROM VELDO_FIS.BEM WHERE ID_BEM IN (1, 5)"),
               {QStringLiteral("ID_BEM")});

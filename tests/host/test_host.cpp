@@ -1,6 +1,7 @@
 #include "assets/U_Bem.h"
 #include "database/Demo.h"
 #include "framework/C_Global_Form7.h"
+#include "host/DemoServer.h"
 #include "host/Entry.h"
 #include "host/Exports.h"
 #include "host/HostParams.h"
@@ -15,6 +16,7 @@
 #include <QHeaderView>
 #include <QImage>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QSettings>
 #include <dlfcn.h>
@@ -291,6 +293,74 @@ TEST(HostProgram, DemoIsBuiltOnceAndReusedUntilAnotherIsAsked) {
                                     env);
     EXPECT_NE(bad.exitCode, 0);
     EXPECT_TRUE(bad.out.contains(u"--assets")) << bad.out.toStdString();
+}
+
+// The demo on a PostgreSQL server of its own, in the demo's folder: built at the first start, the
+// server stopped when the program ends; a server found running is used and left running, and
+// the demo in it reused with what was typed in it. (Rebuilding it on --reset-demo or another
+// size is the SQLite demo's logic, tried above; refilling a PostgreSQL demo, in test_demo_pg.)
+TEST(HostProgram, DemoOnItsOwnPostgreSQLServerIsBuiltOnceAndReused) {
+    if (qEnvironmentVariableIsEmpty("PATRIMONIO_PG"))
+        GTEST_SKIP() << "PATRIMONIO_PG not set: no PostgreSQL tests";
+    QTemporaryDir tmp;
+    // The server runs as the postgres user when the tests run as root: it must reach the folder.
+    QFile::setPermissions(tmp.path(), QFile::permissions(tmp.path()) | QFile::ReadGroup | QFile::ExeGroup |
+                                          QFile::ReadOther | QFile::ExeOther);
+    const QString data = tmp.filePath(QStringLiteral("demo"));
+    const QString shot = tmp.filePath(QStringLiteral("register.png"));
+    const QMap<QString, QString> env{
+        {QStringLiteral("PATRIMONIO_CONFIG"), tmp.filePath(QStringLiteral("cfg.ini"))}};
+    const auto start = [&](QStringList extra) {
+        QFile::remove(shot);
+        const Finished r = runProgram(QStringLiteral(PATRIMONIO_HOST),
+                                      QStringList{QStringLiteral("--demo"), QStringLiteral("--engine"),
+                                                  QStringLiteral("postgresql"), QStringLiteral("--data-dir"),
+                                                  data, QStringLiteral("--screenshot"), shot,
+                                                  QStringLiteral("--assets"), QStringLiteral("30")} +
+                                          extra,
+                                      env);
+        EXPECT_EQ(r.exitCode, 0) << r.out.toStdString();
+        EXPECT_FALSE(QImage(shot).isNull()) << "the register opened on it: " << r.out.toStdString();
+        return r.out;
+    };
+    // The same server, driven from here to look into it between the starts.
+    host::DemoServer server(QDir(data).filePath(QStringLiteral("postgresql")));
+    // Whatever fails, no server outlives the test.
+    const auto stopped = qScopeGuard([&] {
+        if (server.running()) server.stop();
+    });
+    const QString marked = QStringLiteral("DIGITADO PELO USUÁRIO");
+    const auto kept = [&] {
+        auto c = std::make_unique<Connection>();
+        c->DatabaseName = server.connectionText(QStringLiteral("patrimonio_demo"), true);
+        c->Open();
+        return scalar(*c,
+                      QStringLiteral("SELECT COUNT(*) FROM VELDO_FIS.BEM WHERE DESCRICAO = '%1'").arg(marked))
+                   .toInt() == 1;
+    };
+
+    const QString first = start({});
+    EXPECT_TRUE(first.contains(u"criado")) << first.toStdString();
+    EXPECT_TRUE(first.contains(u"encerrado")) << first.toStdString();
+    const QString socket = QDir(data).filePath(QStringLiteral("postgresql/.s.PGSQL.5432"));
+    EXPECT_FALSE(QFileInfo::exists(socket)) << "the server it started is stopped at the end";
+
+    server.start();
+    ASSERT_TRUE(server.startedHere());
+    EXPECT_FALSE(server.created());
+    {
+        auto c = std::make_unique<Connection>();
+        c->DatabaseName = server.connectionText(QStringLiteral("patrimonio_demo"), true);
+        c->Open();
+        exec(*c, QStringLiteral("UPDATE VELDO_FIS.BEM SET DESCRICAO = '%1' WHERE ID_BEM ="
+                                " (SELECT MIN(ID_BEM) FROM VELDO_FIS.BEM)")
+                     .arg(marked));
+    }
+    const QString second = start({});
+    EXPECT_TRUE(second.contains(u"reaproveitado")) << second.toStdString();
+    EXPECT_TRUE(second.contains(u"já estava em execução")) << second.toStdString();
+    EXPECT_TRUE(server.running()) << "a server found running is left running";
+    EXPECT_TRUE(kept()) << "what the user typed is still there";
 }
 
 TEST(HostProgram, HelpIsInPortuguese) {
