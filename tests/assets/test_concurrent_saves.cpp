@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 #include <initializer_list>
 #include <memory>
+#include <sqlite3.h>
 
 using namespace testdb;
 

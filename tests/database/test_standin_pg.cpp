@@ -61,6 +61,8 @@ protected:
     void SetUp() override {
         if (serverText().isEmpty())
             GTEST_SKIP() << "PATRIMONIO_PG not set: no PostgreSQL server to build the stand-in on";
+        // As the host does at start-up: the dialect learns how the stand-in enables its role.
+        database::installRoutines();
         admin = connect(serverText());
         // The logins the tests connect with: no rights of their own on anything.
         exec(*admin, QStringLiteral("DO $$ BEGIN"

@@ -18,7 +18,7 @@ class BulkLoadTest : public ::testing::TestWithParam<EngineCase> {
 protected:
     void SetUp() override {
         if (!GetParam().postgres) {
-            db = openSqlite();
+            db = openDb();
             return;
         }
         const QString server = qEnvironmentVariable("PATRIMONIO_PG");
