@@ -41,7 +41,7 @@ protected:
         StandIn::SetUp();
         database::DemoOptions o;
         o.assets = 60;
-        database::fillDemo(dir.path(), o);
+        database::fillDemo(location, o);
         conn = &connect();
         components::F_PesquisaGlobal7 = new components::TF_PesquisaGlobal7();
         empresa =

@@ -22,7 +22,7 @@ protected:
         StandIn::SetUp();
         database::DemoOptions o;
         o.assets = 160;
-        database::fillDemo(dir.path(), o);
+        database::fillDemo(location, o);
         connect();
     }
     Connection& db() { return session::Global_Library->DBXConnection; }
@@ -86,12 +86,12 @@ TEST_F(AssetList, ListsTheCompanysAssetsBySituationAndTheEmployeesFlags) {
         const QString expectedSql =
             QStringLiteral(
                 "SELECT B.ID_BEM FROM VELDO_FIS.BEM B"
-                " WHERE B.CODIGO_EMPRESA = 1 AND ((B.DATA_BAIXA IS NULL AND %1) OR (B.DATA_BAIXA IS "
-                "NOT NULL AND %2))"
-                " AND ((%3 AND EXISTS (SELECT 1 FROM VELDO_FRO.EQUIPAMENTO V WHERE V.ID_BEM = B.ID_BEM))"
-                "   OR (%4 AND EXISTS (SELECT 1 FROM VELDO_MAN.OBJETO_INDUSTRIA O WHERE O.ID_BEM = "
+                " WHERE B.CODIGO_EMPRESA = 1 AND ((B.DATA_BAIXA IS NULL AND %1 = 1) OR (B.DATA_BAIXA IS "
+                "NOT NULL AND %2 = 1))"
+                " AND ((%3 = 1 AND EXISTS (SELECT 1 FROM VELDO_FRO.EQUIPAMENTO V WHERE V.ID_BEM = B.ID_BEM))"
+                "   OR (%4 = 1 AND EXISTS (SELECT 1 FROM VELDO_MAN.OBJETO_INDUSTRIA O WHERE O.ID_BEM = "
                 "B.ID_BEM))"
-                "   OR (%5 AND NOT EXISTS (SELECT 1 FROM VELDO_FRO.EQUIPAMENTO V WHERE V.ID_BEM = "
+                "   OR (%5 = 1 AND NOT EXISTS (SELECT 1 FROM VELDO_FRO.EQUIPAMENTO V WHERE V.ID_BEM = "
                 "B.ID_BEM)"
                 "          AND NOT EXISTS (SELECT 1 FROM VELDO_MAN.OBJETO_INDUSTRIA O WHERE O.ID_BEM = "
                 "B.ID_BEM)))"

@@ -48,7 +48,7 @@ protected:
         StandIn::SetUp();
         database::DemoOptions o;
         o.assets = 60;
-        database::fillDemo(dir.path(), o);
+        database::fillDemo(location, o);
         conn = &connect();
         components::F_PesquisaGlobal7 = new components::TF_PesquisaGlobal7();
         assets::RegistraBemDetalhe();
@@ -653,7 +653,7 @@ TEST_F(SaveRules, TwoUsersSavingOneAssetReachTheUpdateErrorDialog) {
 
     // Meanwhile another user stores a description and a serial number.
     {
-        auto outro = testdb::openDb(dir.path(), QStringLiteral("OUTRO"));
+        auto outro = openAs(QStringLiteral("OUTRO"));
         testdb::exec(*outro, QStringLiteral("UPDATE VELDO_FIS.BEM SET DESCRICAO = 'A DO OUTRO', "
                                             "NUMERO_SERIE = 'S-OUTRO' WHERE ID_BEM = %1")
                                  .arg(id));
