@@ -88,4 +88,8 @@ COMMENT ON SEQUENCE VELDO_MAT.SQ_ITEM_ENTRADA_BEM_CIAP IS 'VELDO_MAT.ITEM_ENTRAD
 DO $$
 BEGIN
     EXECUTE FORMAT('ALTER DATABASE %I SET search_path = oracle, pg_catalog, public', CURRENT_DATABASE());
+    -- The asset list's visibility filter (CASE WHEN EXISTS ...) leads the planner to expect a
+    -- hundredth of the rows it reads; above its cost threshold it then compiles the statement to
+    -- machine code, which costs seconds and saves nothing on a list of this shape.
+    EXECUTE FORMAT('ALTER DATABASE %I SET jit = off', CURRENT_DATABASE());
 END $$;
