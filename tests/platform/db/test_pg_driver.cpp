@@ -376,6 +376,7 @@ TEST_F(Pg, RefusedStatementsCarryTheServersMessageAndSqlState) {
         {"SELEC 1", "42601", "syntax error"},
         {"SELECT * FROM nao_existe", "42P01", "relation \"nao_existe\" does not exist"},
         {"SELECT 1 / (COUNT(*) - 1) FROM u", "22012", "division by zero"},
+        {"SELECT CAST(123456 AS NUMERIC(5,2))", "22003", "numeric field overflow"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.sql);
@@ -403,6 +404,23 @@ TEST_F(Pg, RefusedStatementsCarryTheServersMessageAndSqlState) {
     EXPECT_EQ(sqlStateText(spoilt.code()), QStringLiteral("25P02"));
     db->Rollback();
     EXPECT_EQ(scalar(*db, QStringLiteral("SELECT COUNT(*) FROM u WHERE id = 12")).toInt(), 0);
+}
+
+TEST_F(Pg, AServerGoneMidSessionIsSaidAtTheNextActionAndItsTransactionIsUndone) {
+    exec(*db, QStringLiteral("CREATE TABLE w (id integer PRIMARY KEY)"));
+    const int pid = scalar(*db, QStringLiteral("SELECT pg_backend_pid()")).toInt();
+    db->StartTransaction();
+    db->ExecSQL(QStringLiteral("INSERT INTO w VALUES (1)"));
+    // The server ends the session as it does when it is stopped.
+    auto admin = other();
+    EXPECT_TRUE(scalar(*admin, QStringLiteral("SELECT pg_terminate_backend(%1)").arg(pid)).toBool());
+    const DatabaseError e = refusal([&] { db->ExecSQL(QStringLiteral("INSERT INTO w VALUES (2)")); });
+    EXPECT_FALSE(e.message().isEmpty());
+    EXPECT_TRUE(sqlStateText(e.code()).startsWith(u"57") || sqlStateText(e.code()).startsWith(u"08"))
+        << e.message().toStdString() << " " << sqlStateText(e.code()).toStdString();
+    EXPECT_THROW(db->Commit(), DatabaseError);
+    EXPECT_NO_THROW(db->Rollback()) << "undoing what the server already undid must not fail again";
+    EXPECT_EQ(scalar(*admin, QStringLiteral("SELECT COUNT(*) FROM w")).toInt(), 0);
 }
 
 TEST_F(Pg, TransactionsCommitAndRollBack) {
