@@ -1,6 +1,8 @@
 // The stand-in database on PostgreSQL: the same routines as on SQLite, answered by a real server
-// (PATRIMONIO_PG names one; scripts/pg-cluster starts a private one). Each test builds the
-// stand-in in a database of its own, dropped at its end. Without a server every test skips.
+// (PATRIMONIO_PG names one; scripts/pg-cluster starts a private one): what only the server has
+// (typed dates, its role and grants, its constraints and sequences). What both engines share runs
+// in the stand-in tests of both. Each test works on a copy of the stand-in, dropped at its end.
+// Without a server every test skips.
 #include "assets/U_Bem.h"
 #include "platform/db/Errors.h"
 #include "platform/db/PgDriver.h"
@@ -65,25 +67,11 @@ protected:
         database::installRoutines();
         admin = connect(serverText());
         // The logins the tests connect with: no rights of their own on anything.
-        exec(*admin, QStringLiteral("DO $$ BEGIN"
-                                    " IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = 'tester')"
-                                    " THEN CREATE ROLE tester LOGIN; END IF;"
-                                    " IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = 'outro')"
-                                    " THEN CREATE ROLE outro LOGIN; END IF;"
-                                    " EXCEPTION WHEN duplicate_object THEN NULL; END $$"));
-        static int counter = 0;
-        name =
-            QStringLiteral("patrimonio_standin_%1_%2").arg(QCoreApplication::applicationPid()).arg(++counter);
-        exec(*admin, QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(name));
-        exec(*admin, QStringLiteral("CREATE DATABASE %1").arg(name));
-        text = serverText() + QStringLiteral(" dbname=") + name;
-        database::createStandIn(text, kPassword);
+        ensurePgLogin(QStringLiteral("tester"));
+        ensurePgLogin(QStringLiteral("outro"));
+        text = newPgDatabase(standInTemplate());
         // The role is the cluster's: a membership an earlier run left behind would open the tables.
         exec(*admin, QStringLiteral("REVOKE veldo_user FROM tester, outro"));
-    }
-    void TearDown() override {
-        if (admin && admin->Connected())
-            exec(*admin, QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(name));
     }
 
     static std::unique_ptr<Connection> connect(const QString& databaseText, const QString& user = {}) {
@@ -105,7 +93,6 @@ protected:
     void seedRows() { exec(*owner(), QString::fromUtf8(kSeed)); }
 
     std::unique_ptr<Connection> admin;
-    QString name;
     QString text;
 };
 
@@ -179,66 +166,6 @@ TEST_F(PgStandIn, OracleFunctionsGiveOraclesResults) {
              QStringLiteral("select veldo.primeiro_dia_mes(:data) primeiro_dia_mes from veldo.config_veldo"),
              {{"data", QDateTime(QDate(2024, 3, 15), QTime(0, 0))}}),
         QStringList{"01/03/2024"});
-}
-
-TEST_F(PgStandIn, TheCompanyBelongsToEachSessionAndStartsAtZero) {
-    auto a = open();
-    auto b = open();
-    const QString company = QStringLiteral("select {FN VELDO.PKG_VELDO.Get_Empresa} EMPRESA from dual");
-    EXPECT_EQ(scalar(*a, company), QVariant(0.0));
-    a->ExecSQL(QStringLiteral("{CALL VELDO.SET_NLS_PARAMETERS}"));
-    a->ExecSQL(QStringLiteral("{CALL VELDO.PKG_VELDO.SET_EMPRESA(:empresa)}"), {{"empresa", 12.0}});
-    EXPECT_EQ(scalar(*a, company), QVariant(12.0));
-    EXPECT_EQ(scalar(*b, company), QVariant(0.0));
-    a->ExecSQL(QStringLiteral("{CALL VELDO.PKG_VELDO.SET_EMPRESA(:empresa)}"), {{"empresa", QVariant()}});
-    EXPECT_EQ(scalar(*a, company), QVariant(0.0));
-    EXPECT_FALSE(
-        errorOf(*a, QStringLiteral("{CALL VELDO.PKG_VELDO.SET_EMPRESA(:empresa)}"), {{"empresa", "abc"}})
-            .isEmpty());
-}
-
-TEST_F(PgStandIn, ProhibitionsFollowTheUserAndTheSessionsCompany) {
-    exec(*owner(), QStringLiteral("INSERT INTO VELDO.USUARIO_RESTRICAO VALUES ('TESTER', 0, 1, 0, 0), "
-                                  "('TESTER', 2, 0, 1, 1)"));
-    const struct {
-        const char* user;
-        double company;
-        const char* expected;
-    } cases[] = {
-        {"tester", 0, "1|0|0"}, // the row for every company
-        {"tester", 1, "1|0|0"},
-        {"tester", 2, "0|1|1"}, // the company's own row wins
-        {"outro", 2, "0|0|0"},  // no row: nothing forbidden
-    };
-    for (const auto& k : cases) {
-        auto c = open(QString::fromUtf8(k.user));
-        c->ExecSQL(QStringLiteral("{CALL VELDO.PKG_VELDO.SET_EMPRESA(:empresa)}"), {{"empresa", k.company}});
-        EXPECT_EQ(rows(*c, kProhibitions), QStringList{QString::fromUtf8(k.expected)})
-            << k.user << " " << k.company;
-    }
-}
-
-TEST_F(PgStandIn, PermittedCompaniesAreTheUsersOwn) {
-    seedRows();
-    auto tester = open();
-    auto other = open(QStringLiteral("outro"));
-    const QString permission = QStringLiteral("SELECT VELDO.PERMISSAO_EMPRESA(:e) FROM DUAL");
-    EXPECT_EQ(rows(*tester, permission, {{"e", 1.0}}), QStringList{"1"});
-    EXPECT_EQ(rows(*tester, permission, {{"e", 3.0}}), QStringList{"0"});
-    EXPECT_EQ(rows(*other, permission, {{"e", 3.0}}), QStringList{"1"});
-
-    // The company list of the asset list form and the company search of the detail form.
-    const QString list = QStringLiteral(
-        "SELECT /*PRG# 7686*/ E.CODIGO_EMPRESA \"Código\", TO_CHAR(E.CODIGO_EMPRESA, '09') || ' - ' || "
-        "E.RAZAO_SOCIAL \"Nome\""
-        "  FROM VELDO_FIS.EMPRESA E WHERE VELDO.PERMISSAO_EMPRESA(E.CODIGO_EMPRESA) = 1 ORDER BY \"Nome\"");
-    EXPECT_EQ(rows(*tester, list), (QStringList{"1| 01 - EMPRESA UM", "2| 02 - EMPRESA DOIS"}));
-    const QString search = QStringLiteral(
-        "SELECT /*PRG# 7687*/ E.CODIGO_EMPRESA \"Empresa\", E.RAZAO_SOCIAL \"Razão Social\" FROM "
-        "VELDO_FIS.EMPRESA E"
-        " WHERE E.CODIGO_EMPRESA IN (SELECT CODIGO_EMPRESA FROM VELDO.EMPRESAS_PERMITIDAS) ORDER BY 1");
-    EXPECT_EQ(rows(*tester, search), (QStringList{"1|EMPRESA UM", "2|EMPRESA DOIS"}));
-    EXPECT_EQ(rows(*other, search), QStringList{"3|EMPRESA TRES"});
 }
 
 TEST_F(PgStandIn, TheRoleOpensTheTablesOnlyWithItsPasswordWhichNoMessageShows) {
@@ -346,35 +273,6 @@ TEST_F(PgStandIn, TriggersFillWhatTheWritingProgramLeftOut) {
         EXPECT_EQ(rows(*c, QString::fromUtf8(k.sql)), k.expected) << k.sql;
 }
 
-TEST_F(PgStandIn, WriteOffOfAggregatesTouchesOnlyTheAggregatedAssets) {
-    seedRows();
-    auto c = open();
-    // 1 and 3 are aggregated to 2; 3 was written off earlier; 5 is aggregated to nothing.
-    exec(*c, QStringLiteral("INSERT INTO VELDO_FIS.BEM_AGREGADO (ID_BEM_AGREGADO, ID_BEM, ID_AGREGADO) "
-                            "VALUES (1, 2, 1), (2, 2, 3)"));
-    const QString state = QStringLiteral(
-        "SELECT ID_BEM, TO_CHAR(DATA_BAIXA, 'DD/MM/YYYY'), ID_TIPO_BAIXA_BEM, OBSERVACAO_BAIXA, USUARIO_BAIXA"
-        "  FROM VELDO_FIS.BEM WHERE ID_BEM IN (1, 3, 5) ORDER BY ID_BEM");
-
-    c->ExecSQL(QStringLiteral(
-                   "{CALL veldo_fis.pkg_bem.Baixar_bens_agregados(:ID_BEM, :DATA_BAIXA, :ID_TIPO_BAIXA_BEM,"
-                   " :OBSERVACAO_BAIXA)}"),
-               {{"ID_BEM", 2.0},
-                {"DATA_BAIXA", QDateTime(QDate(2024, 8, 20), QTime(0, 0))},
-                {"ID_TIPO_BAIXA_BEM", 2.0},
-                {"OBSERVACAO_BAIXA", "VENDIDO JUNTO"}});
-    EXPECT_EQ(rows(*c, state), (QStringList{"1|20/08/2024|2|VENDIDO JUNTO|TESTER",
-                                            "3|01/05/2024|null|null|null", "5|null|null|null|null"}));
-
-    c->ExecSQL(QStringLiteral("{CALL veldo_fis.pkg_bem.Cancelar_baixa_bem_agregados(:ID_BEM)}"),
-               {{"ID_BEM", 2.0}});
-    EXPECT_EQ(rows(*c, state),
-              (QStringList{"1|null|null|null|null", "3|null|null|null|null", "5|null|null|null|null"}));
-    EXPECT_EQ(
-        scalar(*c, QStringLiteral("SELECT COUNT(*) FROM VELDO_FIS.BEM WHERE DATA_BAIXA IS NOT NULL")).toInt(),
-        1);
-}
-
 TEST_F(PgStandIn, CiapGeneratorsReplaceThePlanByOneThatAddsUp) {
     seedRows();
     auto c = open();
@@ -446,88 +344,8 @@ TEST_F(PgStandIn, CiapGeneratorsReplaceThePlanByOneThatAddsUp) {
         QStringList{"98"});
 }
 
-TEST_F(PgStandIn, VehicleDescriptionTyreDistancesAndLastPreventiveAction) {
-    seedRows();
-    auto c = open();
-    exec(
-        *c,
-        QStringLiteral(
-            "INSERT INTO VELDO_FRO.MARCA_PNEU VALUES (1, 'MICHELIN'); INSERT INTO "
-            "VELDO_FRO.MEDIDA VALUES (1, '295/80');"
-            "INSERT INTO VELDO_FRO.TIPO_PNEU VALUES (1, 'RADIAL');"
-            "INSERT INTO VELDO_FRO.PNEU (CODIGO_PNEU, CODIGO_MARCA_PNEU, CODIGO_MEDIDA, "
-            "CODIGO_TIPO_PNEU, NR_VIDA_ATUAL)"
-            " VALUES (1, 1, 1, 1, 2), (2, 1, 1, 1, 0);"
-            "INSERT INTO VELDO_FRO.PNEUS_VIDAS (CODIGO_PNEU, NR_VIDA, KMHS_ACUMULADO)"
-            " VALUES (1, 0, 80000), (1, 1, 50000), (1, 2, 12000);"
-            "INSERT INTO VELDO_FRO.PREVENTIVA_TIPO VALUES (1, 'TROCA DE OLEO', 1, 'KM');"
-            "INSERT INTO VELDO_FRO.PREVENTIVA_PLANO_MODELO VALUES (1, 1, 1, 10000, 500);"
-            "INSERT INTO VELDO_FRO.ORDEM_SERVICO VALUES"
-            " (1, 1002, '2024-01-05 08:00:00', '2024-01-06 17:00:00', 150000, NULL),"
-            " (2, 1002, '2024-03-01 08:00:00', '2024-03-02 12:00:00', 160000, NULL),"
-            " (3, 1002, '2024-04-01 08:00:00', NULL, NULL, NULL);"
-            "INSERT INTO VELDO_FRO.PREVENTIVA_PLANO_MODELO_ITEM (ID_PREVENTIVA_PLANO_MODELO_ITEM,"
-            " ID_PREVENTIVA_PLANO_MODELO, CODIGO_EQUIPAMENTO, SEQUENCIAL_ORDEM_SERVICO, UNIDADE_MEDIDA_ATUAL)"
-            " VALUES (1, 1, 1002, 1, 'KM'), (2, 1, 1002, 2, NULL), (3, 1, 1002, 3, 'KM');"));
-    const struct {
-        const char* expression;
-        const char* expected;
-    } cases[] = {
-        {"VELDO_FRO.DESCRICAO_EQUIPAMENTO(1002)", "CAMINHAO VOLVO FH 540 - ABC1D23"},
-        {"SUBSTR(VELDO_FRO.DESCRICAO_EQUIPAMENTO(1002), 1, 8)", "CAMINHAO"},
-        {"VELDO_FRO.DESCRICAO_EQUIPAMENTO(4242)", "null"},
-        {"veldo_fro.kmhs_acumulados_pneus(1)", "142000"},
-        {"veldo_fro.kmhs_vida_pneu(1, 1)", "130000"},
-        // what the current life ran, as the tyre history computes it
-        {"veldo_fro.kmhs_acumulados_pneus(1) - veldo_fro.kmhs_vida_pneu(1, 2 - 1)", "12000"},
-        {"NVL(veldo_fro.kmhs_acumulados_pneus(2) - veldo_fro.kmhs_vida_pneu(2, 0 - 1), 0)", "0"},
-        {"veldo_fro.kmhs_acumulados_pneus(99)", "null"},
-    };
-    for (const auto& k : cases)
-        EXPECT_EQ(one(*c, QString::fromUtf8(k.expression)), QString::fromUtf8(k.expected)) << k.expression;
-
-    // The last closed work order wins; the open one does not count; the type gives the unit.
-    const QString last = QStringLiteral(
-        "SELECT PPL.CODIGO_EQUIPAMENTO, PPL.CODIGO_PREVENTIVA, TO_CHAR(PPL.DATA_ULTIMA_ACAO, 'DD/MM/YYYY'),"
-        " PPL.KM_ULTIMA_ACAO, PPL.UNIDADE_ULTIMA_ACAO"
-        "  FROM veldo_fro.pkg_preventiva_plano_mod_item__ppl_ultima_acao(:codigo_equipamento) PPL");
-    EXPECT_EQ(rows(*c, last, {{"codigo_equipamento", 1002.0}}), QStringList{"1002|1|02/03/2024|160000|KM"});
-    EXPECT_EQ(rows(*c, last, {{"codigo_equipamento", 900.0}}), QStringList{});
-}
-
 // The asset list form's statement, as the form sends it, reads both branches with the user's
 // visibility, as on SQLite; {USER} is the login, not the role the session set up enabled.
-TEST_F(PgStandIn, AssetListReadsBothBranchesWithTheUsersVisibility) {
-    seedRows();
-    auto c = open();
-    const QString sql = assets::TF_Bem::AssetListSql();
-    const struct {
-        double company;
-        const char* ativos;
-        const char* baixados;
-        QStringList expected;
-    } cases[] = {
-        // 7 is equipment, which the user may not see; 5 and 6 belong to other companies
-        {1, "S", "S", {"1 ATIVOS 0 ", "2 ATIVOS 0 ", "3 BAIXADOS 1 ", "4 BAIXADOS 0 1234  - R$ 1.234,50"}},
-        {1, "N", "S", {"3 BAIXADOS 1 ", "4 BAIXADOS 0 1234  - R$ 1.234,50"}},
-        {3, "S", "S", {}}, // no asset parameters for company 3
-    };
-    for (const auto& k : cases) {
-        Query q(c.get());
-        q.SetSQL(sql);
-        q.ParamByName("CODIGO_EMPRESA").SetAsFloat(k.company);
-        q.ParamByName("ATIVOS").SetAsString(QString::fromLatin1(k.ativos));
-        q.ParamByName("BAIXADOS").SetAsString(QString::fromLatin1(k.baixados));
-        QStringList out;
-        for (q.Open(); !q.Eof(); q.Next())
-            out << QStringLiteral("%1 %2 %3 %4")
-                       .arg(q.FieldByName("ID_BEM")->AsString(), q.FieldByName("SITUACAO")->AsString(),
-                            q.FieldByName("BAIXA_MANUAL")->AsString(),
-                            q.FieldByName("NOTA_SAIDA")->AsString().trimmed());
-        EXPECT_EQ(out, k.expected) << k.company << k.ativos << k.baixados;
-    }
-}
-
 // Keys written by hand (demo data, imports) move the sequences that feed their columns past them.
 TEST_F(PgStandIn, SequencesCatchUpWithKeysWrittenByHand) {
     seedRows();
