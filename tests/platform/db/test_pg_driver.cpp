@@ -406,6 +406,18 @@ TEST_F(Pg, RefusedStatementsCarryTheServersMessageAndSqlState) {
     EXPECT_EQ(scalar(*db, QStringLiteral("SELECT COUNT(*) FROM u WHERE id = 12")).toInt(), 0);
 }
 
+TEST_F(Pg, AnUnknownLoginIsRefusedWithTheServersWordsAndWithoutItsPassword) {
+    Connection c;
+    c.DatabaseName = serverText();
+    c.UserName = QStringLiteral("NINGUEM_CADASTRADO");
+    c.Password = QStringLiteral("SEGREDO-DO-NINGUEM");
+    const DatabaseError e = refusal([&] { c.Open(); });
+    EXPECT_TRUE(e.message().contains(u"ninguem_cadastrado")) << e.message().toStdString();
+    EXPECT_FALSE(e.message().contains(u"SEGREDO-DO-NINGUEM"));
+    EXPECT_FALSE(e.context().contains(u"SEGREDO-DO-NINGUEM"));
+    EXPECT_FALSE(c.Connected());
+}
+
 TEST_F(Pg, AServerGoneMidSessionIsSaidAtTheNextActionAndItsTransactionIsUndone) {
     exec(*db, QStringLiteral("CREATE TABLE w (id integer PRIMARY KEY)"));
     const int pid = scalar(*db, QStringLiteral("SELECT pg_backend_pid()")).toInt();
