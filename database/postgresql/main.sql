@@ -9,8 +9,10 @@ BEGIN
     IF NOT EXISTS (SELECT 1 FROM pg_catalog.pg_roles WHERE rolname = 'veldo_user') THEN
         CREATE ROLE veldo_user NOLOGIN;
     END IF;
-EXCEPTION WHEN duplicate_object THEN
-    NULL; -- another database of the cluster created it at the same moment
+-- Another build on the same cluster may create it between the check and here: the catalog then
+-- refuses the name as a duplicate key rather than as a duplicate object.
+EXCEPTION WHEN duplicate_object OR unique_violation THEN
+    NULL;
 END $$;
 
 CREATE SCHEMA IF NOT EXISTS VELDO;
