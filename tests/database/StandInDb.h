@@ -3,6 +3,7 @@
 // copying): a folder of files on SQLite, a database made from a template on PostgreSQL. And a
 // small coherent set of rows for the statements to read.
 #include "database/StandIn.h"
+#include "platform/db/Query.h"
 #include "support/DbFixture.h"
 
 #include <QDir>
@@ -11,6 +12,21 @@
 namespace testdb {
 
 inline const QString kPassword = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ012");
+
+// A session as the module opens one on the stand-in at location: on the server, the user's login
+// with the module's role enabled (without it the login has no rights on the owners' tables).
+inline std::unique_ptr<Connection> openModuleSession(const QString& location, const QString& user,
+                                                     const QString& rolePassword = kPassword) {
+    if (Connection::engineFor(location) != Engine::PostgreSQL) return openDb(location, user);
+    ensurePgLogin(user);
+    auto c = std::make_unique<Connection>();
+    c->DatabaseName = location;
+    c->UserName = user;
+    c->Open();
+    const auto role = c->dialect().enableRole(QStringLiteral("VELDO_USER"), rolePassword);
+    c->ExecSQL(role.sql, role.params);
+    return c;
+}
 
 // The stand-in built once per program on the server, copied for each test. Tests make scratch
 // tables of their own in the owners' schemas, so there the module's role may also create.
@@ -47,23 +63,49 @@ protected:
         for (const QString& f : from.entryList({QStringLiteral("*.sqlite")}, QDir::Files))
             ASSERT_TRUE(QFile::copy(from.filePath(f), dir.filePath(f)));
     }
-    // Connected as the module connects: on the server, the user's login with the module's role
-    // enabled (without it the login has no rights on the owners' tables).
     std::unique_ptr<Connection> open(const QString& user = QStringLiteral("tester")) {
-        if (!onPostgres()) return openDb(location, user);
-        ensurePgLogin(user);
-        auto c = std::make_unique<Connection>();
-        c->DatabaseName = location;
-        c->UserName = user;
-        c->Open();
-        const auto role = c->dialect().enableRole(QStringLiteral("VELDO_USER"), kPassword);
-        c->ExecSQL(role.sql, role.params);
-        return c;
+        return openModuleSession(location, user);
     }
     // The folder on SQLite, the connection text on PostgreSQL.
     QString location;
     QTemporaryDir dir;
 };
+
+// What a statement refuses, in the engine's words; empty when it ran.
+inline QString errorOf(Connection& c, const QString& sql, const QVariantMap& params = {}) {
+    try {
+        c.ExecSQL(sql, params);
+    } catch (const DatabaseError& e) {
+        return e.message();
+    }
+    return {};
+}
+
+// Every row of a statement, its values joined by '|', null as "null".
+inline QStringList rows(Connection& c, const QString& sql, const QVariantMap& params = {}) {
+    QStringList out;
+    Query q(&c);
+    q.SetSQL(sql);
+    for (auto it = params.cbegin(); it != params.cend(); ++it)
+        q.ParamByName(it.key()).SetValue(it.value());
+    for (q.Open(); !q.Eof(); q.Next()) {
+        QStringList cells;
+        for (int i = 0; i < q.FieldCount(); ++i)
+            cells << (q.Fields(i)->IsNull() ? QStringLiteral("null") : q.Fields(i)->AsString());
+        out << cells.join(u'|');
+    }
+    return out;
+}
+
+// One expression read from DUAL; a refusal becomes the answer, so one case of a table fails alone.
+inline QString one(Connection& c, const QString& expression) {
+    try {
+        const QStringList r = rows(c, QStringLiteral("SELECT %1 FROM DUAL").arg(expression));
+        return r.isEmpty() ? QStringLiteral("<no row>") : r.first();
+    } catch (const DatabaseError& e) {
+        return QStringLiteral("<error> ") + e.message();
+    }
+}
 
 // Companies 1 to 3 (3 without asset parameters); user TESTER may use 1 and 2 and sees plain
 // assets and vehicles but not equipment. Assets of company 1: 1 active, 2 active vehicle,

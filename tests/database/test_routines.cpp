@@ -10,35 +10,6 @@ using namespace testdb;
 
 namespace {
 
-QString errorOf(Connection& c, const QString& sql, const QVariantMap& params = {}) {
-    try {
-        c.ExecSQL(sql, params);
-    } catch (const DatabaseError& e) {
-        return e.message();
-    }
-    return {};
-}
-
-QStringList rows(Connection& c, const QString& sql, const QVariantMap& params = {}) {
-    QStringList out;
-    Query q(&c);
-    q.SetSQL(sql);
-    for (auto it = params.cbegin(); it != params.cend(); ++it)
-        q.ParamByName(it.key()).SetValue(it.value());
-    for (q.Open(); !q.Eof(); q.Next()) {
-        QStringList cells;
-        for (int i = 0; i < q.FieldCount(); ++i)
-            cells << (q.Fields(i)->IsNull() ? QStringLiteral("null") : q.Fields(i)->AsString());
-        out << cells.join(u'|');
-    }
-    return out;
-}
-
-QString one(Connection& c, const QString& expression) {
-    const QStringList r = rows(c, QStringLiteral("SELECT %1 FROM DUAL").arg(expression));
-    return r.isEmpty() ? QStringLiteral("<no row>") : r.first();
-}
-
 const QString kProhibitions =
     QStringLiteral("SELECT NVL({FN veldo.pkg_veldo.get_NO_INSERT},0) NO_INSERT, NVL({FN "
                    "veldo.pkg_veldo.get_NO_UPDATE},0) NO_UPDATE,"
@@ -241,7 +212,6 @@ TEST_F(StandInDb, WriteOffOfAggregatesTouchesOnlyTheAggregatedAssets) {
 }
 
 TEST_F(StandInDb, CiapGeneratorsReplaceThePlanByOneThatAddsUp) {
-    SKIP_ON_POSTGRES("the sequence table of main.sqlite; the server twin is in test_standin_pg");
     auto c = open();
     seed(*c);
     exec(*c, QStringLiteral(
@@ -281,8 +251,9 @@ TEST_F(StandInDb, CiapGeneratorsReplaceThePlanByOneThatAddsUp) {
                      .isEmpty());
     // The second new instalment collides with a key of another asset's plan, after the old
     // plan was deleted: all of it is undone.
-    exec(*c, QStringLiteral(
-                 "UPDATE main.SEQUENCIA SET VALOR = 901 WHERE NOME = 'VELDO_FIS.SQ_CONTA_CORRENTE_CIAP'"));
+    exec(*c, onPostgres() ? QStringLiteral("SELECT setval('VELDO_FIS.SQ_CONTA_CORRENTE_CIAP', 901)")
+                          : QStringLiteral("UPDATE main.SEQUENCIA SET VALOR = 901 WHERE NOME = "
+                                           "'VELDO_FIS.SQ_CONTA_CORRENTE_CIAP'"));
     EXPECT_FALSE(errorOf(*c, generate,
                          {{"ID_BEM", 1.0},
                           {"DATA_AQUISICAO", QDateTime(QDate(2024, 1, 1), QTime())},

@@ -21,15 +21,6 @@ QStringList column(Connection& c, const QString& sql) {
     return out;
 }
 
-QString errorOf(Connection& c, const QString& sql) {
-    try {
-        c.ExecSQL(sql);
-    } catch (const DatabaseError& e) {
-        return e.message();
-    }
-    return {};
-}
-
 } // namespace
 
 TEST_F(StandInDb, AttachesOneFilePerOwnerAndKeepsDualToOneRow) {

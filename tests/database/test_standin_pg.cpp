@@ -19,45 +19,6 @@ QString serverText() {
     return qEnvironmentVariable("PATRIMONIO_PG");
 }
 
-QString errorOf(Connection& c, const QString& sql, const QVariantMap& params = {}) {
-    try {
-        c.ExecSQL(sql, params);
-    } catch (const DatabaseError& e) {
-        return e.message();
-    }
-    return {};
-}
-
-QStringList rows(Connection& c, const QString& sql, const QVariantMap& params = {}) {
-    QStringList out;
-    Query q(&c);
-    q.SetSQL(sql);
-    for (auto it = params.cbegin(); it != params.cend(); ++it)
-        q.ParamByName(it.key()).SetValue(it.value());
-    for (q.Open(); !q.Eof(); q.Next()) {
-        QStringList cells;
-        for (int i = 0; i < q.FieldCount(); ++i)
-            cells << (q.Fields(i)->IsNull() ? QStringLiteral("null") : q.Fields(i)->AsString());
-        out << cells.join(u'|');
-    }
-    return out;
-}
-
-// One case of a table fails alone: the server's refusal becomes the answer.
-QString one(Connection& c, const QString& expression) {
-    try {
-        const QStringList r = rows(c, QStringLiteral("SELECT %1 FROM DUAL").arg(expression));
-        return r.isEmpty() ? QStringLiteral("<no row>") : r.first();
-    } catch (const DatabaseError& e) {
-        return QStringLiteral("<error> ") + e.message();
-    }
-}
-
-const QString kProhibitions =
-    QStringLiteral("SELECT NVL({FN veldo.pkg_veldo.get_NO_INSERT},0) NO_INSERT, NVL({FN "
-                   "veldo.pkg_veldo.get_NO_UPDATE},0) NO_UPDATE,"
-                   " NVL({FN veldo.pkg_veldo.get_NO_DELETE},0) NO_DELETE from DUAL");
-
 class PgStandIn : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -85,10 +46,7 @@ protected:
     std::unique_ptr<Connection> owner() { return connect(text); }
     // A login as the module connects: the role enabled with its password.
     std::unique_ptr<Connection> open(const QString& user = QStringLiteral("tester")) {
-        auto c = connect(text, user);
-        const auto role = c->dialect().enableRole(QStringLiteral("VELDO_USER"), kPassword);
-        c->ExecSQL(role.sql, role.params);
-        return c;
+        return openModuleSession(text, user);
     }
     void seedRows() { exec(*owner(), QString::fromUtf8(kSeed)); }
 
@@ -271,77 +229,6 @@ TEST_F(PgStandIn, TriggersFillWhatTheWritingProgramLeftOut) {
     };
     for (const auto& k : cases)
         EXPECT_EQ(rows(*c, QString::fromUtf8(k.sql)), k.expected) << k.sql;
-}
-
-TEST_F(PgStandIn, CiapGeneratorsReplaceThePlanByOneThatAddsUp) {
-    seedRows();
-    auto c = open();
-    exec(*c, QStringLiteral(
-                 "INSERT INTO VELDO_FIS.CONTA_CORRENTE_CIAP (ID_CONTA_CORRENTE_CIAP, ID_BEM, NUMERO_PARCELA, "
-                 "ANO, MES, VALOR, ATIVO)"
-                 " VALUES (901, 1, 1, 2020, 1, 5, 0), (902, 1, 2, 2020, 2, 5, 1), (903, 2, 1, 2020, 1, 7, 1);"
-                 "INSERT INTO VELDO_MAT.NOTA_ENTRADA (SEQUENCIAL_NOTA_ENTRADA, CODIGO_EMPRESA, NOTA_ENTRADA, "
-                 "DATA_ENTRADA)"
-                 " VALUES (1, 1, 555, '2024-11-20 00:00:00');"
-                 "INSERT INTO VELDO_MAT.ITEM_ENTRADA (SEQUENCIAL_ITEM_ENTRADA, SEQUENCIAL_NOTA_ENTRADA) "
-                 "VALUES (1, 1), (2, 1);"
-                 "INSERT INTO VELDO_MAT.ITEM_ENTRADA_BEM_CIAP VALUES (801, 1, 1, 99), (802, 2, 1, 98);"));
-    const QString plan =
-        QStringLiteral("SELECT NUMERO_PARCELA, ANO, MES, VALOR, ATIVO, TO_CHAR(DATA_REFERENCIA, 'DD/MM/YYYY')"
-                       "  FROM VELDO_FIS.CONTA_CORRENTE_CIAP WHERE ID_BEM = 1 ORDER BY NUMERO_PARCELA");
-    const QString generate = QStringLiteral(
-        "{CALL veldo_fis.pkg_conta_corrente_ciap.gerar_parcela(:ID_BEM, :DATA_AQUISICAO, :VALOR_BASE_CIAP,"
-        " :NUMERO_PARCELA_CIAP)}");
-    c->ExecSQL(generate, {{"ID_BEM", 1.0},
-                          {"DATA_AQUISICAO", QDateTime(QDate(2024, 11, 20), QTime(10, 0))},
-                          {"VALOR_BASE_CIAP", 1000.0},
-                          {"NUMERO_PARCELA_CIAP", 3.0}});
-    EXPECT_EQ(rows(*c, plan), (QStringList{"1|2024|11|333,33|1|01/11/2024", "2|2024|12|333,33|1|01/12/2024",
-                                           "3|2025|1|333,34|1|01/01/2025"}));
-    EXPECT_EQ(rows(*c, QStringLiteral("SELECT ID_CONTA_CORRENTE_CIAP FROM VELDO_FIS.CONTA_CORRENTE_CIAP"
-                                      " WHERE ID_BEM = 1 ORDER BY 1")),
-              (QStringList{"1", "2", "3"}));
-    EXPECT_EQ(rows(*c, QStringLiteral("SELECT VALOR FROM VELDO_FIS.CONTA_CORRENTE_CIAP WHERE ID_BEM = 2")),
-              QStringList{"7"});
-
-    // A refused plan changes nothing.
-    EXPECT_FALSE(errorOf(*c, generate,
-                         {{"ID_BEM", 1.0},
-                          {"DATA_AQUISICAO", QDateTime(QDate(2024, 1, 1), QTime())},
-                          {"VALOR_BASE_CIAP", 1000.0},
-                          {"NUMERO_PARCELA_CIAP", 49.0}})
-                     .isEmpty());
-    // The second new instalment collides with a key of another asset's plan, after the old
-    // plan was deleted: all of it is undone.
-    exec(*c, QStringLiteral("SELECT setval('VELDO_FIS.SQ_CONTA_CORRENTE_CIAP', 901)"));
-    EXPECT_FALSE(errorOf(*c, generate,
-                         {{"ID_BEM", 1.0},
-                          {"DATA_AQUISICAO", QDateTime(QDate(2024, 1, 1), QTime())},
-                          {"VALOR_BASE_CIAP", 500.0},
-                          {"NUMERO_PARCELA_CIAP", 2.0}})
-                     .isEmpty());
-    EXPECT_EQ(rows(*c, plan).size(), 3);
-    EXPECT_EQ(
-        rows(*c, QStringLiteral("SELECT SUM(VALOR) FROM VELDO_FIS.CONTA_CORRENTE_CIAP WHERE ID_BEM = 1")),
-        QStringList{"1000"});
-
-    c->ExecSQL(
-        QStringLiteral(
-            "{CALL VELDO_MAT.PKG_ITEM_ENTRADA_BEM_CIAP.GERAR_PARCELA_ITEM_ENTRADA(:SEQUENCIAL_ITEM_ENTRADA,"
-            " :NUMERO_PARCELAS, :VALOR_CREDITO, :VALOR_PARCELA)}"),
-        {{"SEQUENCIAL_ITEM_ENTRADA", 1.0},
-         {"NUMERO_PARCELAS", 48.0},
-         {"VALOR_CREDITO", 1000.0},
-         {"VALOR_PARCELA", 1000.0 / 48}});
-    EXPECT_EQ(rows(*c, QStringLiteral(
-                           "SELECT COUNT(*), MIN(NUMERO_PARCELA), MAX(NUMERO_PARCELA), ROUND(SUM(VALOR), 2),"
-                           " MIN(VALOR), MAX(VALOR) FROM VELDO_MAT.ITEM_ENTRADA_BEM_CIAP"
-                           " WHERE SEQUENCIAL_ITEM_ENTRADA = 1")),
-              QStringList{"48|1|48|1000|20,83|20,99"});
-    EXPECT_EQ(
-        rows(*c, QStringLiteral(
-                     "SELECT VALOR FROM VELDO_MAT.ITEM_ENTRADA_BEM_CIAP WHERE SEQUENCIAL_ITEM_ENTRADA = 2")),
-        QStringList{"98"});
 }
 
 // The asset list form's statement, as the form sends it, reads both branches with the user's

@@ -48,15 +48,7 @@ protected:
     }
     // A second session on the same database, as another user of the module would have it.
     std::unique_ptr<platform::db::Connection> openAs(const QString& user) {
-        if (!onPostgres()) return openDb(location, user);
-        ensurePgLogin(user);
-        auto c = std::make_unique<platform::db::Connection>();
-        c->DatabaseName = location;
-        c->UserName = user;
-        c->Open();
-        const auto role = c->dialect().enableRole(QStringLiteral("VELDO_USER"), kRolePassword);
-        c->ExecSQL(role.sql, role.params);
-        return c;
+        return openModuleSession(location, user, kRolePassword);
     }
 };
 
