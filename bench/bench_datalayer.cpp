@@ -4,6 +4,7 @@
 // progress goes to stderr.
 //
 //   bench_datalayer [--rows N]   (N defaults to 100000; smaller sizes suit callgrind)
+#include "bench/ApplyWorkload.h"
 #include "bench/BenchUtil.h"
 #include "bench/EngineScan.h"
 #include "platform/db/ClientDataSet.h"
@@ -318,33 +319,10 @@ double residentBytes() {
     return double(resident) * double(sysconf(_SC_PAGESIZE));
 }
 
-void openAll(ClientDataSet& cds) {
-    cds.SetPacketRecords(-1);
-    cds.Open();
-    SetFlagKey(cds, {QStringLiteral("ID")});
-}
-
-double residualValue(int id, int generation) {
-    return 100.0 + id * 0.5 + generation * 0.25;
-}
-QString noteText(int generation) {
-    return QStringLiteral("Revisão patrimonial nº %1").arg(generation);
-}
-
-// Edits every row of the data set, as a form would; the number on every row, the note on every
-// other row, so two statement shapes are in play.
-void editRows(ClientDataSet& cds, int generation) {
-    Field* id = cds.FieldByName(QStringLiteral("ID"));
-    Field* residual = cds.FieldByName(QStringLiteral("VALOR_RESIDUAL"));
-    Field* note = cds.FieldByName(QStringLiteral("OBSERVACAO"));
-    for (cds.First(); !cds.Eof(); cds.Next()) {
-        const int key = int(id->AsFloat());
-        cds.Edit();
-        residual->SetValue(residualValue(key, generation));
-        if (key % 2 == 0) note->SetValue(noteText(generation));
-        cds.Post();
-    }
-}
+using bench::editRows;
+using bench::noteText;
+using bench::openAll;
+using bench::residualValue;
 
 double applyWithCApi(sqlite3* db, int rows, int generation) {
     const QByteArray note = noteText(generation).toUtf8();

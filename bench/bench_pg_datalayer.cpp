@@ -9,6 +9,7 @@
 // Without a server it says so on stderr and prints no figure. Progress goes to stderr.
 //
 //   bench_pg_datalayer [--rows N]   (N defaults to 100000)
+#include "bench/ApplyWorkload.h"
 #include "bench/BenchUtil.h"
 #include "bench/PgScan.h"
 #include "platform/db/ClientDataSet.h"
@@ -194,32 +195,10 @@ bool resetPeak() {
     return bool(clear);
 }
 
-void openAll(ClientDataSet& cds) {
-    cds.SetPacketRecords(-1);
-    cds.Open();
-    SetFlagKey(cds, {QStringLiteral("ID")});
-}
-
-double residualValue(int id, int generation) {
-    return 100.0 + id * 0.5 + generation * 0.25;
-}
-QString noteText(int generation) {
-    return QStringLiteral("Revisão patrimonial nº %1").arg(generation);
-}
-
-// Every row's number, and every other row's note: two statement shapes, as in the SQLite run.
-void editRows(ClientDataSet& cds, int generation) {
-    Field* id = cds.FieldByName(QStringLiteral("ID"));
-    Field* residual = cds.FieldByName(QStringLiteral("VALOR_RESIDUAL"));
-    Field* note = cds.FieldByName(QStringLiteral("OBSERVACAO"));
-    for (cds.First(); !cds.Eof(); cds.Next()) {
-        const int key = int(id->AsFloat());
-        cds.Edit();
-        residual->SetValue(residualValue(key, generation));
-        if (key % 2 == 0) note->SetValue(noteText(generation));
-        cds.Post();
-    }
-}
+using bench::editRows;
+using bench::noteText;
+using bench::openAll;
+using bench::residualValue;
 
 std::string text(double v) {
     char buf[32];
