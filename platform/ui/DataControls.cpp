@@ -20,25 +20,14 @@ bool isEscape(QChar c) {
 
 // --- TDBEdit ----------------------------------------------------------------------------------
 
-TDBEdit::TDBEdit(QWidget* parent) : TEdit(parent) {
+TDBEdit::TDBEdit(QWidget* parent) : TDataEdit<TEdit>(parent) {
     link_.onDataChange = [this] { showField(); };
-    link_.onEditingChange = [this] { applyReadOnly(); };
     link_.onUpdateData = [this] { Field()->SetValue(text()); };
     connect(this, &QLineEdit::textEdited, this, [this] {
         // Pasted or dropped text did not pass through the keys.
         if (!link_.beginEdit()) return link_.reset();
         link_.setModified();
     });
-    applyReadOnly();
-}
-
-void TDBEdit::SetReadOnly(bool r) {
-    ownReadOnly_ = r;
-    applyReadOnly();
-}
-
-void TDBEdit::applyReadOnly() {
-    setReadOnly(ownReadOnly_ || !link_.canModify());
 }
 
 void TDBEdit::showField() {
@@ -74,25 +63,14 @@ void TDBEdit::doExit() {
 
 // --- TDBMemo ----------------------------------------------------------------------------------
 
-TDBMemo::TDBMemo(QWidget* parent) : TMemo(parent) {
+TDBMemo::TDBMemo(QWidget* parent) : TDataEdit<TMemo>(parent) {
     link_.onDataChange = [this] { showField(); };
-    link_.onEditingChange = [this] { applyReadOnly(); };
     link_.onUpdateData = [this] { Field()->SetValue(toPlainText()); };
     connect(this, &QPlainTextEdit::textChanged, this, [this] {
         if (loading_ || link_.modified()) return;
         if (!link_.beginEdit()) return link_.reset();
         link_.setModified();
     });
-    applyReadOnly();
-}
-
-void TDBMemo::SetReadOnly(bool r) {
-    ownReadOnly_ = r;
-    applyReadOnly();
-}
-
-void TDBMemo::applyReadOnly() {
-    setReadOnly(ownReadOnly_ || !link_.canModify());
 }
 
 void TDBMemo::showField() {

@@ -10,11 +10,9 @@
 
 namespace platform::ui {
 
-class TDBEdit : public TEdit, public TDataControl {
+class TDBEdit : public TDataEdit<TEdit> {
 public:
     explicit TDBEdit(QWidget* parent = nullptr);
-    // Read-only also while the field cannot be modified, whatever is asked here.
-    void SetReadOnly(bool r) override;
 
 protected:
     QChar filterChar(QChar c) override;
@@ -23,14 +21,11 @@ protected:
 
 private:
     void showField();
-    void applyReadOnly();
-    bool ownReadOnly_ = false;
 };
 
-class TDBMemo : public TMemo, public TDataControl {
+class TDBMemo : public TDataEdit<TMemo> {
 public:
     explicit TDBMemo(QWidget* parent = nullptr);
-    void SetReadOnly(bool r) override;
 
 protected:
     QChar filterChar(QChar c) override;
@@ -38,8 +33,6 @@ protected:
 
 private:
     void showField();
-    void applyReadOnly();
-    bool ownReadOnly_ = false;
 };
 
 // A label showing the field as the forms display it.

@@ -96,9 +96,8 @@ void TcxDateEdit::popupCalendar() {
 
 // --- TcxDBDateEdit ----------------------------------------------------------------------------
 
-TcxDBDateEdit::TcxDBDateEdit(QWidget* parent) : TcxDateEdit(parent) {
+TcxDBDateEdit::TcxDBDateEdit(QWidget* parent) : TDataEdit<TcxDateEdit>(parent) {
     link_.onDataChange = [this] { showField(); };
-    link_.onEditingChange = [this] { applyReadOnly(); };
     link_.onUpdateData = [this] {
         acceptTyped();
         db::Field* f = Field();
@@ -109,16 +108,6 @@ TcxDBDateEdit::TcxDBDateEdit(QWidget* parent) : TcxDateEdit(parent) {
         else
             f->SetValue(text::formatDate(date_));
     };
-    applyReadOnly();
-}
-
-void TcxDBDateEdit::SetReadOnly(bool r) {
-    ownReadOnly_ = r;
-    applyReadOnly();
-}
-
-void TcxDBDateEdit::applyReadOnly() {
-    setReadOnly(ownReadOnly_ || !link_.canModify());
 }
 
 void TcxDBDateEdit::showField() {

@@ -48,10 +48,9 @@ private:
     void popupCalendar();
 };
 
-class TcxDBDateEdit : public TcxDateEdit, public TDataControl {
+class TcxDBDateEdit : public TDataEdit<TcxDateEdit> {
 public:
     explicit TcxDBDateEdit(QWidget* parent = nullptr);
-    void SetReadOnly(bool r) override;
     // Writes a complete date to the field as soon as it is typed or picked, not only on leaving.
     bool ImmediatePost = false;
 
@@ -62,8 +61,6 @@ protected:
 
 private:
     void showField();
-    void applyReadOnly();
-    bool ownReadOnly_ = false;
 };
 
 } // namespace platform::ui

@@ -58,4 +58,22 @@ protected:
     FieldDataLink link_;
 };
 
+// A data-aware edit: read-only when asked and also while its field cannot be modified (no data
+// set, a read-only field or data set), whatever was asked; shown as such by the edit itself.
+template <class Edit> class TDataEdit : public Edit, public TDataControl {
+public:
+    explicit TDataEdit(QWidget* parent) : Edit(parent) {
+        link_.onEditingChange = [this] { applyReadOnly(); };
+        applyReadOnly();
+    }
+    void SetReadOnly(bool r) override {
+        ownReadOnly_ = r;
+        applyReadOnly();
+    }
+
+private:
+    void applyReadOnly() { this->setReadOnly(ownReadOnly_ || !link_.canModify()); }
+    bool ownReadOnly_ = false;
+};
+
 } // namespace platform::ui

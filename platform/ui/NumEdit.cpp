@@ -163,23 +163,12 @@ void TNumEdit::changeEvent(QEvent* e) {
 
 // --- TDBNumEdit -------------------------------------------------------------------------------
 
-TDBNumEdit::TDBNumEdit(QWidget* parent) : TNumEdit(parent) {
+TDBNumEdit::TDBNumEdit(QWidget* parent) : TDataEdit<TNumEdit>(parent) {
     link_.onDataChange = [this] { showField(); };
-    link_.onEditingChange = [this] { applyReadOnly(); };
     link_.onUpdateData = [this] {
         // Out of range: the edit is back on the field's value, nothing to write.
         if (acceptTyped()) Field()->SetValue(hasValue_ ? QVariant(value_) : QVariant());
     };
-    applyReadOnly();
-}
-
-void TDBNumEdit::SetReadOnly(bool r) {
-    ownReadOnly_ = r;
-    applyReadOnly();
-}
-
-void TDBNumEdit::applyReadOnly() {
-    setReadOnly(ownReadOnly_ || !link_.canModify());
 }
 
 void TDBNumEdit::showField() {

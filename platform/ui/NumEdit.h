@@ -62,10 +62,9 @@ private:
     bool typing_ = false;
 };
 
-class TDBNumEdit : public TNumEdit, public TDataControl {
+class TDBNumEdit : public TDataEdit<TNumEdit> {
 public:
     explicit TDBNumEdit(QWidget* parent = nullptr);
-    void SetReadOnly(bool r) override;
 
 protected:
     bool beginUserEdit() override;
@@ -74,8 +73,6 @@ protected:
 
 private:
     void showField();
-    void applyReadOnly();
-    bool ownReadOnly_ = false;
 };
 
 } // namespace platform::ui
