@@ -14,7 +14,7 @@ using platform::db::Engine;
 
 // SQLite registers a function under any name, so the whole dotted name is one quoted identifier.
 void sqliteRoutineName(QStringView name, int, QString& out) {
-    out.append(u'"').append(name).append(u'"');
+    out.append(platform::db::quotedIdentifier(name));
 }
 
 // PostgreSQL has no packages: owner.pkg.routine lives in schema owner as pkg__routine.

@@ -91,8 +91,9 @@ void addMissingColumns(Connection& target, const QString& schema) {
                 return have.name.compare(c.name, Qt::CaseInsensitive) == 0;
             });
             if (present) continue;
-            QString sql =
-                QStringLiteral("ALTER TABLE \"%1\" ADD COLUMN \"%2\" %3").arg(table.key(), c.name, c.type);
+            QString sql = QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3")
+                              .arg(platform::db::quotedIdentifier(table.key()),
+                                   platform::db::quotedIdentifier(c.name), c.type);
             const bool constantDefault = !c.defaultValue.isEmpty() && !c.defaultValue.startsWith(u'(');
             if (constantDefault) sql += QStringLiteral(" DEFAULT ") + c.defaultValue;
             if (constantDefault && c.notNull) sql += QStringLiteral(" NOT NULL");
@@ -263,7 +264,8 @@ Rewrite::Rewrite(Connection& connection) : c_(connection) {
         QStringList tables;
         for (const QString& name : tablesOf(c_)) {
             const QString owner = name.section(u'.', 0, 0), table = name.section(u'.', 1);
-            if (!keptThroughRewrite(owner, table)) tables << owner + QStringLiteral(".\"") + table + u'"';
+            if (!keptThroughRewrite(owner, table))
+                tables << owner + u'.' + platform::db::quotedIdentifier(table);
         }
         if (postgres) {
             // All at once, which no key between them can refuse; the names come from the catalogue.

@@ -442,11 +442,21 @@ QString Dialect::lockRowsClause() const {
     return settings_->rowLockClause.toString();
 }
 
+QString quotedIdentifier(QStringView name) {
+    QString q;
+    q.reserve(name.size() + 2);
+    q.append(u'"');
+    for (const QChar c : name) {
+        if (c == u'"') q.append(u'"');
+        q.append(c);
+    }
+    return q.append(u'"');
+}
+
 QString Dialect::quoteName(const QString& name) const {
-    QString q = name;
-    if (settings_->foldsNamesToLowerCase && isIdentifier(name) && name == name.toUpper()) q = name.toLower();
-    q.replace(u'"', QStringLiteral("\"\""));
-    return u'"' + q + u'"';
+    if (settings_->foldsNamesToLowerCase && isIdentifier(name) && name == name.toUpper())
+        return quotedIdentifier(name.toLower());
+    return quotedIdentifier(name);
 }
 
 QString Dialect::placeholder(int n, const QString& name) const {

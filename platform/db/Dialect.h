@@ -78,6 +78,10 @@ struct DatabaseConventions {
 void installConventions(Engine engine, const DatabaseConventions* conventions);
 const DatabaseConventions* installedConventions(Engine engine);
 
+// A name written as a quoted identifier, exactly as it stands ("a""b" for a"b): the one
+// spelling every engine here and Oracle share.
+QString quotedIdentifier(QStringView name);
+
 class Dialect {
 public:
     explicit Dialect(Engine engine = Engine::SQLite) : settings_(&dialectSettings(engine)) {}

@@ -1,5 +1,6 @@
 #include "platform/db/SqliteDriver.h"
 
+#include "platform/db/Dialect.h"
 #include "platform/db/Errors.h"
 #include "platform/db/WallClock.h"
 
@@ -64,9 +65,9 @@ QString duplicateKeyOf(sqlite3* db, const QString& message) {
                 columns << c[0].toUpper();
             if (columns != wanted) continue;
             if (!index[0].startsWith(u"sqlite_autoindex_")) return index[0].toUpper();
-            const QByteArray sql = QStringLiteral("SELECT sql FROM \"%1\".sqlite_schema"
-                                                  " WHERE type = 'table' AND name = ?1 COLLATE NOCASE")
-                                       .arg(QString(schema[0]).replace(u'"', QStringLiteral("\"\"")))
+            const QByteArray sql = (QStringLiteral("SELECT sql FROM ") + quotedIdentifier(schema[0]) +
+                                    QStringLiteral(".sqlite_schema WHERE type = 'table' AND name = ?1"
+                                                   " COLLATE NOCASE"))
                                        .toUtf8();
             for (const QStringList& create : rows(sql.constData(), {table})) {
                 for (auto it = declared.globalMatch(create[0]); it.hasNext();) {
