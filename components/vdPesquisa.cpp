@@ -4,6 +4,7 @@
 #include "platform/db/DataSource.h"
 #include "platform/db/Dialect.h"
 #include "platform/db/Errors.h"
+#include "platform/db/WallClock.h"
 #include "platform/ui/DataControls.h"
 #include "platform/ui/Messages.h"
 
@@ -31,9 +32,7 @@ bool isBoundType(FieldType t) {
 }
 
 qint64 dayNumber(const QDateTime& dt) {
-    static const QDate epoch(1899, 12, 30);
-    const double days = double(epoch.daysTo(dt.date())) + dt.time().msecsSinceStartOfDay() / 86400000.0;
-    return qint64(std::nearbyint(days));
+    return qint64(std::nearbyint(platform::db::toSerialDate(dt)));
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 
 #include "platform/db/Connection.h"
 #include "platform/db/Errors.h"
+#include "platform/db/WallClock.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -56,14 +57,9 @@ Rng stream(quint32 seed, quint64 part) {
     return r;
 }
 
-// Days since 1970-01-01 and back (proleptic Gregorian).
+// Days since 1970-01-01 and back.
 int dayOf(int y, int m, int d) {
-    y -= m <= 2;
-    const int era = (y >= 0 ? y : y - 399) / 400;
-    const int yoe = y - era * 400;
-    const int doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    const int doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + doe - 719468;
+    return int(platform::db::daysFromCivil(y, unsigned(m), unsigned(d)));
 }
 
 struct Ymd {
@@ -71,15 +67,8 @@ struct Ymd {
 };
 
 Ymd ymdOf(int z) {
-    z += 719468;
-    const int era = (z >= 0 ? z : z - 146096) / 146097;
-    const int doe = z - era * 146097;
-    const int yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const int doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const int mp = (5 * doy + 2) / 153;
-    const int d = doy - (153 * mp + 2) / 5 + 1;
-    const int m = mp < 10 ? mp + 3 : mp - 9;
-    return {yoe + era * 400 + (m <= 2), m, d};
+    const platform::db::CivilDate c = platform::db::civilFromDays(z);
+    return {c.year, int(c.month), int(c.day)};
 }
 
 std::string stamp(int day, int seconds = 0) {

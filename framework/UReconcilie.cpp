@@ -35,12 +35,8 @@ QString valueText(const Field& f, const std::optional<QVariant>& v) {
     switch (f.DataType()) {
     case FieldType::Float:
         return Field::floatText(x.toDouble());
-    case FieldType::DateTime: {
-        const QDateTime dt = x.toDateTime();
-        return platform::text::formatDateTime(
-            dt.time() == QTime(0, 0) ? QStringLiteral("dd/mm/yyyy") : QStringLiteral("dd/mm/yyyy hh:nn:ss"),
-            dt);
-    }
+    case FieldType::DateTime:
+        return platform::text::formatDateTime(x.toDateTime());
     default:
         return x.toString();
     }

@@ -188,9 +188,6 @@ std::optional<double> numberOf(sqlite3_value* v) {
     return std::nullopt;
 }
 
-constexpr qint64 kMsPerDay = 86400000;
-constexpr qint64 kEpochJulianDay = 2440588; // 1970-01-01
-
 // A date as the stand-in stores it ('YYYY-MM-DD HH:MM:SS'), split into day and time of day.
 struct Stamp {
     QDate date;
@@ -201,13 +198,8 @@ std::optional<Stamp> stampOf(sqlite3_value* v) {
     if (sqlite3_value_type(v) != SQLITE_TEXT) return std::nullopt;
     qint64 ms = 0;
     if (!platform::db::parseIsoDateTime(textView(v), &ms)) return std::nullopt;
-    qint64 days = ms / kMsPerDay;
-    qint64 rest = ms % kMsPerDay;
-    if (rest < 0) {
-        rest += kMsPerDay;
-        --days;
-    }
-    return Stamp{QDate::fromJulianDay(days + kEpochJulianDay), int(rest)};
+    const QDateTime dt = platform::db::fromWallMs(ms);
+    return Stamp{dt.date(), dt.time().msecsSinceStartOfDay()};
 }
 
 Stamp requireStamp(sqlite3_value* v, const char* what) {
@@ -217,8 +209,8 @@ Stamp requireStamp(sqlite3_value* v, const char* what) {
 }
 
 QByteArray isoOf(const Stamp& s) {
-    const qint64 ms = (s.date.toJulianDay() - kEpochJulianDay) * kMsPerDay + s.msOfDay;
-    return platform::db::wallMsToIso(ms);
+    return platform::db::wallMsToIso(
+        platform::db::toWallMs(QDateTime(s.date, QTime::fromMSecsSinceStartOfDay(s.msOfDay))));
 }
 
 void resultStamp(sqlite3_context* ctx, const Stamp& s) {

@@ -164,12 +164,8 @@ QString shownText(const Record* r, const KeyValue& k) {
         return Field::floatText(r->asDouble(k.field));
     case FieldType::Integer:
         return QString::number(r->asInt64(k.field));
-    case FieldType::DateTime: {
-        const QDateTime dt = fromWallMs(r->asInt64(k.field));
-        return text::formatDateTime(dt.time() == QTime(0, 0) ? QStringLiteral("dd/mm/yyyy")
-                                                             : QStringLiteral("dd/mm/yyyy hh:nn:ss"),
-                                    dt);
-    }
+    case FieldType::DateTime:
+        return text::formatDateTime(fromWallMs(r->asInt64(k.field)));
     default:
         return utf8(r->asBytes(k.field));
     }

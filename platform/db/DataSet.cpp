@@ -79,11 +79,6 @@ QString floatToString(double v) {
     return s.replace(u'.', u',');
 }
 
-QString dateTimeToString(const QDateTime& dt) {
-    if (dt.time() == QTime(0, 0)) return text::formatDateTime(QStringLiteral("dd/mm/yyyy"), dt);
-    return text::formatDateTime(QStringLiteral("dd/mm/yyyy hh:nn:ss"), dt);
-}
-
 } // namespace
 
 QString Field::floatText(double v) {
@@ -111,7 +106,7 @@ QVariant Field::convert(const QVariant& v) const {
     case FieldType::Unknown: {
         QString s;
         if (v.typeId() == QMetaType::QDateTime)
-            s = dateTimeToString(v.toDateTime());
+            s = text::formatDateTime(v.toDateTime());
         else if (v.typeId() == QMetaType::Double)
             s = floatToString(v.toDouble());
         else
@@ -192,7 +187,7 @@ QString Field::AsString() const {
     case FieldType::Float:
         return floatToString(v.toDouble());
     case FieldType::DateTime:
-        return dateTimeToString(v.toDateTime());
+        return text::formatDateTime(v.toDateTime());
     case FieldType::Blob:
         return QString::fromUtf8(v.toByteArray());
     default:
@@ -204,9 +199,7 @@ double Field::AsFloat() const {
     const QVariant v = Value();
     if (!v.isValid()) return 0;
     if (isNumericType(type_)) return v.toDouble();
-    if (type_ == FieldType::DateTime)
-        return double(toWallMs(v.toDateTime()) - toWallMs(QDateTime(QDate(1899, 12, 30), QTime(0, 0)))) /
-               86400000.0;
+    if (type_ == FieldType::DateTime) return toSerialDate(v.toDateTime());
     bool ok = false;
     const double d = text::parseFloat(v.toString(), &ok);
     if (!ok) badValue(*this, v.toString(), QStringLiteral("um valor numérico"));
@@ -257,7 +250,7 @@ QString Field::DisplayText(const QVariant& v, const QString& format) const {
     case FieldType::Integer:
         return format.isEmpty() ? v.toString() : text::formatFloat(format, v.toDouble());
     case FieldType::DateTime:
-        return format.isEmpty() ? dateTimeToString(v.toDateTime())
+        return format.isEmpty() ? text::formatDateTime(v.toDateTime())
                                 : text::formatDateTime(format, v.toDateTime());
     case FieldType::Blob:
         return QStringLiteral("(BLOB)");

@@ -38,6 +38,19 @@ qint64 daysFromCivil(int y, unsigned m, unsigned d) {
     return era * 146097 + static_cast<qint64>(doe) - 719468;
 }
 
+CivilDate civilFromDays(qint64 z) {
+    // Howard Hinnant's civil_from_days, the inverse of the above.
+    z += 719468;
+    const qint64 era = (z >= 0 ? z : z - 146096) / 146097;
+    const unsigned doe = static_cast<unsigned>(z - era * 146097);
+    const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const unsigned mp = (5 * doy + 2) / 153;
+    const unsigned d = doy - (153 * mp + 2) / 5 + 1;
+    const unsigned m = mp < 10 ? mp + 3 : mp - 9;
+    return {int(qint64(yoe) + era * 400 + (m <= 2)), m, d};
+}
+
 qint64 toWallMs(const QDateTime& dt) {
     const qint64 days = dt.date().toJulianDay() - kEpochJulianDay;
     return days * kMsPerDay + dt.time().msecsSinceStartOfDay();
@@ -52,6 +65,11 @@ QDateTime fromWallMs(qint64 ms) {
     }
     return QDateTime(QDate::fromJulianDay(days + kEpochJulianDay),
                      QTime::fromMSecsSinceStartOfDay(int(rest)));
+}
+
+double toSerialDate(const QDateTime& dt) {
+    static const qint64 serialEpoch = daysFromCivil(1899, 12, 30) * kMsPerDay;
+    return double(toWallMs(dt) - serialEpoch) / double(kMsPerDay);
 }
 
 QByteArray wallMsToIso(qint64 ms) {

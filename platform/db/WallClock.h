@@ -7,9 +7,17 @@
 
 namespace platform::db {
 
+// Days since 1970-01-01 of a proleptic Gregorian date, and back.
 qint64 daysFromCivil(int y, unsigned m, unsigned d);
+struct CivilDate {
+    int year;
+    unsigned month, day;
+};
+CivilDate civilFromDays(qint64 days);
 qint64 toWallMs(const QDateTime& dt);
 QDateTime fromWallMs(qint64 ms);
+// The desktop's serial date (TDateTime): days since 1899-12-30, the time of day as the fraction.
+double toSerialDate(const QDateTime& dt);
 // 'YYYY-MM-DD HH:MM:SS', the form dates are stored in on SQLite.
 QByteArray wallMsToIso(qint64 ms);
 

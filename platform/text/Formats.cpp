@@ -371,10 +371,7 @@ QString formatDateTime(const QString& mask, const QDateTime& value) {
             out += padded(time.msec(), count == 1 ? 1 : 3);
             break;
         case 'c':
-            // Date and time, the time left out at midnight sharp.
-            out += formatDateTime(time == QTime(0, 0) ? QStringLiteral("dd/mm/yyyy")
-                                                      : QStringLiteral("dd/mm/yyyy hh:nn:ss"),
-                                  value);
+            out += formatDateTime(value);
             break;
         case 't':
             out += formatDateTime(count == 1 ? QStringLiteral("hh:nn") : QStringLiteral("hh:nn:ss"), value);
@@ -383,6 +380,12 @@ QString formatDateTime(const QString& mask, const QDateTime& value) {
         lastToken = token;
     }
     return out;
+}
+
+QString formatDateTime(const QDateTime& value) {
+    return formatDateTime(value.time() == QTime(0, 0) ? QStringLiteral("dd/mm/yyyy")
+                                                      : QStringLiteral("dd/mm/yyyy hh:nn:ss"),
+                          value);
 }
 
 QDate parseDate(const QString& text) {

@@ -16,7 +16,12 @@ QString formatFloat(const QString& mask, double value);
 
 // "dd/mm/yyyy" and the other day/month/year/hour masks the forms use ("dd/mm/yyyy hh:nn:ss").
 QString formatDateTime(const QString& mask, const QDateTime& value);
-inline QString formatDate(const QDate& d) { return formatDateTime(QStringLiteral("dd/mm/yyyy"), QDateTime(d, QTime(0, 0))); }
+inline QString formatDate(const QDate& d) {
+    return formatDateTime(QStringLiteral("dd/mm/yyyy"), QDateTime(d, QTime(0, 0)));
+}
+// How the system shows a date and time without a mask: the date alone at midnight sharp (a DATE
+// column that holds only a day), date and time otherwise.
+QString formatDateTime(const QDateTime& value);
 
 // Reads "dd/mm/yyyy" (also d/m/yyyy and two-digit years as the short date format allows).
 // Returns an invalid date for anything else.

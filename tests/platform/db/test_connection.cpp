@@ -1,5 +1,7 @@
 #include "support/DbFixture.h"
 
+#include "platform/db/WallClock.h"
+
 #include <QDir>
 #include <QFile>
 
@@ -113,4 +115,22 @@ TEST(Connection, TextAfterTheStatementIsRefusedNotDropped) {
     EXPECT_EQ(scalar(*c, QStringLiteral("SELECT COUNT(*) FROM T")).toInt(), 0);
     c->ExecSQL(QStringLiteral("INSERT INTO T VALUES (2); -- a trailing comment is no statement"));
     EXPECT_EQ(scalar(*c, QStringLiteral("SELECT COUNT(*) FROM T")).toInt(), 1);
+}
+
+// Stored dates are wall-clock days since 1970 and the desktop's serial dates days since 1899-12-30:
+// both computed in one place, checked here against Qt's own calendar.
+TEST(WallClock, CivilDaysAndSerialDatesAgreeWithTheCalendar) {
+    constexpr qint64 kUnixEpochJulianDay = 2440588;
+    for (const QDate d : {QDate(1, 1, 1), QDate(1582, 10, 15), QDate(1899, 12, 30), QDate(1900, 2, 28),
+                          QDate(1900, 3, 1), QDate(1969, 12, 31), QDate(1970, 1, 1), QDate(2000, 2, 29),
+                          QDate(2024, 2, 29), QDate(2100, 3, 1), QDate(9999, 12, 31)}) {
+        SCOPED_TRACE(d.toString(Qt::ISODate).toStdString());
+        const qint64 days = daysFromCivil(d.year(), unsigned(d.month()), unsigned(d.day()));
+        EXPECT_EQ(days, d.toJulianDay() - kUnixEpochJulianDay);
+        const CivilDate back = civilFromDays(days);
+        EXPECT_EQ(QDate(back.year, int(back.month), int(back.day)), d);
+    }
+    EXPECT_EQ(toSerialDate(QDateTime(QDate(1899, 12, 30), QTime(0, 0))), 0.0);
+    EXPECT_EQ(toSerialDate(QDateTime(QDate(1899, 12, 29), QTime(12, 0))), -0.5);
+    EXPECT_EQ(toSerialDate(QDateTime(QDate(2024, 2, 29), QTime(18, 0))), 45351.75);
 }
