@@ -126,7 +126,7 @@ void searchOnServer(World& w, int column, int op, int caseOption, const QString&
     // The text is bound, never written into the statement: whatever it is, the statement runs.
     FUZZ_CHECK(fuzz::messagesShown() == 0, text);
     static const QRegularExpression where(
-        QStringLiteral("^WHERE (Upper\\(|Lower\\()?\"[A-Z]+\"\\)? (LIKE|=|<|<=|>|>=|<>) :PESQUISA$"));
+        QStringLiteral("^WHERE (Upper\\(|Lower\\()?\"(\"\"|[^\"])+\"\\)? (LIKE|=|<|<=|>|>=|<>) :PESQUISA$"));
     bool found = false;
     for (const QString& line : d->SQLLines())
         found = found || where.match(line).hasMatch();
