@@ -49,6 +49,11 @@ const platform::db::SqliteConnection::FolderLayout& folderLayout() {
         for (const QString& owner : owners())
             l.files << owner + QStringLiteral(".sqlite");
         l.system = QStringLiteral("VELDO");
+        // DUAL read from main.sqlite would hold that file for reading while NEXTVAL, in the same
+        // statement, draws its value on a connection of its own to the very file: under the
+        // rollback journal that draw could never commit. A view of the connection's own, over no
+        // table, reads no file; main.DUAL stays for what names it so.
+        l.setup = QStringLiteral("CREATE TEMP VIEW IF NOT EXISTS DUAL (DUMMY) AS SELECT 'X'");
         return l;
     }();
     return layout;

@@ -357,6 +357,8 @@ void SqliteConnection::open(const ConnectParams& p) {
                 st->bindText(1, f.absoluteFilePath());
                 st->step();
             }
+            if (const FolderLayout* layout = layout_.load(); layout && !layout->setup.isEmpty())
+                exec(layout->setup);
         }
         if (!memory) useRollbackJournals();
     } catch (...) {

@@ -21,11 +21,13 @@ class SqliteConnection final : public DriverConnection {
 public:
     // What a folder must hold to be opened as a database without OpenMode=Create: main.sqlite
     // and these files, and the name of the system whose database such a folder is, for the
-    // message that refuses any other folder. Set by whoever defines the folder's layout; a
-    // folder is never changed before it has been found complete.
+    // message that refuses any other folder; and statements run on every connection to a folder
+    // once its files are attached. Set by whoever defines the folder's layout; a folder is never
+    // changed before it has been found complete.
     struct FolderLayout {
         QStringList files;
         QString system;
+        QString setup;
     };
     static void setFolderLayout(const FolderLayout* layout);
 
