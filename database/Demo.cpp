@@ -9,11 +9,17 @@
 #include <QBuffer>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QImage>
+#include <QRegularExpression>
+#include <QTemporaryDir>
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
@@ -2541,10 +2547,11 @@ DemoSummary fillDemo(const QString& database, const DemoOptions& options) {
         fillFleet(c);
         fillEquipment(c);
         recordBuild(db, homeSchema(connection.engine()), options, c.user);
+        // New rows typed in the forms take their keys past everything written here. In the same
+        // transaction: rows stored without their sequences would make every new row a duplicate.
+        syncSequences(connection);
         rewrite.commit();
     }
-    // New rows typed in the forms take their keys past everything written here.
-    syncSequences(connection);
     connection.Close();
 
     DemoSummary s;
@@ -2554,6 +2561,77 @@ DemoSummary fillDemo(const QString& database, const DemoOptions& options) {
     s.equipment = c.equipment;
     s.seconds = double(timer.nsecsElapsed()) / 1e9;
     return s;
+}
+
+namespace {
+
+bool isDatabaseFile(const QString& name) {
+    static const QRegularExpression file(QStringLiteral("\\.sqlite(-journal|-wal|-shm|-mj[0-9A-Fa-f]+)?$"));
+    return file.match(name).hasMatch();
+}
+
+void renameOrFail(const QString& from, const QString& to) {
+    // rename(2) itself: it puts a folder in the place of an empty one, which Qt's rename refuses.
+    if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0)
+        throw DatabaseError(QStringLiteral("Não foi possível renomear %1 para %2: %3")
+                                .arg(QDir::toNativeSeparators(from), QDir::toNativeSeparators(to),
+                                     QString::fromLocal8Bit(std::strerror(errno))));
+}
+
+} // namespace
+
+DemoSummary buildDemo(const QString& database, const QString& rolePassword, const DemoOptions& options) {
+    if (Connection::engineFor(database) != platform::db::Engine::SQLite) {
+        createStandIn(database, rolePassword);
+        return fillDemo(database, options);
+    }
+    const QFileInfo target(QDir::cleanPath(QDir(database).absolutePath()));
+    const QDir parent = target.absoluteDir();
+    if (!QDir().mkpath(parent.path()))
+        throw DatabaseError(
+            QStringLiteral("Não foi possível criar a pasta %1").arg(QDir::toNativeSeparators(parent.path())));
+    // What builds killed before they were done left beside the folder; nothing else has these names.
+    const QString building = u'.' + target.fileName() + QStringLiteral(".nova-");
+    const QString replaced = u'.' + target.fileName() + QStringLiteral(".antiga-");
+    for (const QString& left : parent.entryList({building + u'*', replaced + u'*'},
+                                                QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot))
+        QDir(parent.filePath(left)).removeRecursively();
+
+    QTemporaryDir fresh(parent.filePath(building + QStringLiteral("XXXXXX")));
+    if (!fresh.isValid())
+        throw DatabaseError(QStringLiteral("Não foi possível criar uma pasta em %1: %2")
+                                .arg(QDir::toNativeSeparators(parent.path()), fresh.errorString()));
+    createStandIn(fresh.path(), rolePassword);
+    const DemoSummary summary = fillDemo(fresh.path(), options);
+
+    if (!target.exists()) {
+        renameOrFail(fresh.path(), target.filePath());
+        fresh.setAutoRemove(false);
+        return summary;
+    }
+    // The old folder steps aside before the new one takes its name: between the two there is no
+    // folder under the name, never a half-built one. What the old folder held besides the
+    // database (a picture, a server's cluster) moves into the new one.
+    QTemporaryDir aside(parent.filePath(replaced + QStringLiteral("XXXXXX")));
+    if (!aside.isValid())
+        throw DatabaseError(QStringLiteral("Não foi possível criar uma pasta em %1: %2")
+                                .arg(QDir::toNativeSeparators(parent.path()), aside.errorString()));
+    renameOrFail(target.filePath(), aside.path());
+    try {
+        renameOrFail(fresh.path(), target.filePath());
+    } catch (...) {
+        renameOrFail(aside.path(), target.filePath());
+        aside.setAutoRemove(false);
+        throw;
+    }
+    fresh.setAutoRemove(false);
+    const QDir old(aside.path());
+    for (const QString& entry :
+         old.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
+        if (!isDatabaseFile(entry))
+            renameOrFail(old.filePath(entry), QDir(target.filePath()).filePath(entry));
+    }
+    return summary;
 }
 
 std::optional<DemoBuild> builtDemo(const QString& database) {

@@ -25,6 +25,13 @@ struct DemoSummary {
 // the owners' tables, in the same transaction as the rows.
 DemoSummary fillDemo(const QString& database, const DemoOptions& options = {});
 
+// Builds the stand-in and fills it (createStandIn, then fillDemo). A folder is built beside its
+// place under a name of its own and takes the folder's name only when complete: a build that is
+// killed leaves no folder under that name, or the one that was there before as it was. Whatever
+// else the old folder held besides the database moves into the new one. On PostgreSQL the
+// database is built and filled in place, the fill in one transaction.
+DemoSummary buildDemo(const QString& database, const QString& rolePassword, const DemoOptions& options = {});
+
 // What a database's demo was built with.
 struct DemoBuild {
     int assets = 0;

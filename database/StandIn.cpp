@@ -5,6 +5,7 @@
 #include "platform/db/Connection.h"
 #include "platform/db/Errors.h"
 #include "platform/db/Query.h"
+#include "platform/db/SqliteDriver.h"
 
 #include <QDir>
 #include <QFile>
@@ -217,6 +218,19 @@ bool holdsStandIn(const QString& database) {
     default:
         return false;
     }
+}
+
+QList<QPair<QString, QStringList>> checkStandInFiles(const QString& folder) {
+    const QDir dir(folder);
+    QList<QPair<QString, QStringList>> out;
+    QStringList files{QStringLiteral("main")};
+    files += owners();
+    for (const QString& name : files) {
+        const QString path = dir.filePath(name + QStringLiteral(".sqlite"));
+        out.append({path, QFileInfo(path).isFile() ? platform::db::sqliteQuickCheck(path)
+                                                   : QStringList{QStringLiteral("arquivo ausente")}});
+    }
+    return out;
 }
 
 QString homeSchema(platform::db::Engine engine) {

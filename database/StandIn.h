@@ -12,6 +12,8 @@
 // builds it must be allowed to create roles and grant them.
 #include "platform/db/Dialect.h"
 
+#include <QList>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 
@@ -47,6 +49,12 @@ const QStringList& owners();
 // Whether database (a folder, or a PostgreSQL connection text) holds every owner's part of the
 // stand-in: a file each, or a schema each. False when it cannot be reached.
 bool holdsStandIn(const QString& database);
+
+// SQLite's quick check of each file of a stand-in folder (main.sqlite, then the owners' files in
+// order): the file's path and what the check found in it, nothing for a sound file. A file that
+// is missing or cannot be read says so. Reads every page of every table: on a large database
+// it takes seconds, which is why no session runs it when it opens a folder.
+QList<QPair<QString, QStringList>> checkStandInFiles(const QString& folder);
 
 // Every table of every owner, as OWNER.TABLE in upper case and in that order, on a connection
 // to the stand-in.

@@ -187,10 +187,10 @@ int main(int argc, char** argv) {
             // Asked before the database is brought up to date, which never touches the record.
             const bool reuse = !cli.isSet(resetDemo) && database::demoMatches(built, opt);
             database::installRoutines();
-            // Also on reuse: the schema catches up with this build, and the role's hash with the
-            // password setting, which may have changed since; the data has nothing to do with it.
-            database::createStandIn(built, role);
             if (reuse) {
+                // The schema catches up with this build, and the role's hash with the password
+                // setting, which may have changed since; the data has nothing to do with it.
+                database::createStandIn(built, role);
                 say(QStringLiteral(
                         "Banco de demonstração em %1 reaproveitado: %2 bens, semente %3, com o que "
                         "foi digitado nele (--reset-demo para recriá-lo)")
@@ -198,7 +198,7 @@ int main(int argc, char** argv) {
                         .arg(opt.assets)
                         .arg(opt.seed));
             } else {
-                const database::DemoSummary s = database::fillDemo(built, opt);
+                const database::DemoSummary s = database::buildDemo(built, role, opt);
                 say(QStringLiteral("Banco de demonstração criado em %1: %2 empresas, %3 bens (%4 veículos, "
                                    "%5 equipamentos) em %6 s")
                         .arg(where)

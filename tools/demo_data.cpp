@@ -1,5 +1,8 @@
-// Builds the stand-in database in a folder or a PostgreSQL database (or brings it up to date) and
-// fills it with the demo data: demo-data --data-dir DIR|CONNECTION [--assets N] [--seed S] [--user NAME]
+// Builds the stand-in database in a folder or a PostgreSQL database and fills it with the demo
+// data: demo-data --data-dir DIR|CONNECTION [--assets N] [--seed S] [--user NAME]. A folder is
+// built beside its place and takes its name only when complete.
+// demo-data --data-dir DIR --check runs SQLite's quick check on every file of a folder instead,
+// and exits with 1 when one is damaged or missing.
 #include "database/Demo.h"
 #include "database/StandIn.h"
 
@@ -9,6 +12,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <cstdio>
@@ -18,10 +22,12 @@ namespace {
 void usage() {
     std::fprintf(
         stderr, "uso: demo-data --data-dir PASTA|CONEXÃO [--assets N] [--seed S] [--user NOME]\n"
+                "     demo-data --data-dir PASTA --check\n"
                 "  --data-dir   pasta do banco SQLite, ou texto de conexão PostgreSQL (host=... dbname=...)\n"
                 "  --assets N   número de bens, 0 a 5000000 (padrão 400)\n"
                 "  --seed S     semente, 0 a 4294967295 (padrão 7686)\n"
                 "  --user NOME  usuário do banco dono da linha de funcionário da demonstração (padrão DEMO)\n"
+                "  --check      verifica cada arquivo da pasta (quick_check do SQLite) sem alterar nada\n"
                 "A senha do papel VELDO_USER vem de PATRIMONIO_ROLE_PASSWORD.\n");
 }
 
@@ -54,11 +60,39 @@ bool number(const QString& text, qint64 low, qint64 high, qint64& out) {
     return true;
 }
 
+// Every file of the folder, sound or not; the answer is the exit status.
+int check(const QString& dir) {
+    if (platform::db::Connection::engineFor(dir) != platform::db::Engine::SQLite) {
+        std::fprintf(stderr, "erro: --check verifica pastas SQLite; o PostgreSQL verifica o que é seu\n");
+        return 2;
+    }
+    if (!QFileInfo(dir).isDir()) {
+        std::fprintf(stderr, "erro: a pasta %s não existe\n",
+                     QDir::toNativeSeparators(dir).toLocal8Bit().constData());
+        return 1;
+    }
+    bool sound = true;
+    for (const auto& [file, found] : database::checkStandInFiles(dir)) {
+        const QByteArray name = QDir::toNativeSeparators(file).toLocal8Bit();
+        if (found.isEmpty()) {
+            std::printf("%s: ok\n", name.constData());
+            continue;
+        }
+        sound = false;
+        std::printf("%s: DANIFICADO\n", name.constData());
+        for (const QString& line : found)
+            std::printf("  %s\n", line.toLocal8Bit().constData());
+    }
+    if (!sound) std::fprintf(stderr, "erro: há arquivos danificados ou ausentes na pasta\n");
+    return sound ? 0 : 1;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QString dir;
+    bool checkOnly = false;
     database::DemoOptions options;
     const QStringList args = app.arguments();
     for (int k = 1; k < args.size(); ++k) {
@@ -68,6 +102,8 @@ int main(int argc, char** argv) {
         if (a == u"--help" || a == u"-h") {
             usage();
             return 0;
+        } else if (a == u"--check") {
+            checkOnly = true;
         } else if (a == u"--data-dir" && hasValue) {
             dir = args[++k];
         } else if (a == u"--assets" && hasValue && number(args[k + 1], 0, 5'000'000, v)) {
@@ -89,10 +125,10 @@ int main(int argc, char** argv) {
         usage();
         return 2;
     }
+    if (checkOnly) return check(dir);
     try {
         database::installRoutines();
-        database::createStandIn(dir, rolePassword());
-        const database::DemoSummary s = database::fillDemo(dir, options);
+        const database::DemoSummary s = database::buildDemo(dir, rolePassword(), options);
         const bool folder = platform::db::Connection::engineFor(dir) == platform::db::Engine::SQLite;
         std::printf(
             "%s: %s\nempresas: %d\nbens: %d\nveículos: %d\nequipamentos: %d\ntempo: %.2f s\n",

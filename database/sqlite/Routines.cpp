@@ -13,11 +13,13 @@
 #include <QStringList>
 #include <QTime>
 #include <charconv>
+#include <chrono>
 #include <cmath>
 #include <new>
 #include <optional>
 #include <sqlite3.h>
 #include <string_view>
+#include <thread>
 
 namespace database {
 
@@ -448,10 +450,12 @@ constexpr int kSequenceWaitMs = 5000;
 // without waiting, to write from a read that began before another process wrote there; a
 // connection that reads nothing waits its turn as any writer does. As in Oracle, a value handed
 // out is then never taken back with the caller's transaction. The caller's own connection serves
-// when it already holds the file for writing (the other would wait on it for ever) and when the
-// database lives in memory, out of any other connection's reach.
+// when it already holds the file for writing (the other would wait on it for ever), when it holds
+// it for reading (a read left open: under the rollback journal no other connection can commit to
+// the file until that read ends) and when the database lives in memory, out of any other
+// connection's reach.
 sqlite3* sequenceConnection(sqlite3* db, Session& s) {
-    if (sqlite3_txn_state(db, "main") == SQLITE_TXN_WRITE) return db;
+    if (sqlite3_txn_state(db, "main") != SQLITE_TXN_NONE) return db;
     const char* file = sqlite3_db_filename(db, "main");
     if (!file || !*file) return db;
     if (!s.sequences) {
@@ -461,7 +465,17 @@ sqlite3* sequenceConnection(sqlite3* db, Session& s) {
             sqlite3_close_v2(own);
             throw RoutineError{why};
         }
-        sqlite3_busy_timeout(own, kSequenceWaitMs);
+        // Retried every millisecond rather than SQLite's growing sleeps: under the rollback journal
+        // the file is free only in the short gaps between other sessions' draws, and a waiter
+        // that sleeps longer each time misses them until its time is up.
+        sqlite3_busy_handler(
+            own,
+            [](void*, int tries) {
+                if (tries >= kSequenceWaitMs) return 0;
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                return 1;
+            },
+            nullptr);
         s.sequences = own;
     }
     return s.sequences;

@@ -79,6 +79,10 @@ Engine Connection::engineFor(const QString& database) {
     if (keyValue.match(d).hasMatch()) return Engine::PostgreSQL;
     // A folder holding the stand-in database, one file per owner.
     if (!d.isEmpty() && QFileInfo(d).isDir()) return Engine::SQLite;
+    // A path is a folder meant for SQLite even where it does not exist, so that the user is told
+    // so; a net service name is a plain word or host:port/service (written "//host/service" too).
+    static const QRegularExpression path(QStringLiteral("^(/(?!/)|\\.{1,2}/|[A-Za-z]:[\\\\/])"));
+    if (path.match(d).hasMatch()) return Engine::SQLite;
     return Engine::Oracle;
 }
 

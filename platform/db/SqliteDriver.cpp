@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <atomic>
 #include <sqlite3.h>
 
 namespace platform::db {
@@ -80,8 +81,32 @@ QString duplicateKeyOf(sqlite3* db, const QString& message) {
     return {};
 }
 
-DatabaseError errorOf(sqlite3* db, const QString& message, int code, const QString& context) {
+int quickCheck(const QString& file, int limit, QStringList& found);
+
+// SQLite reports a damaged file without saying which of the attached ones it is. Each is checked
+// on a connection of its own, where the others' damage cannot get in the way; only on this
+// error, so the time the checks take is spent when nothing else can go on anyway.
+QString damagedFileOf(sqlite3* db) {
+    for (int i = 0; const char* name = sqlite3_db_name(db, i); ++i) {
+        const char* file = sqlite3_db_filename(db, name);
+        if (!file || !*file) continue;
+        const QString path = QString::fromUtf8(file);
+        QStringList found;
+        const int rc = quickCheck(path, 1, found) & 0xff;
+        // A file another connection holds locked is not known to be damaged.
+        if (!found.isEmpty() && rc != SQLITE_BUSY && rc != SQLITE_LOCKED) return path;
+    }
+    return {};
+}
+
+DatabaseError errorOf(sqlite3* db, QString message, int code, const QString& context) {
     const bool duplicate = code == SQLITE_CONSTRAINT_UNIQUE || code == SQLITE_CONSTRAINT_PRIMARYKEY;
+    if (db && ((code & 0xff) == SQLITE_CORRUPT || (code & 0xff) == SQLITE_NOTADB)) {
+        const QString file = damagedFileOf(db);
+        if (!file.isEmpty())
+            message = QStringLiteral("O arquivo %1 do banco de dados está danificado: %2")
+                          .arg(QDir::toNativeSeparators(file), message);
+    }
     return DatabaseError(message, code, context, duplicate ? duplicateKeyOf(db, message) : QString());
 }
 
@@ -257,6 +282,15 @@ private:
     int n_ = 0;
 };
 
+// A database text that names one file rather than a folder of them.
+bool namesAFile(const QString& path) {
+    for (const char* suffix : {".sqlite", ".sqlite3", ".db"})
+        if (path.endsWith(QLatin1String(suffix), Qt::CaseInsensitive)) return true;
+    return false;
+}
+
+std::atomic<const SqliteConnection::FolderLayout*> layout_{nullptr};
+
 void userFunction(sqlite3_context* ctx, int, sqlite3_value**) {
     const auto* name = static_cast<const QByteArray*>(sqlite3_user_data(ctx));
     sqlite3_result_text(ctx, name->constData(), int(name->size()), SQLITE_TRANSIENT);
@@ -268,19 +302,29 @@ SqliteConnection::~SqliteConnection() {
     close();
 }
 
+void SqliteConnection::setFolderLayout(const FolderLayout* layout) {
+    layout_.store(layout);
+}
+
 void SqliteConnection::open(const ConnectParams& p) {
     close();
     QString path = p.database;
     if (path.startsWith(u"sqlite:", Qt::CaseInsensitive)) path = path.mid(7);
     const bool create =
         p.params.value(QStringLiteral("OpenMode")).compare(u"Create", Qt::CaseInsensitive) == 0;
+    const bool memory = path == u":memory:";
     const QFileInfo info(path);
     const bool folder = info.isDir() || (create && path.endsWith(u'/'));
+    if (!create && !memory && !info.exists() && !namesAFile(path))
+        throw DatabaseError(QStringLiteral("A pasta %1 não existe").arg(QDir::toNativeSeparators(path)));
     if (folder && create) QDir().mkpath(path);
+    // Nothing is created or changed in a folder before it is known to be one of ours: a wrong
+    // server name must not leave files behind, nor switch another program's files to another mode.
+    if (folder && !create) requireDatabaseFolder(path);
     const QString mainFile = folder ? QDir(path).filePath(QStringLiteral("main.sqlite")) : path;
 
     int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX;
-    if (create || path == u":memory:" || folder) flags |= SQLITE_OPEN_CREATE;
+    if (create || memory) flags |= SQLITE_OPEN_CREATE;
     sqlite3* db = nullptr;
     const int rc = sqlite3_open_v2(mainFile.toUtf8().constData(), &db, flags, nullptr);
     if (rc != SQLITE_OK) {
@@ -314,11 +358,56 @@ void SqliteConnection::open(const ConnectParams& p) {
                 st->bindText(1, f.absoluteFilePath());
                 st->step();
             }
+            if (const FolderLayout* layout = layout_.load(); layout && !layout->setup.isEmpty())
+                exec(layout->setup);
         }
-        if (path != u":memory:") exec(QStringLiteral("PRAGMA journal_mode = WAL"));
+        if (!memory) useRollbackJournals();
     } catch (...) {
         close();
         throw;
+    }
+}
+
+void SqliteConnection::requireDatabaseFolder(const QString& path) {
+    const FolderLayout* layout = layout_.load();
+    QStringList wanted{QStringLiteral("main.sqlite")};
+    if (layout) wanted += layout->files;
+    const QDir dir(path);
+    const bool complete = std::all_of(wanted.cbegin(), wanted.cend(),
+                                      [&](const QString& f) { return QFileInfo(dir.filePath(f)).isFile(); });
+    if (complete) return;
+    const QString shown = QDir::toNativeSeparators(path);
+    throw DatabaseError(
+        layout && !layout->system.isEmpty()
+            ? QStringLiteral("A pasta %1 não é uma pasta de banco de dados do %2").arg(shown, layout->system)
+            : QStringLiteral("A pasta %1 não é uma pasta de banco de dados").arg(shown));
+}
+
+// DELETE, SQLite's own default: the journal exists only while a transaction writes, so an idle
+// folder holds the database files alone. Leaving WAL needs the file to itself; a program that
+// still holds it open in WAL mode keeps it there, and the open fails rather than go on with a
+// file that would commit on its own.
+void SqliteConnection::useRollbackJournals() {
+    for (int i = 0; const char* name = sqlite3_db_name(db_, i); ++i) {
+        const char* file = sqlite3_db_filename(db_, name);
+        if (!file || !*file) continue;
+        const QString schema = QString::fromUtf8(name).replace(u'"', QStringLiteral("\"\""));
+        const QString shown = QDir::toNativeSeparators(QString::fromUtf8(file));
+        QString mode;
+        try {
+            auto st = prepare(QStringLiteral("PRAGMA \"%1\".journal_mode = DELETE").arg(schema));
+            if (st->step()) {
+                const std::string_view v = st->columnText(0);
+                mode = QString::fromUtf8(v.data(), qsizetype(v.size()));
+            }
+        } catch (const DatabaseError& e) {
+            if (e.message().contains(shown)) throw;
+            throw DatabaseError(QStringLiteral("%1: %2").arg(shown, e.message()), e.code(), e.context());
+        }
+        if (mode.compare(u"delete", Qt::CaseInsensitive) != 0)
+            throw DatabaseError(QStringLiteral("O arquivo %1 está aberto em modo WAL por outro programa; "
+                                               "feche-o e tente de novo")
+                                    .arg(shown));
     }
 }
 
@@ -408,6 +497,42 @@ void SqliteConnection::commit() {
 }
 void SqliteConnection::rollback() {
     if (db_ && !sqlite3_get_autocommit(db_)) exec(QStringLiteral("ROLLBACK"));
+}
+
+namespace {
+
+// The quick check's findings; the result is SQLite's last answer, SQLITE_DONE when the check ran
+// to its end.
+int quickCheck(const QString& file, int limit, QStringList& found) {
+    sqlite3* db = nullptr;
+    // Without create: a file that is not there is reported, not made.
+    int rc =
+        sqlite3_open_v2(file.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+    sqlite3_stmt* st = nullptr;
+    if (rc == SQLITE_OK) {
+        sqlite3_busy_timeout(db, 2000);
+        const QByteArray sql = "PRAGMA quick_check(" + QByteArray::number(std::max(limit, 1)) + ')';
+        rc = sqlite3_prepare_v2(db, sql.constData(), -1, &st, nullptr);
+    }
+    while (rc == SQLITE_OK || rc == SQLITE_ROW) {
+        rc = sqlite3_step(st);
+        if (rc != SQLITE_ROW) break;
+        const auto* line = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+        if (qstrcmp(line, "ok") != 0) found << QString::fromUtf8(line);
+    }
+    if (rc != SQLITE_DONE)
+        found << (db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("out of memory"));
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    return rc;
+}
+
+} // namespace
+
+QStringList sqliteQuickCheck(const QString& file, int limit) {
+    QStringList found;
+    quickCheck(file, limit, found);
+    return found;
 }
 
 } // namespace platform::db

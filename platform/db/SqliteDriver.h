@@ -10,8 +10,27 @@ namespace platform::db {
 // ':memory:', or a folder: then <folder>/main.sqlite is the main database and every other
 // <folder>/<OWNER>.sqlite is attached under its owner's name, so VELDO_FIS.BEM reads as in Oracle.
 // Options: OpenMode=Create creates missing files; BusyTimeout=<ms> (default 5000).
+//
+// Every file is kept in a rollback-journal mode: only then does SQLite commit a transaction that
+// wrote to several attached files as one (through its super-journal); in WAL mode each file
+// commits on its own, and a process killed between two of them leaves half the transaction. A
+// file an older build left in WAL mode is switched back when opened. The price is that a reader
+// whose statement stays open holds off a writer's commit (and the commit holds off new readers)
+// for as long as the busy timeout allows.
 class SqliteConnection final : public DriverConnection {
 public:
+    // What a folder must hold to be opened as a database without OpenMode=Create: main.sqlite
+    // and these files, and the name of the system whose database such a folder is, for the
+    // message that refuses any other folder; and statements run on every connection to a folder
+    // once its files are attached. Set by whoever defines the folder's layout; a folder is never
+    // changed before it has been found complete.
+    struct FolderLayout {
+        QStringList files;
+        QString system;
+        QString setup;
+    };
+    static void setFolderLayout(const FolderLayout* layout);
+
     SqliteConnection() = default;
     ~SqliteConnection() override;
     Engine engine() const override { return Engine::SQLite; }
@@ -31,10 +50,16 @@ public:
     const QString& userName() const { return userName_; }
 
 private:
+    void requireDatabaseFolder(const QString& path);
+    void useRollbackJournals();
     sqlite3* db_ = nullptr;
     QString userName_;
     QByteArray userNameUtf8_;
     Trace trace_;
 };
+
+// SQLite's quick check of one database file, on a connection of its own: nothing when the file
+// is sound, else what the check found (at most limit lines) or why the file could not be read.
+QStringList sqliteQuickCheck(const QString& file, int limit = 10);
 
 } // namespace platform::db

@@ -254,24 +254,28 @@ protected:
     QTemporaryDir dir;
 };
 
-TEST_F(SqliteSessions, ASequenceServesASessionWhoseReadBeganBeforeAnotherDrew) {
+TEST_F(SqliteSessions, ASequenceServesASessionWithAReadOfItsFileLeftOpen) {
     auto eu = openDb(dir.path()), outro = openDb(dir.path());
     const QString proximo = QStringLiteral("SELECT {NEXTVAL VELDO_FIS.SQ_BEM} FROM DUAL");
-    // A read of the sequences' file left open, as a list not fetched to its end keeps one.
+    const QVariant primeiro = scalar(*outro, proximo);
+    // A read of the sequences' file left open, as a list not fetched to its end keeps one. Under
+    // the rollback journal no other connection commits to the file while it lasts, the session's
+    // own drawing connection included: the session draws on the connection that holds the read.
     Query aberta(eu.get());
     aberta.SetSQL(QStringLiteral("SELECT NOME FROM SEQUENCIA"));
     aberta.Open();
-    const QVariant doOutro = scalar(*outro, proximo);
     QVariant meu;
     EXPECT_NO_THROW(meu = scalar(*eu, proximo));
-    EXPECT_EQ(meu.toDouble(), doOutro.toDouble() + 1);
+    EXPECT_EQ(meu.toDouble(), primeiro.toDouble() + 1);
     aberta.Close();
+    const QVariant doOutro = scalar(*outro, proximo);
+    EXPECT_EQ(doOutro.toDouble(), primeiro.toDouble() + 2);
     // A session already writing that file draws inside its own transaction: the value comes at
     // once (no wait on itself), and goes back with a rollback like the rest of its work.
     eu->StartTransaction();
-    EXPECT_EQ(scalar(*eu, proximo).toDouble(), doOutro.toDouble() + 2);
+    EXPECT_EQ(scalar(*eu, proximo).toDouble(), doOutro.toDouble() + 1);
     eu->Rollback();
-    EXPECT_EQ(scalar(*outro, proximo).toDouble(), doOutro.toDouble() + 2);
+    EXPECT_EQ(scalar(*outro, proximo).toDouble(), doOutro.toDouble() + 1);
 }
 
 TEST_F(SqliteSessions, AnApplyWaitsForAnotherSessionsWriteInsteadOfFailing) {

@@ -26,8 +26,8 @@ QStringList column(Connection& c, const QString& sql) {
 TEST_F(StandInDb, AttachesOneFilePerOwnerAndKeepsDualToOneRow) {
     SKIP_ON_POSTGRES("one file per owner, attached");
     auto c = open();
-    QStringList attached =
-        column(*c, QStringLiteral("SELECT UPPER(name) FROM pragma_database_list WHERE name <> 'main'"));
+    QStringList attached = column(*c, QStringLiteral("SELECT UPPER(name) FROM pragma_database_list"
+                                                     " WHERE name NOT IN ('main', 'temp')"));
     attached.sort();
     QStringList expected = database::owners();
     expected.sort();

@@ -21,6 +21,10 @@ TEST(Connection, ChoosesTheDriverFromTheDatabaseText) {
         {"dbname=erp", Engine::PostgreSQL},
         {"VELDOPRD", Engine::Oracle},
         {"ora-srv:1521/VELDO", Engine::Oracle},
+        {"//ora-srv:1521/VELDO", Engine::Oracle},
+        // A folder that is not there is still a folder: the SQLite driver says it is missing.
+        {"/srv/veldo/nao-existe", Engine::SQLite},
+        {"./banco", Engine::SQLite},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
