@@ -80,8 +80,15 @@ QString duplicateKeyOf(sqlite3* db, const QString& message) {
 }
 
 DatabaseError errorOf(sqlite3* db, const QString& message, int code, const QString& context) {
+    // Every kind of busy: the wait ran out, or what this session read is no longer the latest.
+    if ((code & 0xff) == SQLITE_BUSY) return DatabaseError::busyDatabase(code);
     const bool duplicate = code == SQLITE_CONSTRAINT_UNIQUE || code == SQLITE_CONSTRAINT_PRIMARYKEY;
-    return DatabaseError(message, code, context, duplicate ? duplicateKeyOf(db, message) : QString());
+    // SQLite gives a missing table no code of its own; routines registered on the connection
+    // report an object they were named and could not find with SQLITE_NOTFOUND.
+    const bool missing =
+        (code & 0xff) == SQLITE_NOTFOUND || (code == SQLITE_ERROR && message.startsWith(u"no such table: "));
+    return DatabaseError(message, code, context, duplicate ? duplicateKeyOf(db, message) : QString(),
+                         missing ? ErrorKind::MissingObject : ErrorKind::Other);
 }
 
 [[noreturn]] void fail(sqlite3* db, const QString& context = {}) {
@@ -256,12 +263,21 @@ private:
     int n_ = 0;
 };
 
+SqliteSetUp& setUpOfConnections() {
+    static SqliteSetUp s;
+    return s;
+}
+
 void userFunction(sqlite3_context* ctx, int, sqlite3_value**) {
     const auto* name = static_cast<const QByteArray*>(sqlite3_user_data(ctx));
     sqlite3_result_text(ctx, name->constData(), int(name->size()), SQLITE_TRANSIENT);
 }
 
 } // namespace
+
+void setSqliteSetUp(SqliteSetUp setUp) {
+    setUpOfConnections() = std::move(setUp);
+}
 
 SqliteConnection::~SqliteConnection() {
     close();
@@ -300,6 +316,7 @@ void SqliteConnection::open(const ConnectParams& p) {
         exec(QStringLiteral("PRAGMA case_sensitive_like = ON"));
         sqlite3_create_function_v2(db_, "USER", 0, SQLITE_UTF8, &userNameUtf8_, userFunction, nullptr,
                                    nullptr, nullptr);
+        if (const SqliteSetUp& setUp = setUpOfConnections()) setUp(db_);
         if (folder) {
             const auto files =
                 QDir(path).entryInfoList({QStringLiteral("*.sqlite")}, QDir::Files, QDir::Name);

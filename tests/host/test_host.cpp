@@ -363,6 +363,20 @@ TEST(HostProgram, DemoOnItsOwnPostgreSQLServerIsBuiltOnceAndReused) {
     EXPECT_TRUE(kept()) << "what the user typed is still there";
 }
 
+// A host's own SQLite connections stay its own: loading the library changes none of their
+// functions, and the library unloaded without LibExit leaves SQLite nothing of it to call.
+TEST(HostProgram, TheHostsOwnSqliteIsLeftAlone) {
+    const Finished r = runProgram(QStringLiteral(SQLITE_HOST), {QStringLiteral(PATRIMONIO_LIBRARY)});
+    EXPECT_EQ(r.exitCode, 0) << r.out.toStdString();
+    QMap<QString, QString> shown;
+    for (const QString& line : r.out.split(u'\n'))
+        if (const qsizetype eq = line.indexOf(u'='); eq > 0) shown[line.left(eq)] = line.mid(eq + 1);
+    EXPECT_EQ(shown.value(QStringLiteral("substr")), QStringLiteral("a")) << "SQLite's substr, not Oracle's";
+    EXPECT_EQ(shown.value(QStringLiteral("nvl")), QStringLiteral("erro: no such function: nvl"));
+    ASSERT_EQ(shown.value(QStringLiteral("descarregada")), QStringLiteral("1")) << "the library was unloaded";
+    EXPECT_EQ(shown.value(QStringLiteral("depois")), QStringLiteral("a"));
+}
+
 TEST(HostProgram, HelpIsInPortuguese) {
     const Finished r = runProgram(QStringLiteral(PATRIMONIO_HOST), {QStringLiteral("--help")});
     EXPECT_EQ(r.exitCode, 0);
@@ -583,3 +597,4 @@ TEST_F(Register, FooterAndLastColumnStayClearOfTheScrollBar) {
         EXPECT_LE(h->sectionViewportPosition(last) + h->sectionSize(last), footer->width());
     }
 }
+
