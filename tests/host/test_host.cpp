@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QImage>
+#include <QMessageBox>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QScrollBar>
@@ -598,3 +599,52 @@ TEST_F(Register, FooterAndLastColumnStayClearOfTheScrollBar) {
     }
 }
 
+namespace {
+
+// A user in front of the library's real message boxes: reads each one and presses its button.
+class BoxReader : public QObject {
+public:
+    BoxReader() { qApp->installEventFilter(this); }
+    ~BoxReader() override { qApp->removeEventFilter(this); }
+    QStringList read;
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (e->type() == QEvent::Show)
+            if (auto* box = qobject_cast<QMessageBox*>(o)) {
+                read << box->text();
+                QMetaObject::invokeMethod(
+                    box, [box] { box->done(QMessageBox::Ok); }, Qt::QueuedConnection);
+            }
+        return false;
+    }
+};
+
+} // namespace
+
+// A register that cannot read its assets (here an owner's file is missing) is a failure the host
+// hears of, modal or not, beside the box the user reads; no empty register is left open.
+TEST_F(Library, ARegisterThatCannotOpenIsAFailureForTheHost) {
+    {
+        auto& c = session::Global_Library->DBXConnection;
+        c.DatabaseName = dir.path();
+        c.UserName = QStringLiteral("DEMO");
+        c.Open();
+        exec(c, QStringLiteral("INSERT INTO VELDO_RH.FUNCIONARIO (CODIGO_FUNCIONARIO, NOME, USERNAME, "
+                               "VISUALIZA_BENS_PATRIMONIAIS) VALUES (1, 'DEMO', 'DEMO', 1)"));
+        c.Close();
+    }
+    ASSERT_TRUE(QFile::remove(dir.filePath(QStringLiteral("VELDO_FIS.sqlite"))));
+    dbSync(0, 0, params().constData());
+    ASSERT_EQ(error(), QString());
+    for (const uint8_t modal : {0, 1}) {
+        SCOPED_TRACE(modal ? "modal" : "modeless");
+        BoxReader user;
+        exFBem(0, modal);
+        EXPECT_TRUE(error().startsWith(u"no such table: VELDO_FIS.")) << error().toStdString();
+        EXPECT_EQ(user.read, QStringList{error()});
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        for (const QWidget* w : QApplication::topLevelWidgets())
+            EXPECT_FALSE(w->isVisible()) << w->windowTitle().toStdString();
+    }
+}
