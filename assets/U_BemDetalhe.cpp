@@ -775,9 +775,10 @@ void TF_BemDetalhe::SalvaBem() {
         // The list's after-post may already have sent the row; what is left goes now, and a
         // refusal (already shown by the update-error dialog) keeps the form on the asset.
         if (asset_.ChangeCount() > 0 && asset_.ApplyUpdates(-1) > 0) platform::db::Abort();
-    } catch (const platform::db::EAbort&) {
-        // A row the database refused is still the user's work: back into edit mode with its
-        // values, so that Grava sends it again and Sair drops it like any unsaved change.
+    } catch (...) {
+        // A row the database refused, or could not take at all (another user's lock), is still
+        // the user's work: back into edit mode with its values, so that Grava sends it again and
+        // Sair drops it like any unsaved change.
         if (!editando() && asset_.ChangeCount() > 0) asset_.Edit();
         throw;
     }

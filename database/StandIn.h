@@ -2,7 +2,7 @@
 // The stand-in of the wider system's database on SQLite: one file per owner in a folder,
 // attached under the owner's name, plus main.sqlite with DUAL, the sequences and the stand-in's
 // own settings. The routines and Oracle-compatible functions the module's statements call are
-// registered in C++ on every SQLite connection the process opens.
+// registered in C++ on every SQLite connection the data layer opens.
 //
 // On PostgreSQL (a connection text such as "host=... dbname=...") the same objects live in one
 // schema per owner of the database the text names, the routines are PL/pgSQL functions named as
@@ -23,11 +23,11 @@ class Connection;
 
 namespace database {
 
-// Registers the routines on every SQLite connection opened from now on (sqlite3_auto_extension),
-// and installs the dialect conventions below. Idempotent; call once at start-up, before connecting.
+// Registers the routines on every SQLite connection the data layer opens from now on (never on
+// other connections of the process, such as a host's own), and installs the dialect conventions
+// below. Idempotent; call once at start-up, before connecting.
 void installRoutines();
-// Stops registering them on new connections: a library that is about to be unloaded must not
-// leave SQLite an entry point into code that goes away with it. Removes the conventions too.
+// Stops registering them on new connections, and removes the conventions.
 void uninstallRoutines();
 
 // Tells the SQLite and PostgreSQL dialects the names under which the stand-in registers package

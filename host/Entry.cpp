@@ -45,6 +45,33 @@ void ensureSearchDialog() {
         components::F_PesquisaGlobal7 = new components::TF_PesquisaGlobal7();
 }
 
+// A register whose rows could not be read (a missing owner's file, a lost connection) is no
+// register to work in: the user reads why in the usual error box, the window closes again, and
+// the entry point reports the failure to the host instead of returning as if it had opened. The
+// close is posted, so that a modal register's loop, not yet running while the window is shown,
+// is the one that ends.
+std::shared_ptr<QString> whenOpeningFails(assets::TF_Bem& form) {
+    auto failure = std::make_shared<QString>();
+    const platform::ui::TNotifyEvent shown = form.OnShow;
+    form.OnShow = [&form, shown, failure](QObject* sender) {
+        try {
+            if (shown) shown(sender);
+            return;
+        } catch (const EAbort&) {
+            throw; // refused on purpose (no permission), and already said so
+        } catch (const DatabaseError& e) {
+            *failure = e.message();
+        } catch (const std::exception& e) {
+            *failure = QString::fromUtf8(e.what());
+        }
+        platform::ui::showMessage(platform::ui::MessageKind::Error, QCoreApplication::applicationName(),
+                                  *failure);
+        QMetaObject::invokeMethod(&form, &QWidget::close, Qt::QueuedConnection);
+        Abort();
+    };
+    return failure;
+}
+
 } // namespace
 
 void ensureLoaded() {
@@ -107,7 +134,9 @@ void exFBem(bool modal, const QDateTime& localNow) {
         throw DatabaseError(QStringLiteral("Ex_F_Bem: o processo não tem aplicação gráfica"));
     if (modal) {
         const std::unique_ptr<assets::TF_Bem> form(new assets::TF_Bem());
+        const auto failure = whenOpeningFails(*form);
         platform::ui::showModal(form.get());
+        if (!failure->isEmpty()) throw DatabaseError(*failure);
         return;
     }
     // One register per library: a second call brings the open one forward.
@@ -119,7 +148,12 @@ void exFBem(bool modal, const QDateTime& localNow) {
     }
     auto* form = new assets::TF_Bem();
     form->setAttribute(Qt::WA_DeleteOnClose);
+    const auto failure = whenOpeningFails(*form);
     form->show();
+    if (!failure->isEmpty()) {
+        delete form;
+        throw DatabaseError(*failure);
+    }
 }
 
 int runEventLoop() {

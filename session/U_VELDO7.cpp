@@ -11,6 +11,7 @@
 #include <QImage>
 #include <QImageReader>
 #include <QImageWriter>
+#include <QRegularExpression>
 
 namespace session {
 
@@ -40,15 +41,24 @@ QDateTime DataServidor() {
 
 double ProximoSequencial(const QString& name) {
     const QString trimmed = name.trimmed();
+    const DatabaseError missing(QStringLiteral("Sequence %1 não existe!").arg(trimmed), 0, {}, {},
+                                ErrorKind::MissingObject);
+    // Only a name can reach the statement text; anything else names no sequence.
+    static const QRegularExpression chain(
+        QStringLiteral("^[A-Za-z_][A-Za-z0-9_$#]*(\\.[A-Za-z_][A-Za-z0-9_$#]*)*$"));
+    if (!chain.match(trimmed).hasMatch()) throw missing;
+    Query q(&mainConnection());
+    q.SetSQL(QStringLiteral("SELECT {NEXTVAL %1} SEQUENCIAL FROM DUAL").arg(trimmed));
     try {
-        Query q(&mainConnection());
-        q.SetSQL(QStringLiteral("SELECT {NEXTVAL %1} SEQUENCIAL FROM DUAL").arg(trimmed));
         q.Open();
-        if (q.Eof()) throw DatabaseError(QString());
-        return q.FieldByName(QStringLiteral("SEQUENCIAL"))->AsFloat();
-    } catch (const DatabaseError&) {
-        throw DatabaseError(QStringLiteral("Sequence %1 não existe!").arg(trimmed));
+    } catch (const DatabaseError& e) {
+        // Any other failure (another user's lock among them) is told as it is: calling it a
+        // missing sequence sends the user looking for the wrong fault.
+        if (e.missingObject()) throw missing;
+        throw;
     }
+    if (q.Eof()) throw missing;
+    return q.FieldByName(QStringLiteral("SEQUENCIAL"))->AsFloat();
 }
 
 QString retornaCampoSql(const QString& table, const QString& column, const QString& keyColumn,

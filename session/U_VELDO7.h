@@ -13,8 +13,8 @@ namespace session {
 
 // The database server's current date and time.
 QDateTime DataServidor();
-// The next value of a sequence (schema-qualified name, blanks around it ignored). Any failure
-// becomes "Sequence <name> não existe!".
+// The next value of a sequence (schema-qualified name, blanks around it ignored). A sequence the
+// database does not have is "Sequence <name> não existe!"; any other failure keeps its message.
 double ProximoSequencial(const QString& name);
 // The first column of the first row of table where keyColumn = keyValue (and condition, when
 // given), as text; Null when no row matches. Names and condition come from the calling code,

@@ -1,10 +1,12 @@
 // The routines of the wider system's database and the Oracle functions the module's statements
-// call, registered on every SQLite connection under the names the SQLite dialect writes: a
-// package routine under its whole dotted name ("VELDO.PKG_VELDO.SET_EMPRESA"), an Oracle
-// built-in under its own name. SQLite compares function names without regard to case.
+// call, registered on every SQLite connection the data layer opens, under the names the SQLite
+// dialect writes: a package routine under its whole dotted name ("VELDO.PKG_VELDO.SET_EMPRESA"),
+// an Oracle built-in under its own name. SQLite compares function names without regard to case.
 #include "database/StandIn.h"
 #include "database/sqlite/RoleHash.h"
 
+#include "platform/db/Errors.h"
+#include "platform/db/SqliteDriver.h"
 #include "platform/db/WallClock.h"
 #include "platform/text/Formats.h"
 
@@ -47,17 +49,19 @@ Session& session(sqlite3_context* ctx) {
     return *static_cast<Session*>(sqlite3_user_data(ctx));
 }
 
-// A routine stops by throwing; the guard turns it into the statement's error.
+// A routine stops by throwing; the guard turns it into the statement's error, with the code of
+// what failed inside it, so that the caller can tell a lock held elsewhere from a mistake.
 struct RoutineError {
     QByteArray message;
+    int code = SQLITE_ERROR;
 };
 
-[[noreturn]] void fail(const QString& message) {
-    throw RoutineError{message.toUtf8()};
+[[noreturn]] void fail(const QString& message, int code = SQLITE_ERROR) {
+    throw RoutineError{message.toUtf8(), code};
 }
 
 [[noreturn]] void failDb(sqlite3* db) {
-    throw RoutineError{QByteArray(sqlite3_errmsg(db))};
+    throw RoutineError{QByteArray(sqlite3_errmsg(db)), sqlite3_extended_errcode(db)};
 }
 
 template <class F> void guarded(sqlite3_context* ctx, F&& body) {
@@ -65,11 +69,23 @@ template <class F> void guarded(sqlite3_context* ctx, F&& body) {
         body();
     } catch (const RoutineError& e) {
         sqlite3_result_error(ctx, e.message.constData(), int(e.message.size()));
+        if (e.code != SQLITE_ERROR) sqlite3_result_error_code(ctx, e.code);
     } catch (const std::bad_alloc&) {
         sqlite3_result_error_nomem(ctx);
     } catch (const std::exception& e) {
         sqlite3_result_error(ctx, e.what(), -1);
     }
+}
+
+// How long the connection waits for another writer: its routines wait as long.
+int busyTimeoutOf(sqlite3* db) {
+    sqlite3_stmt* st = nullptr;
+    int ms = 0;
+    if (sqlite3_prepare_v2(db, "PRAGMA busy_timeout", -1, &st, nullptr) == SQLITE_OK &&
+        sqlite3_step(st) == SQLITE_ROW)
+        ms = sqlite3_column_int(st, 0);
+    sqlite3_finalize(st);
+    return ms;
 }
 
 // A statement the routine runs on the caller's own connection.
@@ -441,10 +457,6 @@ void fnAddMonths(sqlite3_context* ctx, int, sqlite3_value** argv) {
 
 // ---- sequences ----------------------------------------------------------------------------
 
-// How long a value waits for another process writing the sequences' file, as the driver's
-// connections wait by default.
-constexpr int kSequenceWaitMs = 5000;
-
 // Values are drawn on a connection of their own to the sequences' file. The statement that asks
 // for one ("SELECT NEXTVAL(...) FROM DUAL") already reads that file, and SQLite refuses at once,
 // without waiting, to write from a read that began before another process wrote there; a
@@ -467,15 +479,15 @@ sqlite3* sequenceConnection(sqlite3* db, Session& s) {
         }
         // Retried every millisecond rather than SQLite's growing sleeps: under the rollback journal
         // the file is free only in the short gaps between other sessions' draws, and a waiter
-        // that sleeps longer each time misses them until its time is up.
+        // that sleeps longer each time misses them until its time is up. The wait is the caller's.
         sqlite3_busy_handler(
             own,
-            [](void*, int tries) {
-                if (tries >= kSequenceWaitMs) return 0;
+            [](void* waitMs, int tries) {
+                if (tries >= int(reinterpret_cast<intptr_t>(waitMs))) return 0;
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
                 return 1;
             },
-            nullptr);
+            reinterpret_cast<void*>(intptr_t(busyTimeoutOf(db))));
         s.sequences = own;
     }
     return s.sequences;
@@ -484,7 +496,8 @@ sqlite3* sequenceConnection(sqlite3* db, Session& s) {
 double nextValue(sqlite3* db, const QByteArray& name) {
     Stmt st(db, "UPDATE main.SEQUENCIA SET VALOR = VALOR + INCREMENTO WHERE NOME = ?1 RETURNING VALOR");
     st.bind(1, name);
-    if (!st.step()) fail(QStringLiteral("Sequência %1 não existe").arg(QString::fromUtf8(name)));
+    if (!st.step())
+        fail(QStringLiteral("Sequência %1 não existe").arg(QString::fromUtf8(name)), SQLITE_NOTFOUND);
     const double v = st.number(0);
     st.run();
     return v;
@@ -973,7 +986,7 @@ const Routine kRoutines[] = {
     {"VELDO_MAT.PKG_ITEM_ENTRADA_BEM_CIAP.GERAR_PARCELA_ITEM_ENTRADA", 4, kDirect, fnGerarParcelaItemEntrada},
 };
 
-int registerRoutines(sqlite3* db, char** error, const sqlite3_api_routines*) {
+int registerRoutines(sqlite3* db, char** error) {
     auto* s = new (std::nothrow) Session;
     if (!s) return SQLITE_NOMEM;
     s->refs = 1; // held while registering, so that a failed registration cannot free it early
@@ -995,14 +1008,19 @@ int registerRoutines(sqlite3* db, char** error, const sqlite3_api_routines*) {
 } // namespace
 
 void installRoutines() {
-    // SQLite keeps one entry per function, so a second call changes nothing.
-    sqlite3_auto_extension(reinterpret_cast<void (*)()>(&registerRoutines));
+    platform::db::setSqliteSetUp([](sqlite3* db) {
+        char* error = nullptr;
+        if (registerRoutines(db, &error) == SQLITE_OK) return;
+        const QString message = QString::fromUtf8(error ? error : sqlite3_errmsg(db));
+        sqlite3_free(error);
+        throw platform::db::DatabaseError(QStringLiteral("Rotinas do banco de dados: %1").arg(message));
+    });
     installDialectConventions();
 }
 
 void uninstallRoutines() {
     uninstallDialectConventions();
-    sqlite3_cancel_auto_extension(reinterpret_cast<void (*)()>(&registerRoutines));
+    platform::db::setSqliteSetUp(nullptr);
 }
 
 } // namespace database

@@ -251,7 +251,12 @@ struct PgSession {
             if (message.isEmpty()) message = QStringLiteral("Erro do PostgreSQL sem mensagem");
             if (conn && PQstatus(conn) == CONNECTION_BAD) code = sqlStateCode("08006");
         }
-        return DatabaseError(scrub(message), code, scrub(context), duplicateKey);
+        // A lock not granted in time (lock_timeout, NOWAIT) is another user's doing, as on SQLite.
+        if (code == sqlStateCode("55P03")) return DatabaseError::busyDatabase(code);
+        // A relation (a sequence too) or the schema of a qualified name that is not there.
+        const bool missing = code == sqlStateCode("42P01") || code == sqlStateCode("3F000");
+        return DatabaseError(scrub(message), code, scrub(context), duplicateKey,
+                             missing ? ErrorKind::MissingObject : ErrorKind::Other);
     }
 
     // Runs text without parameters; throws on failure.

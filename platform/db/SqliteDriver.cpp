@@ -100,14 +100,21 @@ QString damagedFileOf(sqlite3* db) {
 }
 
 DatabaseError errorOf(sqlite3* db, QString message, int code, const QString& context) {
-    const bool duplicate = code == SQLITE_CONSTRAINT_UNIQUE || code == SQLITE_CONSTRAINT_PRIMARYKEY;
+    // Every kind of busy: the wait ran out, or what this session read is no longer the latest.
+    if ((code & 0xff) == SQLITE_BUSY) return DatabaseError::busyDatabase(code);
     if (db && ((code & 0xff) == SQLITE_CORRUPT || (code & 0xff) == SQLITE_NOTADB)) {
         const QString file = damagedFileOf(db);
         if (!file.isEmpty())
             message = QStringLiteral("O arquivo %1 do banco de dados está danificado: %2")
                           .arg(QDir::toNativeSeparators(file), message);
     }
-    return DatabaseError(message, code, context, duplicate ? duplicateKeyOf(db, message) : QString());
+    const bool duplicate = code == SQLITE_CONSTRAINT_UNIQUE || code == SQLITE_CONSTRAINT_PRIMARYKEY;
+    // SQLite gives a missing table no code of its own; routines registered on the connection
+    // report an object they were named and could not find with SQLITE_NOTFOUND.
+    const bool missing =
+        (code & 0xff) == SQLITE_NOTFOUND || (code == SQLITE_ERROR && message.startsWith(u"no such table: "));
+    return DatabaseError(message, code, context, duplicate ? duplicateKeyOf(db, message) : QString(),
+                         missing ? ErrorKind::MissingObject : ErrorKind::Other);
 }
 
 [[noreturn]] void fail(sqlite3* db, const QString& context = {}) {
@@ -291,12 +298,21 @@ bool namesAFile(const QString& path) {
 
 std::atomic<const SqliteConnection::FolderLayout*> layout_{nullptr};
 
+SqliteSetUp& setUpOfConnections() {
+    static SqliteSetUp s;
+    return s;
+}
+
 void userFunction(sqlite3_context* ctx, int, sqlite3_value**) {
     const auto* name = static_cast<const QByteArray*>(sqlite3_user_data(ctx));
     sqlite3_result_text(ctx, name->constData(), int(name->size()), SQLITE_TRANSIENT);
 }
 
 } // namespace
+
+void setSqliteSetUp(SqliteSetUp setUp) {
+    setUpOfConnections() = std::move(setUp);
+}
 
 SqliteConnection::~SqliteConnection() {
     close();
@@ -345,6 +361,7 @@ void SqliteConnection::open(const ConnectParams& p) {
         exec(QStringLiteral("PRAGMA case_sensitive_like = ON"));
         sqlite3_create_function_v2(db_, "USER", 0, SQLITE_UTF8, &userNameUtf8_, userFunction, nullptr,
                                    nullptr, nullptr);
+        if (const SqliteSetUp& setUp = setUpOfConnections()) setUp(db_);
         if (folder) {
             const auto files =
                 QDir(path).entryInfoList({QStringLiteral("*.sqlite")}, QDir::Files, QDir::Name);

@@ -1,9 +1,19 @@
 #pragma once
 #include "platform/db/Driver.h"
 
+#include <functional>
+
 struct sqlite3;
 
 namespace platform::db {
+
+// Runs on every connection this driver opens, before anything else runs there (the database
+// layer registers its routines with it); throwing fails the open. It lives here rather than in
+// SQLite's process-wide list of extensions: that list reaches every connection of the process,
+// a host's own included, and would still call into this library after it was unloaded.
+using SqliteSetUp = std::function<void(sqlite3* db)>;
+// An empty function stops it.
+void setSqliteSetUp(SqliteSetUp setUp);
 
 // SQLite through its C API. Dates travel as text 'YYYY-MM-DD HH:MM:SS' (the stand-in database
 // stores every date that way, so text order is date order). The database text is a file path,

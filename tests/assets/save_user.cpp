@@ -4,24 +4,31 @@
 // dialog is answered as a user who reads it and presses OK (the dialog's default, Pular, keeps the
 // row pending), and is reported on standard output before the command's own answer.
 //
-//   save_user DATABASE USER     (the role password comes from PATRIMONIO_ROLE_PASSWORD)
+//   save_user DATABASE USER [NAME=VALUE...]
+//                  (the role password comes from PATRIMONIO_ROLE_PASSWORD; NAME=VALUE are the
+//                  connection's parameters, such as BusyTimeout=100)
 //
 // Commands and answers, one line each:
 //   novo CODIGO DESCRICAO      a new asset of company 1 with that code  -> pronto ID_BEM
 //   altera ID_BEM DESCRICAO    the asset, edited                         -> pronto ID_BEM
 //   codigo CODIGO              the row being edited takes another code   -> pronto ID_BEM
-//   grava                      the detail form's save                    -> gravado | recusado
+//   grava                      the detail form's save, as its button runs it -> gravado | recusado
 //   grava-espera               the same, stopping once the checks have passed and the row is
 //                              posted: "verificado", then the line "segue" sends it
+//   avisa-espera               from now on, the session waiting for another's lock says
+//                              "esperando" and waits for the line "segue" before it tries again,
+//                              in place of its timed wait                  -> avisando
 //   sequencia NOME N           N values of a sequence                    -> valores V1 V2 ...
-// Reported before the answer: "mensagem TEXT", "dialogo TEXT" (the update-error dialog's
-// message). A refusal says where it left the user: "recusado FOCO_EM=<control> PENDENTES=<n>".
+// Reported before the answer: "mensagem TEXT" (the error box of a failed save among them),
+// "dialogo TEXT" (the update-error dialog's message). A refusal says where it left the user: "recusado
+// FOCO_EM=<control> PENDENTES=<n>".
 #include "assets/U_BemDetalhe.h"
 #include "components/C_PesquisaGlobal7.h"
 #include "database/StandIn.h"
 #include "framework/UReconcilie.h"
 #include "platform/db/Errors.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/Events.h"
 #include "platform/ui/Messages.h"
 #include "platform/ui/Modal.h"
 #include "session/U_Global_Library.h"
@@ -33,6 +40,7 @@
 #include <cstdio>
 #include <iostream>
 #include <memory>
+#include <sqlite3.h>
 #include <string>
 
 using namespace platform::db;
@@ -56,8 +64,8 @@ int main(int argc, char** argv) {
     QStandardPaths::setTestModeEnabled(true);
     QApplication app(argc, argv);
     platform::ui::installPortugueseTranslation();
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: save_user DATABASE USER\n");
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: save_user DATABASE USER [NAME=VALUE...]\n");
         return 2;
     }
     try {
@@ -67,6 +75,10 @@ int main(int argc, char** argv) {
         c.DatabaseName = QString::fromLocal8Bit(argv[1]);
         c.UserName = QString::fromLocal8Bit(argv[2]);
         c.Params[QStringLiteral("DEFAULT COMPANY")] = QStringLiteral("1");
+        for (int i = 3; i < argc; ++i) {
+            const QString p = QString::fromLocal8Bit(argv[i]);
+            c.Params[p.section(u'=', 0, 0)] = p.section(u'=', 1);
+        }
         c.Open();
 
         platform::ui::setMessageHandler([](platform::ui::MessageKind, const QString&, const QString& text) {
@@ -135,16 +147,24 @@ int main(int argc, char** argv) {
                     pronto();
                 } else if (comando == u"grava" || comando == u"grava-espera") {
                     espera = comando == u"grava-espera";
-                    try {
-                        detalhe->SalvaBem();
+                    if (platform::ui::guarded([&] { detalhe->SalvaBem(); })) {
                         say(QStringLiteral("gravado"));
-                    } catch (const EAbort&) {
+                    } else {
                         const QWidget* foco = QApplication::focusWidget();
                         say(QStringLiteral("recusado FOCO_EM=%1 PENDENTES=%2")
                                 .arg(foco ? foco->objectName() : QString())
                                 .arg(bem.ChangeCount()));
                     }
                     espera = false;
+                } else if (comando == u"avisa-espera") {
+                    sqlite3_busy_handler(
+                        static_cast<sqlite3*>(c.driver().nativeHandle()),
+                        [](void*, int) {
+                            say(QStringLiteral("esperando"));
+                            return readLine() == u"segue" ? 1 : 0;
+                        },
+                        nullptr);
+                    say(QStringLiteral("avisando"));
                 } else if (comando == u"sequencia") {
                     QStringList valores;
                     for (int i = 0; i < resto.toInt(); ++i)

@@ -8,6 +8,7 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QSet>
 #include <gtest/gtest.h>
@@ -25,13 +26,13 @@ constexpr int kPrazoMs = 120000;
 // One user: a session of its own in a process of its own, the detail form off screen.
 class User {
 public:
-    explicit User(const QString& database) {
+    explicit User(const QString& database, const QStringList& params = {}) {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("PATRIMONIO_ROLE_PASSWORD"), kPassword);
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         proc_.setProcessEnvironment(env);
         proc_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        proc_.start(QStringLiteral(SAVE_USER), {database, QStringLiteral("tester")});
+        proc_.start(QStringLiteral(SAVE_USER), QStringList{database, QStringLiteral("tester")} + params);
         EXPECT_TRUE(proc_.waitForStarted(kPrazoMs)) << proc_.errorString().toStdString();
     }
     ~User() {
@@ -316,6 +317,121 @@ TEST_F(SqliteSessions, AnApplyWaitsForAnotherSessionsWriteInsteadOfFailing) {
                                             " WHERE ID_BEM = 5) FROM VELDO_FIS.BEM WHERE ID_BEM = 1"))
                   .toString(),
               QStringLiteral("MESA NOVA/ARMARIO NOVO"));
+}
+
+// A routine that writes waits for another session's write as long as its caller's connection
+// would, and then the user reads why.
+TEST_F(SqliteSessions, ARoutineThatWritesWaitsForAnotherSessionsWriteAsItsCallerWould) {
+    auto outro = openDb(dir.path());
+    Connection eu;
+    eu.DatabaseName = dir.path();
+    eu.Params[QStringLiteral("BusyTimeout")] = QStringLiteral("150");
+    eu.Open();
+    const auto cancela = [&] {
+        try {
+            eu.ExecSQL(QStringLiteral("{CALL VELDO_FIS.PKG_BEM.CANCELAR_BAIXA_BEM_AGREGADOS(:ID_BEM)}"),
+                       {{QStringLiteral("ID_BEM"), 1}});
+        } catch (const DatabaseError& e) {
+            return e.message();
+        }
+        return QString();
+    };
+    outro->StartTransaction();
+    QElapsedTimer esperou;
+    esperou.start();
+    EXPECT_EQ(cancela(), QStringLiteral("O banco de dados está ocupado por outro usuário; tente novamente"));
+    EXPECT_GE(esperou.elapsed(), 150) << "failed at once";
+    outro->Rollback();
+    EXPECT_EQ(cancela(), QString());
+}
+
+} // namespace
+
+namespace {
+
+// Another program writing to a database file: it holds the file's write lock from the moment it
+// says so until it is told to let go.
+class OtherWriter {
+public:
+    explicit OtherWriter(const QString& file) {
+        proc_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        proc_.start(QStringLiteral(LOCK_HOLDER), {file});
+        EXPECT_EQ(line(), QStringLiteral("preso"));
+    }
+    ~OtherWriter() {
+        if (proc_.state() == QProcess::NotRunning) return;
+        proc_.closeWriteChannel();
+        if (!proc_.waitForFinished(kPrazoMs)) proc_.kill();
+    }
+    void release() {
+        proc_.write("\n");
+        EXPECT_EQ(line(), QStringLiteral("solto"));
+        EXPECT_TRUE(proc_.waitForFinished(kPrazoMs));
+    }
+
+private:
+    QString line() {
+        while (!proc_.canReadLine())
+            if (!proc_.waitForReadyRead(kPrazoMs)) return QStringLiteral("(sem resposta)");
+        return QString::fromUtf8(proc_.readLine()).trimmed();
+    }
+    QProcess proc_;
+};
+
+// SQLite alone: a save while another program writes to the owner's file.
+class SaveUnderAnotherWriter : public ::testing::Test {
+protected:
+    void SetUp() override {
+        qputenv("PATRIMONIO_ROLE_PASSWORD", kPassword.toUtf8());
+        database::installRoutines();
+        database::createStandIn(dir.path(), kPassword);
+        db = openDb(dir.path());
+        exec(*db, QString::fromUtf8(kSeed));
+        database::syncSequences(*db);
+    }
+    QStringList descricoes(int codigo) {
+        QStringList out;
+        Query q(db.get());
+        q.SetSQL(
+            QStringLiteral("SELECT DESCRICAO FROM VELDO_FIS.BEM WHERE CODIGO_EMPRESA = 1 AND CODIGO_BEM = %1")
+                .arg(codigo));
+        for (q.Open(); !q.Eof(); q.Next())
+            out << q.Fields(0)->AsString();
+        return out;
+    }
+    QString ownersFile() const { return dir.filePath(QStringLiteral("VELDO_FIS.sqlite")); }
+    QTemporaryDir dir;
+    std::unique_ptr<Connection> db;
+};
+
+TEST_F(SaveUnderAnotherWriter, WaitsForItWhileItLetsGoInTime) {
+    User u(dir.path());
+    ASSERT_TRUE(u.ask(QStringLiteral("novo 5000 mesa nova")).startsWith(u"pronto"));
+    // Here the session's wait answers to the test: it is asked for, and ends, when the test says.
+    ASSERT_EQ(u.ask(QStringLiteral("avisa-espera"), {"avisando"}), QStringLiteral("avisando"));
+    OtherWriter other(ownersFile());
+    u.send(QStringLiteral("grava"));
+    ASSERT_EQ(u.until({"esperando", "gravado", "recusado"}).join(u" | "), QStringLiteral("esperando"));
+    other.release();
+    u.send(QStringLiteral("segue"));
+    EXPECT_EQ(u.until({"gravado", "recusado"}).join(u" | "), QStringLiteral("gravado"));
+    EXPECT_EQ(descricoes(5000), QStringList{QStringLiteral("MESA NOVA")});
+}
+
+TEST_F(SaveUnderAnotherWriter, HeldLongerThanTheWaitSaysSoAndKeepsTheRowToSaveLater) {
+    User u(dir.path(), {QStringLiteral("BusyTimeout=150")});
+    ASSERT_TRUE(u.ask(QStringLiteral("novo 5000 mesa nova")).startsWith(u"pronto"));
+    OtherWriter other(ownersFile());
+    const QString resposta = u.ask(QStringLiteral("grava"), {"gravado", "recusado"});
+    EXPECT_TRUE(
+        resposta.startsWith(u"mensagem O banco de dados está ocupado por outro usuário; tente novamente | "
+                            "recusado "))
+        << qPrintable(resposta);
+    EXPECT_TRUE(resposta.endsWith(u"PENDENTES=1")) << qPrintable(resposta);
+    EXPECT_TRUE(descricoes(5000).isEmpty()) << "nothing written";
+    other.release();
+    EXPECT_EQ(u.ask(QStringLiteral("grava"), {"gravado", "recusado"}), QStringLiteral("gravado"));
+    EXPECT_EQ(descricoes(5000), QStringList{QStringLiteral("MESA NOVA")});
 }
 
 } // namespace

@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QImage>
+#include <QMessageBox>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QScrollBar>
@@ -363,6 +364,20 @@ TEST(HostProgram, DemoOnItsOwnPostgreSQLServerIsBuiltOnceAndReused) {
     EXPECT_TRUE(kept()) << "what the user typed is still there";
 }
 
+// A host's own SQLite connections stay its own: loading the library changes none of their
+// functions, and the library unloaded without LibExit leaves SQLite nothing of it to call.
+TEST(HostProgram, TheHostsOwnSqliteIsLeftAlone) {
+    const Finished r = runProgram(QStringLiteral(SQLITE_HOST), {QStringLiteral(PATRIMONIO_LIBRARY)});
+    EXPECT_EQ(r.exitCode, 0) << r.out.toStdString();
+    QMap<QString, QString> shown;
+    for (const QString& line : r.out.split(u'\n'))
+        if (const qsizetype eq = line.indexOf(u'='); eq > 0) shown[line.left(eq)] = line.mid(eq + 1);
+    EXPECT_EQ(shown.value(QStringLiteral("substr")), QStringLiteral("a")) << "SQLite's substr, not Oracle's";
+    EXPECT_EQ(shown.value(QStringLiteral("nvl")), QStringLiteral("erro: no such function: nvl"));
+    ASSERT_EQ(shown.value(QStringLiteral("descarregada")), QStringLiteral("1")) << "the library was unloaded";
+    EXPECT_EQ(shown.value(QStringLiteral("depois")), QStringLiteral("a"));
+}
+
 TEST(HostProgram, HelpIsInPortuguese) {
     const Finished r = runProgram(QStringLiteral(PATRIMONIO_HOST), {QStringLiteral("--help")});
     EXPECT_EQ(r.exitCode, 0);
@@ -581,5 +596,58 @@ TEST_F(Register, FooterAndLastColumnStayClearOfTheScrollBar) {
         QCoreApplication::processEvents();
         EXPECT_LE(h->sectionViewportPosition(last) + h->sectionSize(last), g.viewport()->width());
         EXPECT_LE(h->sectionViewportPosition(last) + h->sectionSize(last), footer->width());
+    }
+}
+
+namespace {
+
+// A user in front of the library's real message boxes: reads each one and presses its button.
+class BoxReader : public QObject {
+public:
+    BoxReader() { qApp->installEventFilter(this); }
+    ~BoxReader() override { qApp->removeEventFilter(this); }
+    QStringList read;
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (e->type() == QEvent::Show)
+            if (auto* box = qobject_cast<QMessageBox*>(o)) {
+                read << box->text();
+                QMetaObject::invokeMethod(
+                    box, [box] { box->done(QMessageBox::Ok); }, Qt::QueuedConnection);
+            }
+        return false;
+    }
+};
+
+} // namespace
+
+// A register that cannot read its assets (here an owner's file holds no tables) is a failure the
+// host hears of, modal or not, beside the box the user reads; no empty register is left open.
+TEST_F(Library, ARegisterThatCannotOpenIsAFailureForTheHost) {
+    {
+        auto& c = session::Global_Library->DBXConnection;
+        c.DatabaseName = dir.path();
+        c.UserName = QStringLiteral("DEMO");
+        c.Open();
+        exec(c, QStringLiteral("INSERT INTO VELDO_RH.FUNCIONARIO (CODIGO_FUNCIONARIO, NOME, USERNAME, "
+                               "VISUALIZA_BENS_PATRIMONIAIS) VALUES (1, 'DEMO', 'DEMO', 1)"));
+        c.Close();
+    }
+    // Emptied rather than removed: a folder without one of its files is refused at the connection.
+    QFile emptied(dir.filePath(QStringLiteral("VELDO_FIS.sqlite")));
+    ASSERT_TRUE(emptied.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    emptied.close();
+    dbSync(0, 0, params().constData());
+    ASSERT_EQ(error(), QString());
+    for (const uint8_t modal : {0, 1}) {
+        SCOPED_TRACE(modal ? "modal" : "modeless");
+        BoxReader user;
+        exFBem(0, modal);
+        EXPECT_TRUE(error().startsWith(u"no such table: VELDO_FIS.")) << error().toStdString();
+        EXPECT_EQ(user.read, QStringList{error()});
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        for (const QWidget* w : QApplication::topLevelWidgets())
+            EXPECT_FALSE(w->isVisible()) << w->windowTitle().toStdString();
     }
 }

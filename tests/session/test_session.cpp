@@ -95,6 +95,42 @@ TEST_F(StandIn, WrongOrMalformedRolePasswordLeavesTheConnectionClosed) {
     EXPECT_TRUE(log->all.isEmpty()) << "refused before any statement";
 }
 
+// Only a sequence the database lacks is called missing: when another session holds the
+// sequences longer than this one waits, the user reads that instead, and the value comes once it
+// lets go.
+TEST_F(StandIn, ProximoSequencialCallsOnlyAMissingSequenceMissing) {
+    session::Global_Library->DBXConnection.Params[QStringLiteral("BusyTimeout")] = QStringLiteral("100");
+    Connection& c = connect();
+    const auto message = [](const char* name) {
+        try {
+            ProximoSequencial(QString::fromLatin1(name));
+        } catch (const DatabaseError& e) {
+            return e.message();
+        }
+        return QString();
+    };
+    EXPECT_EQ(message("VELDO_FIS.SQ_NADA"), QStringLiteral("Sequence VELDO_FIS.SQ_NADA não existe!"));
+    EXPECT_EQ(message("NINGUEM.SQ_BEM"), QStringLiteral("Sequence NINGUEM.SQ_BEM não existe!"));
+
+    std::unique_ptr<Connection> other;
+    if (onPostgres()) {
+        exec(c, QStringLiteral("SET lock_timeout = 100"));
+        other = std::make_unique<Connection>();
+        other->DatabaseName = location;
+        other->Open();
+        other->StartTransaction();
+        // Altering a sequence locks it against every value drawn until the change commits.
+        exec(*other, QStringLiteral("ALTER SEQUENCE VELDO_FIS.SQ_BEM INCREMENT BY 1"));
+    } else {
+        other = openDb(location);
+        other->StartTransaction(); // the write lock of every file, the sequences' among them
+    }
+    EXPECT_EQ(message("VELDO_FIS.SQ_BEM"),
+              QStringLiteral("O banco de dados está ocupado por outro usuário; tente novamente"));
+    other->Rollback();
+    EXPECT_EQ(message("VELDO_FIS.SQ_BEM"), QString());
+}
+
 TEST_F(StandIn, HelperRoutines) {
     Connection& c = connect();
     StatementLog log(c);
