@@ -373,7 +373,8 @@ void TF_PesquisaGlobal7::colunas() {
         novo->OnDblClick = [this](QObject* s) { OK1Click(s); };
         for (const QString& n : nomes)
             novo->addColumn(n, n);
-        layout->replaceWidget(Grid, novo);
+        // The layout hands back the old grid's item; it is ours to free.
+        delete layout->replaceWidget(Grid, novo);
         Grid->setDataSource(nullptr);
         Grid->deleteLater();
         Grid->hide();

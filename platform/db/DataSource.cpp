@@ -35,8 +35,14 @@ DataSource::~DataSource() {
     OnDataChange = nullptr;
     OnUpdateData = nullptr;
     if (dataSet_) dataSet_->detach(this);
-    for (DataLink* l : links_)
+    dataSet_ = nullptr;
+    // A control that keeps a data set at hand (the grid does) must let go of it now: once the
+    // source is gone nobody would tell it when the data set itself goes.
+    const auto links = std::move(links_);
+    for (DataLink* l : links) {
         l->source_ = nullptr;
+        l->dataEvent(DataEvent::ActiveChange, nullptr);
+    }
 }
 
 void DataSource::setDataSet(DataSet* ds) {

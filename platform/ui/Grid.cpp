@@ -370,6 +370,9 @@ void GridModel::emitRowChanged(int row) {
 
 void GridModel::dataEvent(DataEvent e, db::Field*) {
     QScopedValueRollback<bool> inEvent(inDataEvent_, true);
+    // A data set that is going away is read no more, not even for its state: when it is the one
+    // telling, only its base part is left.
+    if (e == DataEvent::ActiveChange) cds_ = dynamic_cast<db::ClientDataSet*>(DataLink::dataSet());
     const bool editingNow =
         cds_ && (cds_->State() == DataSetState::Edit || cds_->State() == DataSetState::Insert);
     if (wasEditing_ && !editingNow && onEditEnded) onEditEnded();
@@ -377,7 +380,6 @@ void GridModel::dataEvent(DataEvent e, db::Field*) {
     switch (e) {
     case DataEvent::ActiveChange:
         beginResetModel();
-        cds_ = dynamic_cast<db::ClientDataSet*>(DataLink::dataSet());
         resolveFields();
         insertRow_ = cds_ && cds_->Active() ? cds_->insertRow() : -1;
         rows_ = cds_ && cds_->Active() ? cds_->RecordCount() + (insertRow_ >= 0 ? 1 : 0) : 0;

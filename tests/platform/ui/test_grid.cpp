@@ -382,6 +382,41 @@ TEST(Grid, PacketsAppearAsTheUserScrolls) {
     EXPECT_TRUE(f.messages.isEmpty());
 }
 
+// An entry form holds its data set and data source as members and its grid as a child widget:
+// they go before the window does, and the window then hides the grid, which lays itself out again
+// and asks whether there is more to fetch. Whichever of the two goes first, the grid must have let
+// go of the data set by then.
+TEST(Grid, LetsGoOfItsDataSetWhenTheSourceOrTheDataSetGoes) {
+    for (const bool sourceFirst : {true, false}) {
+        SCOPED_TRACE(sourceFirst ? "the data source goes first" : "the data set goes first");
+        auto db = assetsDb(100);
+        auto ch = std::make_unique<Chain>(*db, kSelect);
+        auto source = std::make_unique<DataSource>(&ch->cds);
+        QWidget window;
+        auto* grid = new GridView(&window);
+        grid->setDataSource(source.get());
+        grid->addColumn(QStringLiteral("DESCRICAO"));
+        ch->cds.SetPacketRecords(20);
+        window.resize(400, 200);
+        window.show();
+        ch->cds.Open();
+        ASSERT_TRUE(grid->model()->canFetchMore({}));
+
+        if (sourceFirst)
+            source.reset();
+        else
+            ch.reset();
+        EXPECT_EQ(grid->dataSet(), nullptr);
+        EXPECT_EQ(grid->model()->rowCount(), 0);
+        EXPECT_FALSE(grid->model()->canFetchMore({}));
+
+        source.reset();
+        ch.reset();
+        window.hide();
+        EXPECT_FALSE(grid->model()->canFetchMore({}));
+    }
+}
+
 TEST(Grid, BandsStandAboveTheirColumns) {
     GridFixture f;
     const int plain = f.grid.horizontalHeader()->sizeHint().height();
