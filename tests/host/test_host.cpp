@@ -95,6 +95,16 @@ protected:
         StandIn::TearDown();
     }
     QString error() const { return QString::fromUtf8(lastError()); }
+    // The host's user as an employee who sees the assets, so that the register opens for him.
+    void addDemoEmployee() {
+        auto& c = session::Global_Library->DBXConnection;
+        c.DatabaseName = dir.path();
+        c.UserName = QStringLiteral("DEMO");
+        c.Open();
+        exec(c, QStringLiteral("INSERT INTO VELDO_RH.FUNCIONARIO (CODIGO_FUNCIONARIO, NOME, USERNAME, "
+                               "VISUALIZA_BENS_PATRIMONIAIS) VALUES (1, 'DEMO', 'DEMO', 1)"));
+        c.Close();
+    }
     QByteArray params(const QString& company = QStringLiteral("2")) const {
         return host::toWindows1252(
             QStringLiteral("SERVER NAME=%1\r\nUSER NAME=DEMO\r\nPASSWORD=\r\nDEFAULT COMPANY=%2\r\n")
@@ -126,15 +136,7 @@ TEST_F(Library, EntryPointsReportErrorsWithoutThrowing) {
     EXPECT_EQ(error(), QString());
     // The register opens on an employee who may see assets (else a warning box would wait for a
     // user); a modal one would too, so the modal path is driven in process below.
-    {
-        auto& c = session::Global_Library->DBXConnection;
-        c.DatabaseName = dir.path();
-        c.UserName = QStringLiteral("DEMO");
-        c.Open();
-        exec(c, QStringLiteral("INSERT INTO VELDO_RH.FUNCIONARIO (CODIGO_FUNCIONARIO, NOME, USERNAME, "
-                               "VISUALIZA_BENS_PATRIMONIAIS) VALUES (1, 'DEMO', 'DEMO', 1)"));
-        c.Close();
-    }
+    addDemoEmployee();
     exFBem(0, 0);
     EXPECT_EQ(error(), QString());
     exFBem(0, 0);
@@ -419,15 +421,7 @@ TEST(HostProgram, TheLibrarysApplicationSpeaksBrazilianPortuguese) {
 // Found in a host's process, the application takes the module's name too: the messages the
 // module raises are titled with it, while the register keeps its own title.
 TEST_F(Library, MessagesCarryTheModulesNameAndTheRegisterItsOwnTitle) {
-    {
-        auto& c = session::Global_Library->DBXConnection;
-        c.DatabaseName = dir.path();
-        c.UserName = QStringLiteral("DEMO");
-        c.Open();
-        exec(c, QStringLiteral("INSERT INTO VELDO_RH.FUNCIONARIO (CODIGO_FUNCIONARIO, NOME, USERNAME, "
-                               "VISUALIZA_BENS_PATRIMONIAIS) VALUES (1, 'DEMO', 'DEMO', 1)"));
-        c.Close();
-    }
+    addDemoEmployee();
     dbSync(0, 0, params().constData());
     ASSERT_EQ(error(), QString());
     exFBem(0, 0);
@@ -625,15 +619,7 @@ protected:
 // A register that cannot read its assets (here an owner's file holds no tables) is a failure the
 // host hears of, modal or not, beside the box the user reads; no empty register is left open.
 TEST_F(Library, ARegisterThatCannotOpenIsAFailureForTheHost) {
-    {
-        auto& c = session::Global_Library->DBXConnection;
-        c.DatabaseName = dir.path();
-        c.UserName = QStringLiteral("DEMO");
-        c.Open();
-        exec(c, QStringLiteral("INSERT INTO VELDO_RH.FUNCIONARIO (CODIGO_FUNCIONARIO, NOME, USERNAME, "
-                               "VISUALIZA_BENS_PATRIMONIAIS) VALUES (1, 'DEMO', 'DEMO', 1)"));
-        c.Close();
-    }
+    addDemoEmployee();
     // Emptied rather than removed: a folder without one of its files is refused at the connection.
     QFile emptied(dir.filePath(QStringLiteral("VELDO_FIS.sqlite")));
     ASSERT_TRUE(emptied.open(QIODevice::WriteOnly | QIODevice::Truncate));
