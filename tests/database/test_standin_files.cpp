@@ -284,6 +284,11 @@ TEST_F(StandInFiles, AKilledDemoBuildLeavesNoHalfBuiltFolderUnderItsName) {
         p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("PATRIMONIO_ROLE_PASSWORD"), kPassword);
+        // Under the sanitized suite, LeakSanitizer's tracer now and then dies at this program's exit
+        // in this container (a fault of the tracer, with no report), failing a build that went well.
+        // What is tested here is the folder a build leaves; the fill's memory is checked in-process
+        // by the demo tests.
+        env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
         p->setProcessEnvironment(env);
         p->start(QStringLiteral(DEMO_DATA), {QStringLiteral("--data-dir"), target, QStringLiteral("--assets"),
                                              QStringLiteral("2000"), QStringLiteral("--seed"), seed});
