@@ -92,7 +92,9 @@ sqlite3_stmt* prepare(sqlite3* db, const char* sql) {
 }
 
 void checkpoint(sqlite3* db) {
-    // Each timed write then starts from an empty log and no checkpoint lands inside it.
+    // Each timed write then starts from an empty log and no checkpoint lands inside it. The driver
+    // keeps its files in the rollback journal, where this finds no log and does nothing; it stays
+    // for a file some other program left in WAL mode.
     if (sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr) != SQLITE_OK)
         die(std::string("checkpoint: ") + sqlite3_errmsg(db));
 }
