@@ -22,6 +22,26 @@ inline QString pgServerText() {
     return qEnvironmentVariable("PATRIMONIO_PG");
 }
 
+// What follows the application object in a PostgreSQL benchmark's main: the row count from the
+// arguments, the run on the server PATRIMONIO_PG names (skipped, with success, when it names
+// none), and a failure reported through progress with exit code 1.
+template <class Progress, class Run>
+int pgBenchMain(int argc, char** argv, int minimumRows, Progress&& progress, Run&& run) {
+    try {
+        const int rows = parseRows(argc, argv, minimumRows);
+        const QString server = pgServerText();
+        if (server.isEmpty()) {
+            progress("skipped: PATRIMONIO_PG names no PostgreSQL server (bash scripts/pg-cluster start DIR)");
+            return 0;
+        }
+        run(server, rows);
+    } catch (const std::exception& e) {
+        progress(e.what());
+        return 1;
+    }
+    return 0;
+}
+
 inline std::string pgError(PGconn* c, const PGresult* r = nullptr) {
     const char* m = r ? PQresultErrorMessage(r) : nullptr;
     return (m && *m) ? m : PQerrorMessage(c);

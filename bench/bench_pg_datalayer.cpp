@@ -366,17 +366,5 @@ void run(const QString& server, int rows) {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    try {
-        const int rows = bench::parseRows(argc, argv, kApplyRows);
-        const QString server = bench::pgServerText();
-        if (server.isEmpty()) {
-            progress("skipped: PATRIMONIO_PG names no PostgreSQL server (bash scripts/pg-cluster start DIR)");
-            return 0;
-        }
-        run(server, rows);
-    } catch (const std::exception& e) {
-        progress(e.what());
-        return 1;
-    }
-    return 0;
+    return bench::pgBenchMain(argc, argv, kApplyRows, progress, run);
 }
