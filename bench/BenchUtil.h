@@ -24,6 +24,29 @@ inline double median(std::vector<double> v) {
     return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
+// The module against the engine's own API, in turns that alternate which side goes first, so that
+// neither always finds the caches the other warmed. Each side runs once a turn and returns its
+// time in ms; progress hears each turn. Returns the module's time over the engine's, a turn each.
+template <class Ours, class Theirs, class Progress>
+std::vector<double> pairedRatios(int turns, const std::string& what, Ours&& ours, Theirs&& theirs,
+                                 Progress&& progress) {
+    std::vector<double> ratios;
+    for (int turn = 0; turn < turns; ++turn) {
+        double mine = 0, hand = 0;
+        if (turn % 2) {
+            hand = theirs();
+            mine = ours();
+        } else {
+            mine = ours();
+            hand = theirs();
+        }
+        ratios.push_back(mine / hand);
+        progress(what + ": data set " + std::to_string(mine) + " ms, by hand " + std::to_string(hand) +
+                 " ms");
+    }
+    return ratios;
+}
+
 // "--rows N" (default 100,000, at least minimum); anything else is refused. Thrown rather than
 // exiting, so temporary folders are removed on the way out.
 inline int parseRows(int argc, char** argv, int minimum = 1000) {

@@ -417,22 +417,19 @@ void run(int rows) {
     cds.Close();
 
     progress("open");
-    std::vector<double> openRatio;
-    for (int pair = 0; pair < kPairs; ++pair) {
-        double ours = 0, theirs = 0;
-        auto mine = [&] {
-            ours = timeMs([&] { openAll(cds); });
+    const std::vector<double> openRatio = bench::pairedRatios(
+        kPairs, "open",
+        [&] {
+            const double ms = timeMs([&] { openAll(cds); });
             if (cds.RecordCount() != rows) die("data set holds the wrong number of rows");
             cds.Close();
-        };
-        auto hand = [&] { theirs = timeMs([&] { scanWithCApi(db, selectAll); }); };
-        if (pair % 2)
-            hand(), mine();
-        else
-            mine(), hand();
-        openRatio.push_back(ours / theirs);
-        progress("open: data set " + std::to_string(ours) + " ms, by hand " + std::to_string(theirs) + " ms");
-    }
+            return ms;
+        },
+        [&] {
+            const double ms = timeMs([&] { scanWithCApi(db, selectAll); });
+            return ms;
+        },
+        progress);
 
     progress("apply");
     Query applyQuery(&conn);
@@ -440,38 +437,32 @@ void run(int rows) {
     Provider applyProvider(&applyQuery);
     ClientDataSet applySet;
     applySet.SetProvider(&applyProvider);
-    std::vector<double> applyRatio;
     int generation = 0;
-    for (int pair = 0; pair < kPairs; ++pair) {
-        double ours = 0, theirs = 0;
-        auto mine = [&] {
+    const std::vector<double> applyRatio = bench::pairedRatios(
+        kPairs, "apply",
+        [&] {
             const int g = ++generation;
             openAll(applySet);
             editRows(applySet, g);
             if (applySet.ChangeCount() != kApplyRows) die("not every row was edited");
             checkpoint(db);
             int refused = -1;
-            ours = timeMs([&] { refused = applySet.ApplyUpdates(-1); });
+            const double ms = timeMs([&] { refused = applySet.ApplyUpdates(-1); });
             if (refused != 0 || applySet.ChangeCount() != 0) die("apply refused rows");
             applySet.Close();
             checkApplied(db, 1, g);
             checkApplied(db, kApplyRows, g);
-        };
-        auto hand = [&] {
+            return ms;
+        },
+        [&] {
             const int g = ++generation;
             checkpoint(db);
-            theirs = applyWithCApi(db, kApplyRows, g);
+            const double ms = applyWithCApi(db, kApplyRows, g);
             checkApplied(db, 1, g);
             checkApplied(db, kApplyRows, g);
-        };
-        if (pair % 2)
-            hand(), mine();
-        else
-            mine(), hand();
-        applyRatio.push_back(ours / theirs);
-        progress("apply: data set " + std::to_string(ours) + " ms, by hand " + std::to_string(theirs) +
-                 " ms");
-    }
+            return ms;
+        },
+        progress);
 
     std::printf("figure cds_open_ratio %.3f ratio\n", median(openRatio));
     std::printf("figure apply_ratio %.3f ratio\n", median(applyRatio));

@@ -291,26 +291,21 @@ void run(const QString& server, int rows) {
     progress(std::string("memory measured at the ") + (peak ? "peak" : "end") + " of the open");
 
     progress("open");
-    std::vector<double> openRatio;
-    for (int pair = 0; pair < kPairs; ++pair) {
-        double ours = 0, theirs = 0;
-        auto mine = [&] {
-            ours = timeMs([&] { openAll(cds); });
+    const std::vector<double> openRatio = bench::pairedRatios(
+        kPairs, "open",
+        [&] {
+            const double ms = timeMs([&] { openAll(cds); });
             if (cds.RecordCount() != rows) die("data set holds the wrong number of rows");
             cds.Close();
-        };
-        auto hand = [&] {
+            return ms;
+        },
+        [&] {
             size_t n = 0;
-            theirs = timeMs([&] { n = bench::pgReadEveryValue(pg, "bench_scan"); });
+            const double ms = timeMs([&] { n = bench::pgReadEveryValue(pg, "bench_scan"); });
             if (int(n) != rows) die("the scan read the wrong number of rows");
-        };
-        if (pair % 2)
-            hand(), mine();
-        else
-            mine(), hand();
-        openRatio.push_back(ours / theirs);
-        progress("open: data set " + std::to_string(ours) + " ms, by hand " + std::to_string(theirs) + " ms");
-    }
+            return ms;
+        },
+        progress);
 
     progress("apply");
     bench::pgPrepare(pg, "bench_update_one", "UPDATE A SET VALOR_RESIDUAL = $1 WHERE ID = $2");
@@ -321,11 +316,10 @@ void run(const QString& server, int rows) {
     Provider applyProvider(&applyQuery);
     ClientDataSet applySet;
     applySet.SetProvider(&applyProvider);
-    std::vector<double> applyRatio;
     int generation = 0;
-    for (int pair = 0; pair < kPairs; ++pair) {
-        double ours = 0, theirs = 0;
-        auto mine = [&] {
+    const std::vector<double> applyRatio = bench::pairedRatios(
+        kPairs, "apply",
+        [&] {
             const int g = ++generation;
             openAll(applySet);
             editRows(applySet, g);
@@ -333,27 +327,22 @@ void run(const QString& server, int rows) {
             // Each side starts from a table without the dead rows the side before left.
             bench::pgExec(pg, "VACUUM A");
             int refused = -1;
-            ours = timeMs([&] { refused = applySet.ApplyUpdates(-1); });
+            const double ms = timeMs([&] { refused = applySet.ApplyUpdates(-1); });
             if (refused != 0 || applySet.ChangeCount() != 0) die("apply refused rows");
             applySet.Close();
             checkApplied(pg, 1, g);
             checkApplied(pg, kApplyRows, g);
-        };
-        auto hand = [&] {
+            return ms;
+        },
+        [&] {
             const int g = ++generation;
             bench::pgExec(pg, "VACUUM A");
-            theirs = applyByHand(pg, kApplyRows, g);
+            const double ms = applyByHand(pg, kApplyRows, g);
             checkApplied(pg, 1, g);
             checkApplied(pg, kApplyRows, g);
-        };
-        if (pair % 2)
-            hand(), mine();
-        else
-            mine(), hand();
-        applyRatio.push_back(ours / theirs);
-        progress("apply: data set " + std::to_string(ours) + " ms, by hand " + std::to_string(theirs) +
-                 " ms");
-    }
+            return ms;
+        },
+        progress);
 
     std::printf("figure pg_open_ratio %.3f ratio\n", median(openRatio));
     std::printf("figure pg_apply_ratio %.3f ratio\n", median(applyRatio));
