@@ -240,8 +240,7 @@ TEST_F(Forms, ListPrintsToPdf) {
     form.PrintGrid.Link = grid;
     form.show();
     form.PrintGrid.Title = QStringLiteral("Empresas");
-    const QString pdf = QStringLiteral(PATRIMONIO_SCREENSHOTS "/base-entrygrid7.pdf");
-    QDir().mkpath(QStringLiteral(PATRIMONIO_SCREENSHOTS));
+    const QString pdf = testdb::screenshotDir() + QStringLiteral("/base-entrygrid7.pdf");
     ASSERT_TRUE(form.PrintGrid.ExportPdf(pdf));
     QFile f(pdf);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));

@@ -293,16 +293,15 @@ TEST(PrintGrid, PictureOfAPrintedPage) {
     Report r(true, 80);
     r.print.HeaderLines = {QStringLiteral("Empresa: 01 - AGRO SANTA FÉ"),
                            QStringLiteral("Situação: Ativos e Baixados")};
-    const QString pdf = QStringLiteral(PATRIMONIO_SCREENSHOTS "/print-grid.pdf");
-    QDir().mkpath(QStringLiteral(PATRIMONIO_SCREENSHOTS));
+    const QString pdf = screenshotDir() + QStringLiteral("/print-grid.pdf");
     ASSERT_TRUE(r.print.ExportPdf(pdf));
     for (const int page : {1, 2})
         poppler(QStringLiteral("pdftoppm"),
                 {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("80"), QStringLiteral("-f"),
                  QString::number(page), QStringLiteral("-l"), QString::number(page),
                  QStringLiteral("-singlefile"), pdf,
-                 QStringLiteral(PATRIMONIO_SCREENSHOTS "/print-grid-page%1").arg(page)});
-    const QImage first(QStringLiteral(PATRIMONIO_SCREENSHOTS "/print-grid-page1.png"));
+                 screenshotDir() + QStringLiteral("/print-grid-page%1").arg(page)});
+    const QImage first(screenshotDir() + QStringLiteral("/print-grid-page1.png"));
     ASSERT_FALSE(first.isNull());
     // A4 portrait at 80 dpi.
     EXPECT_NEAR(first.width(), 661, 2);

@@ -4,6 +4,7 @@
 #include "platform/db/Query.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QStringList>
 #include <cstdio>
 #include <map>
@@ -57,6 +58,16 @@ Engine engineUnderTest() {
                                 ? Engine::PostgreSQL
                                 : Engine::SQLite;
     return e;
+}
+
+QString screenshotDir() {
+    static const QString dir = [] {
+        QString d = QStringLiteral(PATRIMONIO_SCREENSHOTS);
+        if (onPostgres()) d += QStringLiteral("/postgresql");
+        QDir().mkpath(d);
+        return d;
+    }();
+    return dir;
 }
 
 bool engineAvailable() {

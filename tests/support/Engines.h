@@ -33,6 +33,11 @@ QString pgServerText();
 // Creates the login role a test connects as (roles belong to the whole server), without rights.
 void ensurePgLogin(const QString& user);
 
+// Where the program leaves its pictures and printed pages for a reviewer: <build>/screenshots, or
+// its postgresql/ folder on PostgreSQL, so the two runs of one program never write one file at
+// once. The folder exists on return.
+QString screenshotDir();
+
 // Drops what newPgDatabase made for the test that just ended.
 void dropTestDatabases();
 

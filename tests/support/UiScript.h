@@ -4,6 +4,7 @@
 // A message or modal window the script did not expect fails the test.
 #include "platform/ui/Messages.h"
 #include "platform/ui/Modal.h"
+#include "support/Engines.h"
 #include "support/QtPrint.h"
 
 #include <QApplication>
@@ -105,10 +106,9 @@ inline void typeText(QWidget* w, const QString& text) {
     }
 }
 
-// Saves what a window looks like to <build>/screenshots/<name>.png, for a reviewer to open.
+// Saves what a window looks like to <screenshot folder>/<name>.png, for a reviewer to open.
 inline void screenshot(QWidget* w, const QString& name) {
-    const QString dir = QStringLiteral(PATRIMONIO_SCREENSHOTS);
-    QDir().mkpath(dir);
+    const QString dir = testdb::screenshotDir();
     w->adjustSize();
     EXPECT_TRUE(w->grab().save(dir + u'/' + name + QStringLiteral(".png"))) << name.toStdString();
 }
