@@ -1,5 +1,6 @@
 #include "assets/U_Bem.h"
 
+#include "assets/ConsultasBem.h"
 #include "assets/U_BemRegras.h"
 #include "platform/db/Errors.h"
 #include "platform/ui/Events.h"
@@ -7,6 +8,7 @@
 #include "session/U_Global_Library.h"
 #include "session/U_VELDO7.h"
 
+#include <QCoreApplication>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QPainter>
@@ -77,6 +79,10 @@ QIcon cancelarBaixaGlyph() {
 }
 
 } // namespace
+
+void TBemDetailForm::MostraRecusa(const TRecusa& recusa) {
+    showMessage(recusa.Tipo, QCoreApplication::applicationName(), recusa.Mensagem);
+}
 
 void SetDetailFormFactory(TBemDetailFormFactory factory) {
     detailFactory() = std::move(factory);
@@ -391,7 +397,7 @@ TF_Bem::TF_Bem(QWidget* parent)
     Main_CDS.BeforeDelete = [this](DataSet&) {
         Query q(&session::mainConnection());
         q.SetSQL(QStringLiteral(
-            "select b.id_item_entrada_bem, n.nota_entrada, n.data_entrada, n.codigo_empresa"
+            "select /*PRG# 7686*/ b.id_item_entrada_bem, n.nota_entrada, n.data_entrada, n.codigo_empresa"
             "  from veldo_mat.item_entrada_bem b, veldo_mat.item_entrada i, veldo_mat.nota_Entrada n"
             " where b.sequencial_item_entrada = i.sequencial_item_entrada"
             "   and i.sequencial_nota_entrada = n.sequencial_nota_entrada"
@@ -444,27 +450,16 @@ void TF_Bem::FormCreate() {
 void TF_Bem::FormShow() {
     TCF_EntryGrid7::FormShow();
 
-    {
-        Query q(&session::mainConnection());
-        q.AddSQL(QStringLiteral(" SELECT VISUALIZA_BENS_EQUIPAMENTOS "));
-        q.AddSQL(QStringLiteral("       ,VISUALIZA_BENS_PATRIMONIAIS "));
-        q.AddSQL(QStringLiteral("       ,VISUALIZA_BENS_VEICULOS "));
-        q.AddSQL(QStringLiteral("   FROM VELDO_RH.FUNCIONARIO WHERE USERNAME = {USER}"));
-        q.Open();
-        const auto flag = [&](const char* name) {
-            return q.IsEmpty() ? 0.0 : q.FieldByName(QString::fromLatin1(name))->AsFloat();
-        };
-        if (flag("VISUALIZA_BENS_EQUIPAMENTOS") == 0 && flag("VISUALIZA_BENS_PATRIMONIAIS") == 0 &&
-            flag("VISUALIZA_BENS_VEICULOS") == 0) {
-            showMessage(MessageKind::Warning, QStringLiteral("Atenção"),
-                        QStringLiteral("Atenção! Você não tem permissão para visualizar Patrimônios.\r"
-                                       "Verifique suas permissões no Cadastro de Entidades - Funcionários - "
-                                       "Aba \"Permissões\" -> \"Patrimônio\""));
-            B_Novo->setEnabled(false);
-            Novo1->setEnabled(false);
-            vdFiltro1->setEnabled(false);
-            Abort();
-        }
+    const TPermissoesFuncionario permissoes = PermissoesFuncionario();
+    if (!permissoes.Equipamentos && !permissoes.Patrimoniais && !permissoes.Veiculos) {
+        showMessage(MessageKind::Warning, QStringLiteral("Atenção"),
+                    QStringLiteral("Atenção! Você não tem permissão para visualizar Patrimônios.\r"
+                                   "Verifique suas permissões no Cadastro de Entidades - Funcionários - "
+                                   "Aba \"Permissões\" -> \"Patrimônio\""));
+        B_Novo->setEnabled(false);
+        Novo1->setEnabled(false);
+        vdFiltro1->setEnabled(false);
+        Abort();
     }
 
     cdsEmpresa.Close();
@@ -586,15 +581,7 @@ void TF_Bem::b_CancelarBaixaClick() {
     }
     Atualizar();
 
-    Query agregados(&session::mainConnection());
-    agregados.SetSQL(
-        QStringLiteral("SELECT 1 FROM VELDO_FIS.BEM_AGREGADO A JOIN VELDO_FIS.BEM B ON B.ID_BEM = "
-                       "A.ID_AGREGADO"
-                       " WHERE A.ID_BEM = :ID_BEM AND B.DATA_BAIXA IS NOT NULL"));
-    agregados.ParamByName(QStringLiteral("ID_BEM")).SetAsFloat(idBem);
-    agregados.Open();
-    if (agregados.IsEmpty()) return;
-    agregados.Close();
+    if (!TemAgregados(idBem, true)) return;
     if (showMessage(MessageKind::YesNo, QStringLiteral("Confirmação"),
                     QStringLiteral("Deseja cancelar a baixa dos bens agregados?")) != MessageResult::Yes)
         return;

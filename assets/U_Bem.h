@@ -2,6 +2,7 @@
 // The asset register's entry window: the assets of one company by situation, from which the user
 // creates, changes and deletes assets, cancels a manual write-off and prints the list. It owns the
 // asset data set every other asset form works on.
+#include "assets/Recusa.h"
 #include "components/vdFiltro.h"
 #include "framework/C_EntryGrid7.h"
 #include "platform/db/ClientDataSet.h"
@@ -30,6 +31,16 @@ public:
     virtual void ReloadPhoto(double idBem) = 0;
     // Shows the form modally over the row the list has put into insert or edit mode.
     virtual void ShowModal() = 0;
+
+    // What the save rules ask of the form: whether it asks for the activation date, whether its
+    // kind selector is on vehicle, the NAO_INFORMAR_DATA_ATIVACAO of the category code typed (0
+    // when none), and the storing of a photo changed while the asset was edited.
+    virtual bool AtivacaoVisivel() const { return false; }
+    virtual bool VeiculoSelecionado() const { return false; }
+    virtual int BuscaFlagCategoriaPodeDeixarDataAtivacaoNull() { return 0; }
+    virtual void GravaFoto() {}
+    // Shows why a save stopped and takes the user to what it names.
+    virtual void MostraRecusa(const TRecusa& recusa);
 };
 using TBemDetailFormFactory = std::function<TBemDetailForm*(TF_Bem& owner)>;
 void SetDetailFormFactory(TBemDetailFormFactory factory);

@@ -1,5 +1,10 @@
 #include "assets/U_BemDetalhe.h"
 
+#include "assets/AbaAgregados.h"
+#include "assets/AbaCiap.h"
+#include "assets/AbaDepreciacao.h"
+#include "assets/ConsultasBem.h"
+#include "assets/ControlesDetalhe.h"
 #include "components/C_PesquisaGlobal7.h"
 #include "components/vdFiltro.h"
 #include "platform/db/Errors.h"
@@ -23,8 +28,6 @@ using platform::db::DataSetState;
 using platform::db::Query;
 
 TF_BemDetalhe* F_BemDetalhe = nullptr;
-TRegrasGravacaoBem RegrasGravacaoBem;
-TBemDetalheExtensoes BemDetalheExtensoes;
 
 TRadioButton::TRadioButton(const QString& caption, QWidget* parent) : TWinControl<QRadioButton>(parent) {
     setText(caption);
@@ -58,31 +61,19 @@ platform::db::Connection* conexao() {
     return &session::Global_Library->DBXConnection;
 }
 
-template <class T> T* named(T* w, const QString& name) {
-    w->setObjectName(name);
-    return w;
-}
-
 } // namespace
 
 // --- construction ---------------------------------------------------------------------------
 
 TF_BemDetalhe::TF_BemDetalhe(ClientDataSet& asset, platform::db::DataSource& assetSource, QWidget* parent)
     : TCF_DetailGrid7(parent), Q_Veiculo(conexao(), QStringLiteral("Q_Veiculo")),
-      Q_Equipamento(conexao(), QStringLiteral("Q_Equipamento")), Q_Ciap(conexao(), QStringLiteral("Q_Ciap")),
-      Q_Agregado(conexao(), QStringLiteral("Q_Agregado")),
-      Q_Reavaliacao(conexao(), QStringLiteral("Q_Reavaliacao")), Q_Foto(conexao(), QStringLiteral("Q_Foto")),
+      Q_Equipamento(conexao(), QStringLiteral("Q_Equipamento")), Q_Foto(conexao(), QStringLiteral("Q_Foto")),
       DSP_Veiculo(&Q_Veiculo, QStringLiteral("DSP_Veiculo")),
       DSP_Equipamento(&Q_Equipamento, QStringLiteral("DSP_Equipamento")),
-      DSP_Ciap(&Q_Ciap, QStringLiteral("DSP_Ciap")),
-      DSP_Agregado(&Q_Agregado, QStringLiteral("DSP_Agregado")),
-      DSP_Reavaliacao(&Q_Reavaliacao, QStringLiteral("DSP_Reavaliacao")),
       DSP_Foto(&Q_Foto, QStringLiteral("DSP_Foto")), CDS_Veiculo(QStringLiteral("CDS_Veiculo")),
-      CDS_Equipamento(QStringLiteral("CDS_Equipamento")), CDS_Ciap(QStringLiteral("CDS_Ciap")),
-      CDS_Agregado(QStringLiteral("CDS_Agregado")), CDS_Reavaliacao(QStringLiteral("CDS_Reavaliacao")),
-      CDS_Foto(QStringLiteral("CDS_Foto")), DTS_Veiculo(&CDS_Veiculo), DTS_Equipamento(&CDS_Equipamento),
-      DTS_Ciap(&CDS_Ciap), DTS_Agregado(&CDS_Agregado), DTS_Reavaliacao(&CDS_Reavaliacao),
-      DTS_Foto(&CDS_Foto), asset_(asset), assetSource_(assetSource) {
+      CDS_Equipamento(QStringLiteral("CDS_Equipamento")), CDS_Foto(QStringLiteral("CDS_Foto")),
+      DTS_Veiculo(&CDS_Veiculo), DTS_Equipamento(&CDS_Equipamento), DTS_Foto(&CDS_Foto), asset_(asset),
+      assetSource_(assetSource) {
     setObjectName(QStringLiteral("F_BemDetalhe"));
     SetCaption(QStringLiteral("Detalhes do Bem"));
     F_BemDetalhe = this;
@@ -92,54 +83,22 @@ TF_BemDetalhe::TF_BemDetalhe(ClientDataSet& asset, platform::db::DataSource& ass
 
     // Asset controls, all on the list's data source.
     const auto dbEdit = [this](const QString& name, const QString& field, QWidget* owner, int width = 0) {
-        auto* e = named(new TDBEdit(owner), name);
-        e->SetDataSource(&assetSource_);
-        e->SetDataField(field);
-        if (width) e->setFixedWidth(width);
-        return e;
+        return controles::dbEdit(name, field, owner, &assetSource_, width);
     };
     const auto dbText = [this](const QString& name, const QString& field, QWidget* owner) {
-        auto* t = named(new TDBText(owner), name);
-        t->SetDataSource(&assetSource_);
-        t->SetDataField(field);
-        t->setMinimumWidth(220);
-        return t;
+        return controles::dbText(name, field, owner, &assetSource_);
     };
     const auto dbDate = [this](const QString& name, const QString& field, QWidget* owner) {
-        auto* d = named(new TcxDBDateEdit(owner), name);
-        d->SetDataSource(&assetSource_);
-        d->SetDataField(field);
-        d->setFixedWidth(100);
-        return d;
+        return controles::dbDate(name, field, owner, &assetSource_);
     };
     const auto dbMemo = [this](const QString& name, const QString& field, QWidget* owner) {
-        auto* m = named(new TDBMemo(owner), name);
-        m->SetDataSource(&assetSource_);
-        m->SetDataField(field);
-        m->setFixedHeight(54);
-        return m;
+        return controles::dbMemo(name, field, owner, &assetSource_);
     };
-    const auto label = [](const QString& caption, QWidget* owner) { return new QLabel(caption, owner); };
-    const auto pesquisa = [](const QString& name, QWidget* owner) {
-        return named(new components::TvdPesquisa(owner), name);
-    };
-    const auto speed = [](const QString& name, const QString& hint, const QString& caption, QWidget* owner) {
-        auto* b = named(new TSpeedButton(owner), name);
-        b->SetHint(hint);
-        b->SetCaption(caption);
-        return b;
-    };
-    // A code edit, its search button and its description, in one row of a grid.
-    const auto codeRow = [](QGridLayout* g, int row, QLabel* l, QWidget* edit, QWidget* button,
-                            QWidget* desc) {
-        g->addWidget(l, row, 0);
-        auto* h = new QHBoxLayout;
-        h->addWidget(edit);
-        if (button) h->addWidget(button);
-        if (desc) h->addWidget(desc, 1);
-        h->addStretch();
-        g->addLayout(h, row, 1);
-    };
+    using controles::codeRow;
+    using controles::label;
+    using controles::named;
+    using controles::pesquisa;
+    using controles::speed;
 
     // --- header ---
     auto* header = new QWidget(ClientArea);
@@ -267,63 +226,6 @@ TF_BemDetalhe::TF_BemDetalhe(ClientDataSet& asset, platform::db::DataSource& ass
     }
 
     TabDepreciacao = page(PageControl1, QStringLiteral("TabDepreciacao"), QStringLiteral("Depreciação"));
-    {
-        auto* v = new QVBoxLayout(TabDepreciacao);
-        PageControleDepreciacao =
-            named(new TPageControl(TabDepreciacao), QStringLiteral("PageControleDepreciacao"));
-        v->addWidget(PageControleDepreciacao);
-        tbDepreciacaoGeral =
-            page(PageControleDepreciacao, QStringLiteral("tbDepreciacaoGeral"), QStringLiteral("Geral"));
-        auto* g = new QGridLayout(tbDepreciacaoGeral);
-        const auto withUnit = [&](int row, const QString& caption, QWidget* w, const QString& unit) {
-            g->addWidget(label(caption, tbDepreciacaoGeral), row, 0);
-            auto* h = new QHBoxLayout;
-            h->addWidget(w);
-            if (!unit.isEmpty()) h->addWidget(label(unit, tbDepreciacaoGeral));
-            h->addStretch();
-            g->addLayout(h, row, 1);
-        };
-        DBEdit16 =
-            dbEdit(QStringLiteral("DBEdit16"), QStringLiteral("TAXA_DEPRECIACAO"), tbDepreciacaoGeral, 70);
-        withUnit(0, QStringLiteral("Taxa Anual"), DBEdit16, QStringLiteral("%"));
-        DBEdit15 = dbEdit(QStringLiteral("DBEdit15"), QStringLiteral("VALOR_BASE_DEPRECIACAO"),
-                          tbDepreciacaoGeral, 120);
-        withUnit(1, QStringLiteral("Valor Base"), DBEdit15, {});
-        DBText_TotalDepreciacao = dbText(QStringLiteral("DBText_TotalDepreciacao"),
-                                         QStringLiteral("VALOR_TOTAL_DEPRECIACAO"), tbDepreciacaoGeral);
-        DBText_DataAcumulada = dbText(QStringLiteral("DBText_DataAcumulada"),
-                                      QStringLiteral("DATA_ACUMULADA"), tbDepreciacaoGeral);
-        g->addWidget(label(QStringLiteral("Acumulada"), tbDepreciacaoGeral), 2, 0);
-        auto* acc = new QHBoxLayout;
-        acc->addWidget(DBText_TotalDepreciacao);
-        acc->addWidget(label(QStringLiteral("em"), tbDepreciacaoGeral));
-        acc->addWidget(DBText_DataAcumulada);
-        acc->addStretch();
-        g->addLayout(acc, 2, 1);
-        DBText_ValorResidual = dbText(QStringLiteral("DBText_ValorResidual"),
-                                      QStringLiteral("VALOR_RESIDUAL"), tbDepreciacaoGeral);
-        withUnit(3, QStringLiteral("Valor Residual"), DBText_ValorResidual, {});
-        DBEdit10 = dbEdit(QStringLiteral("DBEdit10"), QStringLiteral("VIDA_UTIL"), tbDepreciacaoGeral, 70);
-        withUnit(4, QStringLiteral("Vida Útil"), DBEdit10, QStringLiteral("ano(s)"));
-        DBText_TempoResidual = dbText(QStringLiteral("DBText_TempoResidual"),
-                                      QStringLiteral("TEMPO_RESIDUAL"), tbDepreciacaoGeral);
-        DBText_TempoResidual->setMinimumWidth(60);
-        withUnit(5, QStringLiteral("Tempo Residual"), DBText_TempoResidual, QStringLiteral("ano(s)"));
-        DBVrDepreciacaoAcumulada =
-            dbEdit(QStringLiteral("DBVrDepreciacaoAcumulada"), QStringLiteral("VALOR_DEPRECIACAO_ACUMULADA"),
-                   tbDepreciacaoGeral, 120);
-        withUnit(6, QStringLiteral("Acumulada (Transferência)"), DBVrDepreciacaoAcumulada, {});
-        g->setRowStretch(7, 1);
-
-        CreditoPisCofins = page(PageControleDepreciacao, QStringLiteral("CreditoPisCofins"),
-                                QStringLiteral("Crédito PIS/COFINS"));
-        auto* cg = new QGridLayout(CreditoPisCofins);
-        cxDBDateEdit4 = dbDate(QStringLiteral("cxDBDateEdit4"), QStringLiteral("DATA_INATIVACAO_CREDITO_PC"),
-                               CreditoPisCofins);
-        codeRow(cg, 0, label(QStringLiteral("Parar Crédito em"), CreditoPisCofins), cxDBDateEdit4, nullptr,
-                nullptr);
-        cg->setRowStretch(1, 1);
-    }
 
     TabSheet3 = page(PageControl1, QStringLiteral("TabSheet3"), QStringLiteral("Localização"));
     {
@@ -392,153 +294,12 @@ TF_BemDetalhe::TF_BemDetalhe(ClientDataSet& asset, platform::db::DataSource& ass
     }
 
     TabCiap = page(PageControl1, QStringLiteral("TabCiap"), QStringLiteral("CIAP"));
-    {
-        auto* v = new QVBoxLayout(TabCiap);
-        auto* top = new QHBoxLayout;
-        PanelValorCiap = named(new TPanel(TabCiap), QStringLiteral("PanelValorCiap"));
-        auto* pv = new QHBoxLayout(PanelValorCiap);
-        pv->setContentsMargins(0, 0, 0, 0);
-        pv->addWidget(label(QStringLiteral("Valor Base CIAP"), PanelValorCiap));
-        DBEdit20 = dbEdit(QStringLiteral("DBEdit20"), QStringLiteral("VALOR_BASE_CIAP"), PanelValorCiap, 110);
-        pv->addWidget(DBEdit20);
-        pv->addWidget(label(QStringLiteral("Número Parcela(s)"), PanelValorCiap));
-        DBComboBox1 =
-            named(new TDBComboBox(PanelValorCiap, TComboBox::csDropDownList), QStringLiteral("DBComboBox1"));
-        QStringList parcelas{QString()};
-        for (int i = 1; i <= 48; ++i)
-            parcelas << QString::number(i);
-        DBComboBox1->SetItems(parcelas);
-        DBComboBox1->SetDropDownCount(13);
-        DBComboBox1->SetDataSource(&assetSource_);
-        DBComboBox1->SetDataField(QStringLiteral("NUMERO_PARCELA_CIAP"));
-        pv->addWidget(DBComboBox1);
-        top->addWidget(PanelValorCiap);
-        pnlValorOriginalCiap = named(new TPanel(TabCiap), QStringLiteral("pnlValorOriginalCiap"));
-        auto* po = new QHBoxLayout(pnlValorOriginalCiap);
-        po->setContentsMargins(0, 0, 0, 0);
-        po->addWidget(label(QStringLiteral("Valor Original CIAP"), pnlValorOriginalCiap));
-        dbeValorOriginalCiap = dbEdit(QStringLiteral("dbeValorOriginalCiap"),
-                                      QStringLiteral("VALOR_ORIGINAL_CIAP"), pnlValorOriginalCiap, 110);
-        po->addWidget(dbeValorOriginalCiap);
-        top->addWidget(pnlValorOriginalCiap);
-        bGerarParcelas =
-            named(new TButton(QStringLiteral("Gerar Parcelas"), TabCiap), QStringLiteral("bGerarParcelas"));
-        top->addWidget(bGerarParcelas);
-        top->addStretch();
-        v->addLayout(top);
-        auto* bar = new QHBoxLayout;
-        B_AdicionaCIAP = speed(QStringLiteral("B_AdicionaCIAP"), QStringLiteral("Incluir Parcela"),
-                               QStringLiteral("Incluir Parcela"), TabCiap);
-        B_ModificaCIAP = speed(QStringLiteral("B_ModificaCIAP"), QStringLiteral("Modificar Parcela"),
-                               QStringLiteral("Modificar Parcela"), TabCiap);
-        B_ExcluiCIAP = speed(QStringLiteral("B_ExcluiCIAP"), QStringLiteral("Excluir Parcela"),
-                             QStringLiteral("Excluir Parcela"), TabCiap);
-        B_AdicionaCIAP->setIcon(framework::glyph(QStringLiteral("Novo")));
-        B_ModificaCIAP->setIcon(framework::glyph(QStringLiteral("Altera")));
-        B_ExcluiCIAP->setIcon(framework::glyph(QStringLiteral("Exclui")));
-        for (auto* b : {B_AdicionaCIAP, B_ModificaCIAP, B_ExcluiCIAP})
-            bar->addWidget(b);
-        bar->addStretch();
-        v->addLayout(bar);
-        DBTVContaCorrenteCiap = named(new GridView(TabCiap), QStringLiteral("DBTVContaCorrenteCiap"));
-        DBTVContaCorrenteCiap->setDataSource(&DTS_Ciap);
-        DBTVContaCorrenteCiap->addColumn(QStringLiteral("NUMERO_PARCELA"), QStringLiteral("Parcela"));
-        DBTVContaCorrenteCiap->addColumn(QStringLiteral("ANO"), QStringLiteral("Ano"));
-        DBTVContaCorrenteCiap->addColumn(QStringLiteral("MES"), QStringLiteral("Mês"));
-        DBTVContaCorrenteCiap->addColumn(QStringLiteral("VALOR"), QStringLiteral("Valor"));
-        DBTVContaCorrenteCiap->addColumn(QStringLiteral("SITUACAO"), QStringLiteral("Situação"));
-        v->addWidget(DBTVContaCorrenteCiap, 1);
-        PopupMenu2 = new QMenu(this);
-        PopupMenu2->setObjectName(QStringLiteral("PopupMenu2"));
-        AddMenuItem(PopupMenu2, QStringLiteral("Adiciona2"), QStringLiteral("Adiciona"),
-                    QKeySequence(Qt::CTRL | Qt::Key_Insert));
-        AddMenuItem(PopupMenu2, QStringLiteral("Modifica2"), QStringLiteral("Modifica"),
-                    QKeySequence(Qt::CTRL | Qt::Key_Return));
-        AddMenuItem(PopupMenu2, QStringLiteral("Exclui2"), QStringLiteral("Exclui"),
-                    QKeySequence(Qt::CTRL | Qt::Key_Delete));
-    }
-
     TabAgregado = page(PageControl1, QStringLiteral("TabAgregado"), QStringLiteral("Agregados"));
-    {
-        auto* v = new QVBoxLayout(TabAgregado);
-        auto* bar = new QHBoxLayout;
-        B_AdicionaAgregado = speed(QStringLiteral("B_AdicionaAgregado"), QStringLiteral("Incluir"),
-                                   QStringLiteral("Incluir"), TabAgregado);
-        B_ExcluiAgregado = speed(QStringLiteral("B_ExcluiAgregado"), QStringLiteral("Excluir"),
-                                 QStringLiteral("Excluir"), TabAgregado);
-        B_AdicionaAgregado->setIcon(framework::glyph(QStringLiteral("Novo")));
-        B_ExcluiAgregado->setIcon(framework::glyph(QStringLiteral("Exclui")));
-        bar->addWidget(B_AdicionaAgregado);
-        bar->addWidget(B_ExcluiAgregado);
-        bar->addStretch();
-        v->addLayout(bar);
-        DBTVBemAgregado = named(new GridView(TabAgregado), QStringLiteral("DBTVBemAgregado"));
-        DBTVBemAgregado->setDataSource(&DTS_Agregado);
-        DBTVBemAgregado->addColumn(QStringLiteral("CODIGO_AGREGADO"), QStringLiteral("Código"));
-        DBTVBemAgregado->addColumn(QStringLiteral("DESCRICAO_AGREGADO"), QStringLiteral("Descrição"));
-        DBTVBemAgregado->addColumn(QStringLiteral("DATA_ATIVACAO"), QStringLiteral("Data Ativação"));
-        DBTVBemAgregado->addColumn(QStringLiteral("VALOR_BASE_DEPRECIACAO"),
-                                   QStringLiteral("Valor Base Depreciação"));
-        DBTVBemAgregado->addColumn(QStringLiteral("DATA_CRIACAO"), QStringLiteral("Data Criação"));
-        DBTVBemAgregado->addColumn(QStringLiteral("USUARIO_CRIACAO"), QStringLiteral("Usuário Criação"));
-        v->addWidget(DBTVBemAgregado, 1);
-        // The child popup menu drives the aggregate buttons; changing an aggregate is not offered.
-        Adiciona1->setEnabled(true);
-        connect(Adiciona1, &QAction::triggered, this, [this] {
-            if (B_AdicionaAgregado->isEnabled()) B_AdicionaAgregado->Click();
-        });
-        connect(Exclui1, &QAction::triggered, this, [this] {
-            if (B_ExcluiAgregado->isEnabled()) B_ExcluiAgregado->Click();
-        });
-        Modifica1->setVisible(false);
-        Modifica1->setEnabled(false);
-        DBTVBemAgregado->setContextMenuPolicy(Qt::CustomContextMenu);
-        connect(DBTVBemAgregado, &QWidget::customContextMenuRequested, this, [this](const QPoint& p) {
-            Child_PopupMenu->popup(DBTVBemAgregado->viewport()->mapToGlobal(p));
-        });
-    }
-
     TabReavaliacao = page(PageControl1, QStringLiteral("TabReavaliacao"), QStringLiteral("Reavaliação"));
-    {
-        auto* v = new QVBoxLayout(TabReavaliacao);
-        auto* bar = new QHBoxLayout;
-        B_AdicionaReavaliacao = speed(QStringLiteral("B_AdicionaReavaliacao"), QStringLiteral("Incluir"),
-                                      QStringLiteral("Incluir"), TabReavaliacao);
-        B_ModificaReavaliacao = speed(QStringLiteral("B_ModificaReavaliacao"), QStringLiteral("Modificar"),
-                                      QStringLiteral("Modificar"), TabReavaliacao);
-        B_ExcluiReavaliacao = speed(QStringLiteral("B_ExcluiReavaliacao"), QStringLiteral("Excluir"),
-                                    QStringLiteral("Excluir"), TabReavaliacao);
-        B_AdicionaReavaliacao->setIcon(framework::glyph(QStringLiteral("Novo")));
-        B_ModificaReavaliacao->setIcon(framework::glyph(QStringLiteral("Altera")));
-        B_ExcluiReavaliacao->setIcon(framework::glyph(QStringLiteral("Exclui")));
-        for (auto* b : {B_AdicionaReavaliacao, B_ModificaReavaliacao, B_ExcluiReavaliacao})
-            bar->addWidget(b);
-        bar->addStretch();
-        v->addLayout(bar);
-        DBTVBemReavaliacao = named(new GridView(TabReavaliacao), QStringLiteral("DBTVBemReavaliacao"));
-        DBTVBemReavaliacao->setDataSource(&DTS_Reavaliacao);
-        DBTVBemReavaliacao->addColumn(QStringLiteral("DATA_REAVALIACAO"), QStringLiteral("Data"));
-        DBTVBemReavaliacao->addColumn(QStringLiteral("DESCRICAO"), QStringLiteral("Descrição"));
-        DBTVBemReavaliacao->addColumn(QStringLiteral("VALOR_REAVALIACAO"), QStringLiteral("Valor"));
-        DBTVBemReavaliacao->addColumn(QStringLiteral("TEMPO_REMANESCENTE"),
-                                      QStringLiteral("Tempo Remanescente"));
-        DBTVBemReavaliacao->addColumn(QStringLiteral("VALOR_DEPRECIACAO_REAVALIACAO"),
-                                      QStringLiteral("Valor Base Depreciação"));
-        DBTVBemReavaliacao->addColumn(QStringLiteral("TAXA_REMANESCENTE"), QStringLiteral("Taxa"));
-        v->addWidget(DBTVBemReavaliacao, 1);
-        PopupMenu1 = new QMenu(this);
-        PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
-        AddMenuItem(PopupMenu1, QStringLiteral("Adiciona3"), QStringLiteral("Adiciona"),
-                    QKeySequence(Qt::CTRL | Qt::Key_Insert));
-        AddMenuItem(PopupMenu1, QStringLiteral("Modifica3"), QStringLiteral("Modifica"),
-                    QKeySequence(Qt::CTRL | Qt::Key_Return));
-        AddMenuItem(PopupMenu1, QStringLiteral("Exclui3"), QStringLiteral("Exclui"),
-                    QKeySequence(Qt::CTRL | Qt::Key_Delete));
-    }
-
-    // FormCreate: the child grids take the session's default style sheet.
-    for (GridView* g : {DBTVContaCorrenteCiap, DBTVBemAgregado, DBTVBemReavaliacao})
-        g->setGridStyleSheet(session::Global_Library->Default);
+    // FormCreate: each tab's grid takes the session's default style sheet.
+    Depreciacao = std::make_unique<TAbaDepreciacao>(*this, TabDepreciacao, TabReavaliacao);
+    Ciap = std::make_unique<TAbaCiap>(*this, TabCiap);
+    Agregados = std::make_unique<TAbaAgregados>(*this, TabAgregado);
 
     setupDataSets();
     setupSearches();
@@ -579,9 +340,10 @@ TF_BemDetalhe::TF_BemDetalhe(ClientDataSet& asset, platform::db::DataSource& ass
 }
 
 TF_BemDetalhe::~TF_BemDetalhe() {
-    for (ClientDataSet* c :
-         {&CDS_Veiculo, &CDS_Equipamento, &CDS_Ciap, &CDS_Agregado, &CDS_Reavaliacao, &CDS_Foto})
+    for (ClientDataSet* c : {&CDS_Veiculo, &CDS_Equipamento, &CDS_Foto})
         c->Close();
+    for (TAbaBemDetalhe* a : abas())
+        a->Fecha();
     if (F_BemDetalhe == this) F_BemDetalhe = nullptr;
 }
 
@@ -594,28 +356,6 @@ void TF_BemDetalhe::setupDataSets() {
                                         "  FROM VELDO_MAN.OBJETO_INDUSTRIA O\n"
                                         " WHERE O.ID_BEM = :ID_BEM"));
     DSP_Equipamento.UpdateTable = QStringLiteral("VELDO_MAN.OBJETO_INDUSTRIA");
-    Q_Ciap.SetSQL(
-        QStringLiteral("SELECT /*PRG# 7687*/ C.ID_CONTA_CORRENTE_CIAP, C.ID_BEM, C.NUMERO_PARCELA, C.ANO,\n"
-                       "       C.MES, C.VALOR, C.ATIVO, C.DATA_REFERENCIA,\n"
-                       "       CASE WHEN C.ATIVO = 1 THEN 'Ativa' ELSE 'Cancelada' END SITUACAO\n"
-                       "  FROM VELDO_FIS.CONTA_CORRENTE_CIAP C\n"
-                       " WHERE C.ID_BEM = :ID_BEM\n"
-                       " ORDER BY C.NUMERO_PARCELA"));
-    DSP_Ciap.UpdateTable = QStringLiteral("VELDO_FIS.CONTA_CORRENTE_CIAP");
-    Q_Agregado.SetSQL(
-        QStringLiteral("SELECT /*PRG# 7687*/ A.ID_BEM_AGREGADO, A.ID_BEM, A.ID_AGREGADO, A.DATA_ATIVACAO,\n"
-                       "       A.VALOR_BASE_DEPRECIACAO, A.DATA_CRIACAO, A.USUARIO_CRIACAO,\n"
-                       "       B.CODIGO_BEM CODIGO_AGREGADO, B.DESCRICAO DESCRICAO_AGREGADO\n"
-                       "  FROM VELDO_FIS.BEM_AGREGADO A\n"
-                       "  JOIN VELDO_FIS.BEM B ON B.ID_BEM = A.ID_AGREGADO\n"
-                       " WHERE A.ID_BEM = :ID_BEM\n"
-                       " ORDER BY B.CODIGO_BEM"));
-    DSP_Agregado.UpdateTable = QStringLiteral("VELDO_FIS.BEM_AGREGADO");
-    Q_Reavaliacao.SetSQL(QStringLiteral("SELECT /*PRG# 7687*/ R.*\n"
-                                        "  FROM VELDO_FIS.BEM_REAVALIACAO R\n"
-                                        " WHERE R.ID_BEM = :ID_BEM\n"
-                                        " ORDER BY R.DATA_REAVALIACAO"));
-    DSP_Reavaliacao.UpdateTable = QStringLiteral("VELDO_FIS.BEM_REAVALIACAO");
     // The photo travels apart from the list, which never loads pictures.
     Q_Foto.SetSQL(QStringLiteral("SELECT ID_BEM, FOTO FROM VELDO_FIS.BEM WHERE ID_BEM = :ID_BEM"));
     DSP_Foto.UpdateTable = QStringLiteral("VELDO_FIS.BEM");
@@ -626,29 +366,17 @@ void TF_BemDetalhe::setupDataSets() {
     };
     wire(CDS_Veiculo, DSP_Veiculo);
     wire(CDS_Equipamento, DSP_Equipamento);
-    wire(CDS_Ciap, DSP_Ciap);
-    wire(CDS_Agregado, DSP_Agregado);
-    wire(CDS_Reavaliacao, DSP_Reavaliacao);
     wire(CDS_Foto, DSP_Foto);
 
-    CDS_Ciap.AfterOpen = [this](platform::db::DataSet& ds) {
-        SetFlagKey(ds, {QStringLiteral("ID_CONTA_CORRENTE_CIAP")});
-        SetFlagField(ds, {QStringLiteral("SITUACAO")}, {});
+    CDS_Veiculo.AfterOpen = [](platform::db::DataSet& ds) {
+        platform::db::SetFlagKey(ds, {QStringLiteral("CODIGO_EQUIPAMENTO")});
     };
-    CDS_Agregado.AfterOpen = [this](platform::db::DataSet& ds) {
-        SetFlagKey(ds, {QStringLiteral("ID_BEM_AGREGADO")});
-        SetFlagField(ds, {QStringLiteral("CODIGO_AGREGADO"), QStringLiteral("DESCRICAO_AGREGADO")}, {});
+    CDS_Equipamento.AfterOpen = [](platform::db::DataSet& ds) {
+        platform::db::SetFlagKey(ds, {QStringLiteral("SEQUENCIAL_OBJETO_INDUSTRIA")});
     };
-    CDS_Reavaliacao.AfterOpen = [this](platform::db::DataSet& ds) {
-        SetFlagKey(ds, {QStringLiteral("ID_BEM_REAVALIACAO")});
+    CDS_Foto.AfterOpen = [](platform::db::DataSet& ds) {
+        platform::db::SetFlagKey(ds, {QStringLiteral("ID_BEM")});
     };
-    CDS_Veiculo.AfterOpen = [this](platform::db::DataSet& ds) {
-        SetFlagKey(ds, {QStringLiteral("CODIGO_EQUIPAMENTO")});
-    };
-    CDS_Equipamento.AfterOpen = [this](platform::db::DataSet& ds) {
-        SetFlagKey(ds, {QStringLiteral("SEQUENCIAL_OBJETO_INDUSTRIA")});
-    };
-    CDS_Foto.AfterOpen = [this](platform::db::DataSet& ds) { SetFlagKey(ds, {QStringLiteral("ID_BEM")}); };
     CDS_Foto.AfterPost = [](platform::db::DataSet& ds) {
         auto& c = static_cast<ClientDataSet&>(ds);
         if (c.ApplyUpdates(0) > 0) platform::db::Abort();
@@ -747,8 +475,14 @@ QVariant TF_BemDetalhe::valor(const QString& field) const {
     return asset_.FieldByName(field)->Value();
 }
 
-bool TF_BemDetalhe::validaParcelasCiap() {
-    return !BemDetalheExtensoes.ValidaParcelasCiap || BemDetalheExtensoes.ValidaParcelasCiap(*this);
+std::vector<TAbaBemDetalhe*> TF_BemDetalhe::abas() const {
+    return {Depreciacao.get(), Ciap.get(), Agregados.get()};
+}
+
+bool TF_BemDetalhe::abasPermitemSair() {
+    for (TAbaBemDetalhe* a : abas())
+        if (!a->PodeSair()) return false;
+    return true;
 }
 
 void TF_BemDetalhe::abreFilho(ClientDataSet& cds) {
@@ -769,12 +503,9 @@ void TF_BemDetalhe::ShowModal() {
 
 void TF_BemDetalhe::SalvaBem() {
     if (!editando()) return;
-    if (RegrasGravacaoBem) RegrasGravacaoBem(*this);
+    // The asset's rules check the row before it is posted and send it after (U_BemRegras).
     try {
         asset_.Post();
-        // The list's after-post may already have sent the row; what is left goes now, and a
-        // refusal (already shown by the update-error dialog) keeps the form on the asset.
-        if (asset_.ChangeCount() > 0 && asset_.ApplyUpdates(-1) > 0) platform::db::Abort();
     } catch (...) {
         // A row the database refused, or could not take at all (another user's lock), is still
         // the user's work: back into edit mode with its values, so that Grava sends it again and
@@ -801,8 +532,10 @@ void TF_BemDetalhe::FormShow() {
     PageControl1->SetActivePage(TabAquisicao);
     if (DBEdit14->isEnabled() && isVisible()) DBEdit14->setFocus(Qt::OtherFocusReason);
 
-    for (ClientDataSet* c : {&CDS_Veiculo, &CDS_Equipamento, &CDS_Ciap, &CDS_Agregado, &CDS_Reavaliacao})
-        abreFilho(*c);
+    abreFilho(CDS_Veiculo);
+    abreFilho(CDS_Equipamento);
+    for (TAbaBemDetalhe* a : abas())
+        a->Abre(valor(QStringLiteral("ID_BEM")));
 
     // What the kind boxes show for this row; equipment first, so that an asset with both kinds
     // ends with the vehicle selected.
@@ -830,7 +563,6 @@ void TF_BemDetalhe::FormShow() {
         for (QWidget* w : {static_cast<QWidget*>(DBEdit11), static_cast<QWidget*>(DBEdit6),
                            static_cast<QWidget*>(cxDBDateEdit1), static_cast<QWidget*>(DBEdit12)})
             SetColor(w, daNota ? clMenu() : clWindow());
-        if (daNota) PanelValorCiap->setEnabled(false);
         TabDepreciacao->SetTabVisible(calcular == 1);
     } else {
         session::HabilitaControles(this, false);
@@ -844,9 +576,8 @@ void TF_BemDetalhe::FormShow() {
 
     Habilita_Botoes();
 
-    if (BemDetalheExtensoes.AposMostrar) BemDetalheExtensoes.AposMostrar(*this);
-
-    PageControleDepreciacao->SetActivePage(tbDepreciacaoGeral);
+    for (TAbaBemDetalhe* a : abas())
+        a->AposMostrar();
 }
 
 void TF_BemDetalhe::Habilita_Botoes() {
@@ -879,15 +610,9 @@ bool TF_BemDetalhe::VerificaPermissoesFuncionario(const QString& vTipoBem) {
     } else {
         return false;
     }
-    Query q(conexao(), QStringLiteral("Q_Permissao"));
-    q.SetSQL(QStringLiteral(
-        "SELECT /*PRG# 7687*/ NVL(VISUALIZA_BENS_EQUIPAMENTOS, 0) VISUALIZA_BENS_EQUIPAMENTOS,\n"
-        "       NVL(VISUALIZA_BENS_VEICULOS, 0) VISUALIZA_BENS_VEICULOS\n"
-        "  FROM VELDO_RH.FUNCIONARIO\n"
-        " WHERE USERNAME = {USER}"));
-    q.Open();
-    const int permitido = q.IsEmpty() ? 0 : q.FieldByName(coluna)->AsInteger();
-    if (permitido == 1) return true;
+    const TPermissoesFuncionario permissoes = PermissoesFuncionario();
+    const bool permitido = vTipoBem == QStringLiteral("E") ? permissoes.Equipamentos : permissoes.Veiculos;
+    if (permitido) return true;
     showMessage(MessageKind::Warning, kTitulo,
                 QStringLiteral("Atenção! Você não tem permissão para visualizar %1.\r"
                                "Verifique suas permissões no Cadastro de Entidades - Funcionários - Aba "
@@ -920,7 +645,9 @@ void TF_BemDetalhe::B_DetalhesClick(QObject* Sender) {
         return;
     }
     SalvaBemEEdita();
-    const bool inserindo = Sender == B_DetalhesInserir;
+    // Which of the two buttons decides between a new kind row and the existing one, once the
+    // kind forms come.
+    (void)Sender;
 
     // The fleet and maintenance modules list brands and models of their own; the asset's must be
     // visible there before its kind data can be kept.
@@ -938,12 +665,7 @@ void TF_BemDetalhe::B_DetalhesClick(QObject* Sender) {
             DBEdit4->setFocus(Qt::OtherFocusReason);
             return;
         }
-        if (!BemDetalheExtensoes.AbreVeiculo) return;
-        auto depois = qScopeGuard([this] {
-            abreFilho(CDS_Veiculo);
-            Habilita_Botoes();
-        });
-        BemDetalheExtensoes.AbreVeiculo(*this, inserindo);
+        // The vehicle form comes with the fleet work; until then the row stays saved.
         return;
     }
     if (asset_.FieldByName(QStringLiteral("CODIGO_OBJETO_CUSTO"))->IsNull()) {
@@ -961,20 +683,7 @@ void TF_BemDetalhe::B_DetalhesClick(QObject* Sender) {
         DBEdit4->setFocus(Qt::OtherFocusReason);
         return;
     }
-    if (!BemDetalheExtensoes.AbreEquipamento) return;
-    auto depois = qScopeGuard([this] {
-        // The equipment form may leave the asset row moved or changed; come back to this asset.
-        if (!editando()) {
-            asset_.Locate(QStringLiteral("ID_BEM"), V_id_bem);
-        } else {
-            asset_.Cancel();
-            asset_.Locate(QStringLiteral("ID_BEM"), V_id_bem);
-            asset_.Edit();
-        }
-        abreFilho(CDS_Equipamento);
-        Habilita_Botoes();
-    });
-    BemDetalheExtensoes.AbreEquipamento(*this, inserindo);
+    // The equipment form comes with the maintenance work; until then the row stays saved.
 }
 
 void TF_BemDetalhe::B_ExcluirClick() {
@@ -982,14 +691,11 @@ void TF_BemDetalhe::B_ExcluirClick() {
     if (!VerificaPermissoesFuncionario(veiculo ? QStringLiteral("V") : QStringLiteral("E"))) return;
     SalvaBemEEdita();
     if (veiculo) {
-        if (pergunta(QStringLiteral("Deseja excluir os dados do Veículo? ")) &&
-            BemDetalheExtensoes.ExcluiVeiculo)
-            BemDetalheExtensoes.ExcluiVeiculo(*this);
+        // Deleting the kind rows comes with them; the question is asked already.
+        pergunta(QStringLiteral("Deseja excluir os dados do Veículo? "));
         abreFilho(CDS_Veiculo);
     } else {
-        if (pergunta(QStringLiteral("Deseja excluir os dados do Equipamento? ")) &&
-            BemDetalheExtensoes.ExcluiEquipamento)
-            BemDetalheExtensoes.ExcluiEquipamento(*this);
+        pergunta(QStringLiteral("Deseja excluir os dados do Equipamento? "));
         abreFilho(CDS_Equipamento);
     }
     Habilita_Botoes();
@@ -998,7 +704,7 @@ void TF_BemDetalhe::B_ExcluirClick() {
 // --- toolbar and closing --------------------------------------------------------------------
 
 void TF_BemDetalhe::B_NovoClick() {
-    if (!validaParcelasCiap()) return;
+    if (!abasPermitemSair()) return;
     SalvaBem();
     asset_.Insert();
     if (DBEdit14->isEnabled() && isVisible()) DBEdit14->setFocus(Qt::OtherFocusReason);
@@ -1006,13 +712,13 @@ void TF_BemDetalhe::B_NovoClick() {
 }
 
 void TF_BemDetalhe::B_GravaClick() {
-    if (!validaParcelasCiap()) return;
+    if (!abasPermitemSair()) return;
     SalvaBem();
     close();
 }
 
 void TF_BemDetalhe::B_SairClick() {
-    if (!validaParcelasCiap()) return;
+    if (!abasPermitemSair()) return;
     saindo_ = true;
     auto fim = qScopeGuard([this] { saindo_ = false; });
     if (!close()) return;
@@ -1022,7 +728,7 @@ void TF_BemDetalhe::B_SairClick() {
 }
 
 void TF_BemDetalhe::closeEvent(QCloseEvent* e) {
-    if (!saindo_ && (!validaParcelasCiap() || !fechamentoConfirmado())) return e->ignore();
+    if (!saindo_ && (!abasPermitemSair() || !fechamentoConfirmado())) return e->ignore();
     TCF_DetailGrid7::closeEvent(e);
 }
 
@@ -1047,12 +753,12 @@ bool TF_BemDetalhe::fechamentoConfirmado() {
     return true;
 }
 
-void TF_BemDetalhe::FocaCampo(const QString& field) {
+void TF_BemDetalhe::FocaCampo(const QString& field, const platform::db::DataSource* source) {
+    if (!source) source = &assetSource_;
     for (QWidget* w : findChildren<QWidget*>()) {
         const auto* c = dynamic_cast<const platform::ui::TDataControl*>(w);
-        if (!c || c->DataSource() != &assetSource_ ||
-            c->DataField().compare(field, Qt::CaseInsensitive) != 0 || !w->isEnabled() ||
-            w->focusPolicy() == Qt::NoFocus)
+        if (!c || c->DataSource() != source || c->DataField().compare(field, Qt::CaseInsensitive) != 0 ||
+            !w->isEnabled() || w->focusPolicy() == Qt::NoFocus)
             continue;
         // Every page between the form and the control comes to the front, inner ones last.
         QList<TTabSheet*> paginas;
@@ -1067,6 +773,31 @@ void TF_BemDetalhe::FocaCampo(const QString& field) {
         if (auto* e = qobject_cast<QLineEdit*>(w)) e->selectAll();
         return;
     }
+}
+
+void TF_BemDetalhe::SelecionaAba(const QString& name) {
+    auto* t = findChild<TTabSheet*>(name);
+    if (t && t->TabVisible()) t->PageControl()->SetActivePage(t);
+}
+
+void TF_BemDetalhe::MostraRecusa(const TRecusa& recusa) {
+    showMessage(recusa.Tipo, appTitle(), recusa.Mensagem);
+    if (!recusa.Aba.isEmpty()) SelecionaAba(recusa.Aba);
+    if (!recusa.Campo.isEmpty()) FocaCampo(recusa.Campo);
+}
+
+bool TF_BemDetalhe::AtivacaoVisivel() const {
+    return !PanelAtivacao->isHidden();
+}
+
+bool TF_BemDetalhe::VeiculoSelecionado() const {
+    return rbVeiculo->Checked();
+}
+
+void TF_BemDetalhe::GravaFoto() {
+    if (!CDS_Foto.Active() || CDS_Foto.IsEmpty()) return;
+    if (CDS_Foto.State() != DataSetState::Edit) CDS_Foto.Edit();
+    CDS_Foto.Post();
 }
 
 // --- tabs and fields ------------------------------------------------------------------------
@@ -1134,30 +865,19 @@ void TF_BemDetalhe::DBEdit6Exit() {
     // Only a warning: the save refuses an inactive supplier, typing on is still allowed.
     try {
         const double fornecedor = asset_.FieldByName(QStringLiteral("CODIGO_FORNECEDOR"))->AsFloat();
-        if (fornecedor == 0) return;
-        const QVariant entidade =
-            session::RetornaCampo(QStringLiteral("VELDO_MAT.FORNECEDOR"), QStringLiteral("id_entidade"),
-                                  QStringLiteral("CODIGO_FORNECEDOR"), QString(), fornecedor);
-        if (!entidade.isNull() && session::EntidadeAtiva(entidade.toDouble()) == 0)
-            erro(QStringLiteral(
-                "Atenção! Esse Fornecedor encontra-se inativado no Sistema. Verificar o Cadastro "
-                "de Entidades! "));
+        if (fornecedor != 0 && FornecedorInativo(fornecedor))
+            erro(QStringLiteral("Atenção! Esse Fornecedor encontra-se inativado no Sistema. Verificar o "
+                                "Cadastro de Entidades! "));
     } catch (const std::exception&) {
     }
 }
 
 void TF_BemDetalhe::DBEdit17Exit() {
+    // A name no employee has is free text, as the save lets it pass.
     try {
-        const QString nome = asset_.FieldByName(QStringLiteral("RESPONSAVEL"))->AsString();
-        if (nome.isEmpty()) return;
-        const QVariant entidade =
-            session::RetornaCampo(QStringLiteral("VELDO_RH.FUNCIONARIO"), QStringLiteral("ID_ENTIDADE"),
-                                  QStringLiteral("NOME"), QString(), nome);
-        // A name no employee has is free text, as the save lets it pass.
-        if (!entidade.isNull() && session::EntidadeAtiva(entidade.toDouble()) == 0)
-            erro(QStringLiteral(
-                "Atenção! Esse Responsável encontra-se inativado no Sistema. Verificar o Cadastro "
-                "de Entidades! "));
+        if (ResponsavelInativo(asset_.FieldByName(QStringLiteral("RESPONSAVEL"))->AsString()))
+            erro(QStringLiteral("Atenção! Esse Responsável encontra-se inativado no Sistema. Verificar o "
+                                "Cadastro de Entidades! "));
     } catch (const std::exception&) {
     }
 }

@@ -3,6 +3,10 @@
 // kind (vehicle, equipment), acquisition, depreciation, location, photo, write-off, CIAP,
 // aggregates and revaluations. It has no asset data set of its own: every asset control edits
 // the current row of the list's data set in place.
+#include "assets/AbaAgregados.h"
+#include "assets/AbaBemDetalhe.h"
+#include "assets/AbaCiap.h"
+#include "assets/AbaDepreciacao.h"
 #include "assets/U_Bem.h"
 #include "components/vdPesquisa.h"
 #include "framework/C_DetailGrid7.h"
@@ -19,6 +23,8 @@
 #include <QLabel>
 #include <QRadioButton>
 #include <functional>
+#include <memory>
+#include <vector>
 
 namespace assets {
 
@@ -43,29 +49,6 @@ protected:
     bool allowUserToggle() override { return false; }
 };
 
-class TF_BemDetalhe;
-// The asset save rules, run before the asset row is posted; they stop the save with Abort()
-// after showing their message. Installed by the unit that owns the rules.
-using TRegrasGravacaoBem = std::function<void(TF_BemDetalhe&)>;
-extern TRegrasGravacaoBem RegrasGravacaoBem;
-
-// Steps the later units (vehicle and equipment forms, depreciation, CIAP) plug into this form.
-// Each is optional: without it the form does what it can on its own.
-struct TBemDetalheExtensoes {
-    // Opens the vehicle or the equipment form over DTS_Veiculo / DTS_Equipamento; inserting
-    // tells whether a new row is wanted.
-    std::function<void(TF_BemDetalhe&, bool inserting)> AbreVeiculo;
-    std::function<void(TF_BemDetalhe&, bool inserting)> AbreEquipamento;
-    // Deletes the vehicle or equipment row of the asset.
-    std::function<void(TF_BemDetalhe&)> ExcluiVeiculo;
-    std::function<void(TF_BemDetalhe&)> ExcluiEquipamento;
-    // The CIAP plan check guarding Novo, Grava, Sair and closing; true when it passes.
-    std::function<bool(TF_BemDetalhe&)> ValidaParcelasCiap;
-    // Showing step 9: the instalment-count handler and the category exit.
-    std::function<void(TF_BemDetalhe&)> AposMostrar;
-};
-extern TBemDetalheExtensoes BemDetalheExtensoes;
-
 class TF_BemDetalhe : public framework::TCF_DetailGrid7, public TBemDetailForm {
 public:
     // asset and assetSource: the list's Main_CDS and Main_DTS.
@@ -77,6 +60,13 @@ public:
     QWidget* window() override { return this; }
     void ReloadPhoto(double idBem) override;
     void ShowModal() override;
+    bool AtivacaoVisivel() const override;
+    bool VeiculoSelecionado() const override;
+    int BuscaFlagCategoriaPodeDeixarDataAtivacaoNull() override;
+    void GravaFoto() override;
+    // Shows the message, brings the tab it names (or the one holding its field) to the front and
+    // focuses the field's control.
+    void MostraRecusa(const TRecusa& recusa) override;
 
     platform::db::ClientDataSet& AssetCDS() const { return asset_; }
     platform::db::DataSource& AssetDTS() const { return assetSource_; }
@@ -136,18 +126,6 @@ public:
     platform::ui::TDBEdit* DBEdit13; // VALOR_MERCADO
 
     platform::ui::TTabSheet* TabDepreciacao;
-    platform::ui::TPageControl* PageControleDepreciacao;
-    platform::ui::TTabSheet* tbDepreciacaoGeral;
-    platform::ui::TDBEdit* DBEdit16; // TAXA_DEPRECIACAO
-    platform::ui::TDBEdit* DBEdit15; // VALOR_BASE_DEPRECIACAO
-    platform::ui::TDBText* DBText_TotalDepreciacao;
-    platform::ui::TDBText* DBText_DataAcumulada;
-    platform::ui::TDBText* DBText_ValorResidual;
-    platform::ui::TDBEdit* DBEdit10; // VIDA_UTIL
-    platform::ui::TDBText* DBText_TempoResidual;
-    platform::ui::TDBEdit* DBVrDepreciacaoAcumulada;
-    platform::ui::TTabSheet* CreditoPisCofins;
-    platform::ui::TcxDBDateEdit* cxDBDateEdit4; // DATA_INATIVACAO_CREDITO_PC
 
     platform::ui::TTabSheet* TabSheet3;
     platform::ui::TDBEdit* DBEdit8; // CODIGO_OBJETO_CUSTO
@@ -176,36 +154,21 @@ public:
     platform::ui::TDBText* DBText_NotaSaida;
 
     platform::ui::TTabSheet* TabCiap;
-    platform::ui::GridView* DBTVContaCorrenteCiap;
-    platform::ui::TPanel* PanelValorCiap;
-    platform::ui::TDBEdit* DBEdit20;        // VALOR_BASE_CIAP
-    platform::ui::TDBComboBox* DBComboBox1; // NUMERO_PARCELA_CIAP
-    platform::ui::TPanel* pnlValorOriginalCiap;
-    platform::ui::TDBEdit* dbeValorOriginalCiap; // VALOR_ORIGINAL_CIAP
-    platform::ui::TButton* bGerarParcelas;
-    platform::ui::TSpeedButton* B_AdicionaCIAP;
-    platform::ui::TSpeedButton* B_ModificaCIAP;
-    platform::ui::TSpeedButton* B_ExcluiCIAP;
-    QMenu* PopupMenu2;
 
     platform::ui::TTabSheet* TabAgregado;
-    platform::ui::GridView* DBTVBemAgregado;
-    platform::ui::TSpeedButton* B_AdicionaAgregado;
-    platform::ui::TSpeedButton* B_ExcluiAgregado;
 
     platform::ui::TTabSheet* TabReavaliacao;
-    platform::ui::GridView* DBTVBemReavaliacao;
-    platform::ui::TSpeedButton* B_AdicionaReavaliacao;
-    platform::ui::TSpeedButton* B_ModificaReavaliacao;
-    platform::ui::TSpeedButton* B_ExcluiReavaliacao;
-    QMenu* PopupMenu1;
+
+    // The tabs that own data, in page order.
+    std::unique_ptr<TAbaDepreciacao> Depreciacao; // "Depreciação" and "Reavaliação"
+    std::unique_ptr<TAbaCiap> Ciap;
+    std::unique_ptr<TAbaAgregados> Agregados;
 
     // --- the form's own data sets -------------------------------------------------------
-    platform::db::Query Q_Veiculo, Q_Equipamento, Q_Ciap, Q_Agregado, Q_Reavaliacao, Q_Foto;
-    platform::db::Provider DSP_Veiculo, DSP_Equipamento, DSP_Ciap, DSP_Agregado, DSP_Reavaliacao, DSP_Foto;
-    platform::db::ClientDataSet CDS_Veiculo, CDS_Equipamento, CDS_Ciap, CDS_Agregado, CDS_Reavaliacao,
-        CDS_Foto;
-    platform::db::DataSource DTS_Veiculo, DTS_Equipamento, DTS_Ciap, DTS_Agregado, DTS_Reavaliacao, DTS_Foto;
+    platform::db::Query Q_Veiculo, Q_Equipamento, Q_Foto;
+    platform::db::Provider DSP_Veiculo, DSP_Equipamento, DSP_Foto;
+    platform::db::ClientDataSet CDS_Veiculo, CDS_Equipamento, CDS_Foto;
+    platform::db::DataSource DTS_Veiculo, DTS_Equipamento, DTS_Foto;
 
     // The picture chosen for the photo: the file name, empty when the user cancelled. Replaced
     // in tests; normally the open-picture dialog offering JPEG files.
@@ -218,15 +181,19 @@ public:
     void FormShow();
     void Habilita_Botoes();
     bool VerificaPermissoesFuncionario(const QString& vTipoBem);
-    int BuscaFlagCategoriaPodeDeixarDataAtivacaoNull();
     // Posts the asset through the save rules and applies it; Abort() when a rule or the
     // database refuses. Nothing happens outside insert and edit mode.
     void SalvaBem();
     // SalvaBem, then the asset back into edit mode: before any dependent row is written.
     void SalvaBemEEdita();
-    // Moves the focus to the control of an asset field, selecting the tab that holds it, so that
-    // a message about the field leaves the user on it. Nothing when no usable control shows it.
-    void FocaCampo(const QString& field);
+    // Moves the focus to the control of a field of the data source, selecting the tabs that hold
+    // it, so that a message about the field leaves the user on it. Nothing when no usable control
+    // shows it. Without a data source, the asset's.
+    void FocaCampo(const QString& field, const platform::db::DataSource* source = nullptr);
+    // Brings a page (of the form or of a tab's inner page control) to the front.
+    void SelecionaAba(const QString& name);
+    bool editando() const;
+    bool baixado() const;
 
     void B_DetalhesClick(QObject* Sender);
     void B_ExcluirClick();
@@ -254,10 +221,11 @@ protected:
     void closeEvent(QCloseEvent* e) override;
 
 private:
-    bool editando() const;
-    bool baixado() const;
     QVariant valor(const QString& field) const;
-    bool validaParcelasCiap();
+    // Every tab that owns data, in page order.
+    std::vector<TAbaBemDetalhe*> abas() const;
+    // Before Novo, Grava, Sair and closing: every tab may hold the form on the asset.
+    bool abasPermitemSair();
     // The window's close box: true when the form may close, having saved the asset or dropped
     // its changes as the user answered.
     bool fechamentoConfirmado();

@@ -1,7 +1,7 @@
 #include "assets/U_BemRegras.h"
 
+#include "assets/ConsultasBem.h"
 #include "assets/U_Bem.h"
-#include "assets/U_BemDetalhe.h"
 #include "platform/db/Errors.h"
 #include "platform/ui/Messages.h"
 #include "session/U_Global_Library.h"
@@ -38,24 +38,19 @@ bool vazio(ClientDataSet& bem, const char* nome) {
     return f->IsNull() || f->AsString().trimmed().isEmpty();
 }
 
-// Shows why the save stops and leaves the user on the field the message is about (the detail
-// form, when one is open, finds its control).
-void avisa(MessageKind tipo, const QString& texto, TF_BemDetalhe* detalhe, const char* campo) {
-    showMessage(tipo, QCoreApplication::applicationName(), texto);
-    if (detalhe) detalhe->FocaCampo(QString::fromLatin1(campo));
-}
-
-// The same, then Abort() stops the save.
-[[noreturn]] void recusa(MessageKind tipo, const QString& texto, TF_BemDetalhe* detalhe, const char* campo) {
-    avisa(tipo, texto, detalhe, campo);
-    platform::db::Abort();
-}
-
 // Said by the check before the row is written and, when another user stored the same code after
 // that check, by the refusal of the database's unique key on the code within a company.
-void avisaCodigoJaCadastrado(TF_BemDetalhe* detalhe) {
-    avisa(MessageKind::Information, QStringLiteral("ATENÇÃO: Código do bem já cadastrado!"), detalhe,
-          "CODIGO_BEM");
+TRecusa codigoJaCadastrado() {
+    return recusa(MessageKind::Information, QStringLiteral("ATENÇÃO: Código do bem já cadastrado!"),
+                  QStringLiteral("CODIGO_BEM"));
+}
+
+// The detail form, when one is open, shows the refusal and takes the user to its field.
+void mostra(const TRecusa& r, TBemDetailForm* detalhe) {
+    if (detalhe)
+        detalhe->MostraRecusa(r);
+    else
+        showMessage(r.Tipo, QCoreApplication::applicationName(), r.Mensagem);
 }
 
 using Parametros = std::initializer_list<std::pair<const char*, QVariant>>;
@@ -93,30 +88,32 @@ qint64 dia(const Field* f) {
 
 // The company search offers only the user's companies, yet a code typed by hand stays in its
 // edit after the search's "not found": the save is where an asset of another company stops.
-void verificaEmpresa(ClientDataSet& bem, TF_BemDetalhe* detalhe) {
-    if (existe(QStringLiteral("SELECT 1 FROM VELDO.EMPRESAS_PERMITIDAS WHERE CODIGO_EMPRESA = :EMPRESA"),
+TResultado verificaEmpresa(ClientDataSet& bem) {
+    if (existe(QStringLiteral("SELECT /*PRG# 7686*/ 1 FROM VELDO.EMPRESAS_PERMITIDAS"
+                              " WHERE CODIGO_EMPRESA = :EMPRESA"),
                {{"EMPRESA", campo(bem, "CODIGO_EMPRESA")->Value()}}))
-        return;
-    recusa(MessageKind::Error, QStringLiteral("Empresa Não Encontrada"), detalhe, "CODIGO_EMPRESA");
+        return {};
+    return recusa(MessageKind::Error, QStringLiteral("Empresa Não Encontrada"),
+                  QStringLiteral("CODIGO_EMPRESA"));
 }
 
-void verificaOrdensServico(ClientDataSet& bem, TF_BemDetalhe* detalhe) {
+TResultado verificaOrdensServico(ClientDataSet& bem) {
     if (!existe(
-            QStringLiteral("SELECT 1 FROM VELDO_FRO.ORDEM_SERVICO OS"
+            QStringLiteral("SELECT /*PRG# 7686*/ 1 FROM VELDO_FRO.ORDEM_SERVICO OS"
                            "  JOIN VELDO_FRO.EQUIPAMENTO E ON E.CODIGO_EQUIPAMENTO = OS.CODIGO_EQUIPAMENTO"
                            " WHERE E.ID_BEM = :ID_BEM AND OS.DATA_ENCERRAMENTO IS NULL"),
             {{"ID_BEM", campo(bem, "ID_BEM")->Value()}}))
-        return;
-    recusa(MessageKind::Error,
-           QStringLiteral("Não foi possível realizar a baixa tendo em vista que existem "
-                          "Ordens de Serviço em aberto para o Bem."),
-           detalhe, "DATA_BAIXA");
+        return {};
+    return recusa(MessageKind::Error,
+                  QStringLiteral("Não foi possível realizar a baixa tendo em vista que existem "
+                                 "Ordens de Serviço em aberto para o Bem."),
+                  QStringLiteral("DATA_BAIXA"));
 }
 
-void verificaPneusAtivos(ClientDataSet& bem, TF_BemDetalhe* detalhe) {
+TResultado verificaPneusAtivos(ClientDataSet& bem) {
     Query q(&session::mainConnection());
     prepara(q,
-            QStringLiteral("SELECT P.CODIGO_PNEU FROM VELDO_FRO.PNEU P"
+            QStringLiteral("SELECT /*PRG# 7686*/ P.CODIGO_PNEU FROM VELDO_FRO.PNEU P"
                            "  JOIN VELDO_FRO.PNEU_EQUIPAMENTO PE ON PE.CODIGO_PNEU = P.CODIGO_PNEU"
                            "  JOIN VELDO_FRO.EQUIPAMENTO E ON E.CODIGO_EQUIPAMENTO = PE.CODIGO_EQUIPAMENTO"
                            "  JOIN VELDO_FRO.POSICAO PO ON PO.CODIGO_POSICAO = PE.CODIGO_POSICAO"
@@ -127,12 +124,12 @@ void verificaPneusAtivos(ClientDataSet& bem, TF_BemDetalhe* detalhe) {
     QStringList codigos;
     for (q.Open(); !q.Eof(); q.Next())
         codigos << q.Fields(0)->AsString();
-    if (codigos.isEmpty()) return;
-    recusa(MessageKind::Error,
-           QStringLiteral(" Não foi possível baixar o Bem porque ele possui Pneus ativos(Códigos: ") +
-               codigos.join(u',') + QStringLiteral(")") +
-               QStringLiteral(" Por favor, realize a baixa dos pneus primeiro!"),
-           detalhe, "DATA_BAIXA");
+    if (codigos.isEmpty()) return {};
+    return recusa(MessageKind::Error,
+                  QStringLiteral(" Não foi possível baixar o Bem porque ele possui Pneus ativos(Códigos: ") +
+                      codigos.join(u',') + QStringLiteral(")") +
+                      QStringLiteral(" Por favor, realize a baixa dos pneus primeiro!"),
+                  QStringLiteral("DATA_BAIXA"));
 }
 
 void buscaMarcaModelo(ClientDataSet& bem) {
@@ -154,7 +151,7 @@ void buscaMarcaModelo(ClientDataSet& bem) {
     }
     // The same model code exists under several brands; without a brand none is found.
     const QVariant modelo =
-        primeiroValor(QStringLiteral("SELECT ID_MODELO_BEM FROM VELDO_FIS.MODELO_BEM"
+        primeiroValor(QStringLiteral("SELECT /*PRG# 7686*/ ID_MODELO_BEM FROM VELDO_FIS.MODELO_BEM"
                                      " WHERE CODIGO_MODELO_BEM = :CODIGO AND ID_MARCA_BEM = :MARCA"),
                       {{"CODIGO", campo(bem, "CODIGO_MODELO_BEM")->Value()},
                        {"MARCA", campo(bem, "ID_MARCA_BEM")->Value()}});
@@ -182,79 +179,78 @@ void buscaDescricoes(ClientDataSet& bem) {
                 ->SetValue(retorna(d.tabela, d.coluna, d.codigo, campo(bem, d.codigo)->Value()));
 }
 
-void verificaCiap(ClientDataSet& bem, TF_BemDetalhe* detalhe) {
+TResultado verificaCiap(ClientDataSet& bem) {
     const Field* parcelas = campo(bem, "NUMERO_PARCELA_CIAP");
-    if (parcelas->IsNull() || parcelas->AsFloat() <= 0) return;
+    if (parcelas->IsNull() || parcelas->AsFloat() <= 0) return {};
     const bool completo = parcelas->AsFloat() == kParcelasCiap;
     Field* original = campo(bem, "VALOR_ORIGINAL_CIAP");
     const double base = campo(bem, "VALOR_BASE_CIAP")->AsFloat();
     if (original->AsFloat() == 0 && base > 0) {
-        if (completo) return original->SetAsFloat(base);
-        recusa(MessageKind::Error, QStringLiteral("Por Favor Informe o Valor Original do CIAP!"), detalhe,
-               "VALOR_ORIGINAL_CIAP");
+        if (completo) {
+            original->SetAsFloat(base);
+            return {};
+        }
+        return recusa(MessageKind::Error, QStringLiteral("Por Favor Informe o Valor Original do CIAP!"),
+                      QStringLiteral("VALOR_ORIGINAL_CIAP"));
     }
     if (base >= original->AsFloat() && !completo) {
         original->SetAsFloat(0);
-        recusa(MessageKind::Error,
-               QStringLiteral("O Valor Original do CIAP tem que ser maior que o Valor Base do Ciap, pois a "
-                              "Quantidade de Parcelas é menor que 48. Por Favor Verifique!"),
-               detalhe, "VALOR_ORIGINAL_CIAP");
+        return recusa(
+            MessageKind::Error,
+            QStringLiteral("O Valor Original do CIAP tem que ser maior que o Valor Base do Ciap, pois "
+                           "a Quantidade de Parcelas é menor que 48. Por Favor Verifique!"),
+            QStringLiteral("VALOR_ORIGINAL_CIAP"));
     }
+    return {};
 }
 
-void verificaCodigo(ClientDataSet& bem, bool inserindo, TF_BemDetalhe* detalhe) {
+TResultado verificaCodigo(ClientDataSet& bem, bool inserindo) {
     Field* codigo = campo(bem, "CODIGO_BEM");
     // A code another company took meanwhile is replaced without bothering the user.
-    if (inserindo && existe(QStringLiteral("SELECT 1 FROM VELDO_FIS.BEM WHERE CODIGO_BEM = :CODIGO"),
-                            {{"CODIGO", codigo->Value()}}))
+    if (inserindo &&
+        existe(QStringLiteral("SELECT /*PRG# 7686*/ 1 FROM VELDO_FIS.BEM WHERE CODIGO_BEM = :CODIGO"),
+               {{"CODIGO", codigo->Value()}}))
         codigo->SetAsFloat(session::ProximoSequencial(QStringLiteral("VELDO_FRO.SQ_EQUIPAMENTO")));
     const bool mudou = inserindo || codigo->Value() != codigo->OldValue();
-    if (mudou && existe(QStringLiteral("SELECT 1 FROM VELDO_FIS.BEM"
+    if (mudou && existe(QStringLiteral("SELECT /*PRG# 7686*/ 1 FROM VELDO_FIS.BEM"
                                        " WHERE CODIGO_BEM = :CODIGO AND CODIGO_EMPRESA = :EMPRESA"),
-                        {{"CODIGO", codigo->Value()}, {"EMPRESA", campo(bem, "CODIGO_EMPRESA")->Value()}})) {
-        avisaCodigoJaCadastrado(detalhe);
-        platform::db::Abort();
-    }
+                        {{"CODIGO", codigo->Value()}, {"EMPRESA", campo(bem, "CODIGO_EMPRESA")->Value()}}))
+        return codigoJaCadastrado();
+    return {};
 }
 
-void verificaAtivacao(ClientDataSet& bem, TF_BemDetalhe& detalhe) {
-    if (detalhe.PanelAtivacao->isHidden()) return;
+TResultado verificaAtivacao(ClientDataSet& bem, TBemDetailForm& detalhe) {
+    if (!detalhe.AtivacaoVisivel()) return {};
     const Field* ativacao = campo(bem, "DATA_ATIVACAO");
-    if (dia(ativacao) >= dia(campo(bem, "DATA_AQUISICAO"))) return;
+    if (dia(ativacao) >= dia(campo(bem, "DATA_AQUISICAO"))) return {};
     // Some categories may leave the activation empty, none may activate before the purchase.
     const int podeVazia = detalhe.BuscaFlagCategoriaPodeDeixarDataAtivacaoNull();
-    if (podeVazia == 1 && ativacao->IsNull()) return;
-    recusa(MessageKind::Warning,
-           QStringLiteral("Atenção a Data da Aquisição não pode ser Maior que a Data da Ativação!"), &detalhe,
-           "DATA_ATIVACAO");
+    if (podeVazia == 1 && ativacao->IsNull()) return {};
+    return recusa(MessageKind::Warning,
+                  QStringLiteral("Atenção a Data da Aquisição não pode ser Maior que a Data da Ativação!"),
+                  QStringLiteral("DATA_ATIVACAO"));
 }
 
-void verificaEntidades(ClientDataSet& bem, TF_BemDetalhe* detalhe) {
-    if (!vazio(bem, "CODIGO_FORNECEDOR")) {
-        const QVariant entidade = retorna("VELDO_MAT.FORNECEDOR", "ID_ENTIDADE", "CODIGO_FORNECEDOR",
-                                          campo(bem, "CODIGO_FORNECEDOR")->Value());
-        if (!entidade.isNull() && session::EntidadeAtiva(entidade.toDouble()) == 0)
-            recusa(MessageKind::Error,
-                   QStringLiteral("Atenção! Esse Fornecedor encontra-se inativado no Sistema. "
-                                  "Verificar o Cadastro de Entidades! "),
-                   detalhe, "CODIGO_FORNECEDOR");
-    }
-    if (!vazio(bem, "RESPONSAVEL")) {
-        const QVariant entidade =
-            retorna("VELDO_RH.FUNCIONARIO", "ID_ENTIDADE", "NOME", campo(bem, "RESPONSAVEL")->Value());
-        if (!entidade.isNull() && session::EntidadeAtiva(entidade.toDouble()) == 0)
-            recusa(MessageKind::Error,
-                   QStringLiteral("Atenção! Esse Responsável encontra-se inativado no Sistema. "
-                                  "Verificar o Cadastro de Entidades! "),
-                   detalhe, "RESPONSAVEL");
-    }
+TResultado verificaEntidades(ClientDataSet& bem) {
+    if (!vazio(bem, "CODIGO_FORNECEDOR") && FornecedorInativo(campo(bem, "CODIGO_FORNECEDOR")->Value()))
+        return recusa(MessageKind::Error,
+                      QStringLiteral("Atenção! Esse Fornecedor encontra-se inativado no Sistema. "
+                                     "Verificar o Cadastro de Entidades! "),
+                      QStringLiteral("CODIGO_FORNECEDOR"));
+    if (!vazio(bem, "RESPONSAVEL") && ResponsavelInativo(campo(bem, "RESPONSAVEL")->AsString()))
+        return recusa(MessageKind::Error,
+                      QStringLiteral("Atenção! Esse Responsável encontra-se inativado no Sistema. "
+                                     "Verificar o Cadastro de Entidades! "),
+                      QStringLiteral("RESPONSAVEL"));
+    return {};
 }
 
 void primeiroDiaCreditoPisCofins(ClientDataSet& bem, bool inserindo) {
     Field* data = campo(bem, "DATA_INATIVACAO_CREDITO_PC");
     if (data->IsNull() || (!inserindo && data->Value() == data->OldValue())) return;
-    data->SetValue(primeiroValor(QStringLiteral("SELECT VELDO.PRIMEIRO_DIA_MES(:DATA) FROM DUAL"),
-                                 {{"DATA", data->Value()}}));
+    data->SetValue(primeiroValor(
+        QStringLiteral("select veldo.primeiro_dia_mes(:data) primeiro_dia_mes from veldo.config_veldo"),
+        {{"data", data->Value()}}));
 }
 
 } // namespace
@@ -275,58 +271,58 @@ void ValoresIniciaisBem(TF_Bem& lista) {
     campo(bem, "VALOR_TOTAL_DEPRECIACAO")->SetAsFloat(0);
 }
 
-void ValidaGravacaoBem(ClientDataSet& bem, TF_BemDetalhe* detalhe) {
+TResultado ValidaGravacaoBem(ClientDataSet& bem, TBemDetailForm* detalhe) {
     const bool inserindo = bem.State() == DataSetState::Insert;
     const bool baixando = !campo(bem, "DATA_BAIXA")->IsNull();
-    verificaEmpresa(bem, detalhe);
+    if (auto r = verificaEmpresa(bem)) return r;
     if (baixando) {
-        verificaOrdensServico(bem, detalhe);
-        verificaPneusAtivos(bem, detalhe);
+        if (auto r = verificaOrdensServico(bem)) return r;
+        if (auto r = verificaPneusAtivos(bem)) return r;
     }
     buscaMarcaModelo(bem);
 
-    if (vazio(bem, "DESCRICAO"))
-        recusa(MessageKind::Error, QStringLiteral("Por favor informe a Descrição."), detalhe, "DESCRICAO");
-    if (vazio(bem, "ID_CATEGORIA"))
-        recusa(MessageKind::Error, QStringLiteral("Por favor informe a Categoria."), detalhe, "ID_CATEGORIA");
-    if (vazio(bem, "CODIGO_MARCA_BEM"))
-        recusa(MessageKind::Error, QStringLiteral("Por favor informe a Marca do Bem."), detalhe,
-               "CODIGO_MARCA_BEM");
-    if (vazio(bem, "ID_MODELO_BEM"))
-        recusa(MessageKind::Error, QStringLiteral("Por favor informe o Modelo do Bem."), detalhe,
-               "CODIGO_MODELO_BEM");
-    const Field* aquisicao = campo(bem, "DATA_AQUISICAO");
-    if (aquisicao->IsNull())
-        recusa(MessageKind::Error, QStringLiteral("Por favor informe a Data de Aquisição."), detalhe,
-               "DATA_AQUISICAO");
-    if (baixando && aquisicao->AsDateTime().date() >= campo(bem, "DATA_BAIXA")->AsDateTime().date())
-        recusa(MessageKind::Error,
-               QStringLiteral("Por favor verifique, a Data de Baixa deve ser posterior a Data de Aquisição."),
-               detalhe, "DATA_BAIXA");
+    const auto obrigatorio = [&](const char* nome, const char* mensagem, const char* foco) -> TResultado {
+        if (!vazio(bem, nome)) return {};
+        return recusa(MessageKind::Error, QString::fromUtf8(mensagem), QString::fromLatin1(foco));
+    };
+    if (auto r = obrigatorio("DESCRICAO", "Por favor informe a Descrição.", "DESCRICAO")) return r;
+    if (auto r = obrigatorio("ID_CATEGORIA", "Por favor informe a Categoria.", "ID_CATEGORIA")) return r;
+    if (auto r = obrigatorio("CODIGO_MARCA_BEM", "Por favor informe a Marca do Bem.", "CODIGO_MARCA_BEM"))
+        return r;
+    if (auto r = obrigatorio("ID_MODELO_BEM", "Por favor informe o Modelo do Bem.", "CODIGO_MODELO_BEM"))
+        return r;
+    if (auto r = obrigatorio("DATA_AQUISICAO", "Por favor informe a Data de Aquisição.", "DATA_AQUISICAO"))
+        return r;
+    if (baixando &&
+        campo(bem, "DATA_AQUISICAO")->AsDateTime().date() >= campo(bem, "DATA_BAIXA")->AsDateTime().date())
+        return recusa(
+            MessageKind::Error,
+            QStringLiteral("Por favor verifique, a Data de Baixa deve ser posterior a Data de Aquisição."),
+            QStringLiteral("DATA_BAIXA"));
 
     buscaDescricoes(bem);
     Field* base = campo(bem, "VALOR_BASE_DEPRECIACAO");
     if (base->AsFloat() == 0) base->SetValue(campo(bem, "VALOR_AQUISICAO")->Value());
 
     // A photo changed while editing goes with the row; a new asset has no photo row yet.
-    if (!inserindo && detalhe && detalhe->CDS_Foto.Active() && !detalhe->CDS_Foto.IsEmpty()) {
-        if (detalhe->CDS_Foto.State() != DataSetState::Edit) detalhe->CDS_Foto.Edit();
-        detalhe->CDS_Foto.Post();
-    }
+    if (!inserindo && detalhe) detalhe->GravaFoto();
 
-    verificaCiap(bem, detalhe);
-    verificaCodigo(bem, inserindo, detalhe);
-    if (detalhe) verificaAtivacao(bem, *detalhe);
+    if (auto r = verificaCiap(bem)) return r;
+    if (auto r = verificaCodigo(bem, inserindo)) return r;
+    if (detalhe)
+        if (auto r = verificaAtivacao(bem, *detalhe)) return r;
     const Field* objetoCusto = campo(bem, "CODIGO_OBJETO_CUSTO");
-    if ((objetoCusto->IsNull() || objetoCusto->AsFloat() == 0) && detalhe && detalhe->rbVeiculo->Checked())
-        recusa(MessageKind::Warning,
-               QStringLiteral("É Necessário informar o Objeto de Custo, Verifique a Aba \"Localização\"!"),
-               detalhe, "CODIGO_OBJETO_CUSTO");
-    verificaEntidades(bem, detalhe);
+    if ((objetoCusto->IsNull() || objetoCusto->AsFloat() == 0) && detalhe && detalhe->VeiculoSelecionado())
+        return recusa(
+            MessageKind::Warning,
+            QStringLiteral("É Necessário informar o Objeto de Custo, Verifique a Aba \"Localização\"!"),
+            QStringLiteral("CODIGO_OBJETO_CUSTO"));
+    if (auto r = verificaEntidades(bem)) return r;
     primeiroDiaCreditoPisCofins(bem, inserindo);
 
     Field* descricao = campo(bem, "DESCRICAO");
     descricao->SetAsString(descricao->AsString().toUpper());
+    return {};
 }
 
 void AposGravacaoBem(TF_Bem& lista) {
@@ -341,11 +337,7 @@ void AposGravacaoBem(TF_Bem& lista) {
     // The update-error dialog has shown the refusal; the row stays pending for another try.
     if (bem.ApplyUpdates(-1) > 0) platform::db::Abort();
 
-    if (baixou &&
-        existe(QStringLiteral("SELECT 1 FROM VELDO_FIS.BEM_AGREGADO A"
-                              "  JOIN VELDO_FIS.BEM B ON B.ID_BEM = A.ID_AGREGADO"
-                              " WHERE A.ID_BEM = :ID_BEM"),
-               {{"ID_BEM", idBem}}) &&
+    if (baixou && TemAgregados(idBem.toDouble(), false) &&
         showMessage(MessageKind::YesNo, QCoreApplication::applicationName(),
                     QStringLiteral("Deseja efetuar a baixa dos bens agregados? ")) == MessageResult::Yes) {
         Query q(&session::mainConnection());
@@ -364,7 +356,10 @@ void AposGravacaoBem(TF_Bem& lista) {
 void InstalaRegrasBem(TF_Bem& lista) {
     lista.Main_CDS.AfterInsert = [&lista](platform::db::DataSet&) { ValoresIniciaisBem(lista); };
     lista.Main_CDS.BeforePost = [&lista](platform::db::DataSet&) {
-        ValidaGravacaoBem(lista.Main_CDS, dynamic_cast<TF_BemDetalhe*>(lista.F_BemDetalhe));
+        if (const TResultado r = ValidaGravacaoBem(lista.Main_CDS, lista.F_BemDetalhe)) {
+            mostra(*r, lista.F_BemDetalhe);
+            platform::db::Abort();
+        }
     };
     lista.Main_CDS.AfterPost = [&lista](platform::db::DataSet&) { AposGravacaoBem(lista); };
     // The check of a taken code reads before the row is written, so two users saving one code at
@@ -375,7 +370,7 @@ void InstalaRegrasBem(TF_Bem& lista) {
     lista.Main_CDS.OnReconcileError = [&lista, recusada](ClientDataSet& bem, const DatabaseError& erro,
                                                          UpdateKind tipo) {
         if (erro.duplicateKey() == u"UK_BEM_CODIGO_EMPRESA") {
-            avisaCodigoJaCadastrado(dynamic_cast<TF_BemDetalhe*>(lista.F_BemDetalhe));
+            mostra(codigoJaCadastrado(), lista.F_BemDetalhe);
             return ReconcileAction::Skip;
         }
         return recusada ? recusada(bem, erro, tipo) : ReconcileAction::Skip;

@@ -1,7 +1,10 @@
 #include "framework/C_Global_Form7.h"
 
+#include <QAbstractScrollArea>
+
 #include "framework/FilterPanel.h"
 
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QContextMenuEvent>
@@ -181,6 +184,20 @@ QAction* TCF_Global_Form7::AddMenuItem(QMenu* menu, const QString& name, const Q
     addAction(a); // the shortcut works with the menu closed
     if (action) connect(a, &QAction::triggered, this, [action] { guarded(action); });
     return a;
+}
+
+void TCF_Global_Form7::ScopeMenu(QMenu* menu, QWidget* owner) {
+    for (QAction* a : menu->actions()) {
+        if (a->isSeparator()) continue;
+        removeAction(a);
+        a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        owner->addAction(a);
+    }
+    owner->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(owner, &QWidget::customContextMenuRequested, menu, [menu, owner](const QPoint& p) {
+        auto* area = qobject_cast<QAbstractScrollArea*>(owner);
+        menu->popup((area ? area->viewport() : owner)->mapToGlobal(p));
+    });
 }
 
 TFilterPanel* findFilterPanel(QWidget* form) {

@@ -42,6 +42,10 @@ public:
     // A context-menu item with its shortcut, live whether or not the menu is open.
     QAction* AddMenuItem(QMenu* menu, const QString& name, const QString& caption,
                          const QKeySequence& shortcut, std::function<void()> action = {});
+    // Gives a menu's shortcuts to one control: they act while it, or a control inside it, has the
+    // focus, so that several grids of one form each own their Ctrl+Insert. A right click on the
+    // control opens the menu.
+    void ScopeMenu(QMenu* menu, QWidget* owner);
 
     void SetFlagKey(platform::db::DataSet& ds, const QStringList& keys) {
         platform::db::SetFlagKey(ds, keys);

@@ -60,10 +60,12 @@ protected:
             assets::TF_Bem::SetAssetFlags(ds);
             assets::TF_Bem::SetAssetFormats(ds);
         };
+        // The list's after-post sends the row at once; these tests run the form without the list.
+        cds->AfterPost = [](platform::db::DataSet& ds) {
+            if (static_cast<platform::db::ClientDataSet&>(ds).ApplyUpdates(-1) > 0) platform::db::Abort();
+        };
         dts = std::make_unique<platform::db::DataSource>(cds.get());
         form = std::make_unique<TF_BemDetalhe>(*cds, *dts);
-        assets::BemDetalheExtensoes = {};
-        assets::RegrasGravacaoBem = nullptr;
     }
     void TearDown() override {
         form.reset();
@@ -73,7 +75,6 @@ protected:
         qry.reset();
         delete components::F_PesquisaGlobal7;
         components::F_PesquisaGlobal7 = nullptr;
-        assets::RegrasGravacaoBem = nullptr;
         StandIn::TearDown();
     }
 
@@ -159,7 +160,8 @@ TEST_F(AssetDetail, DepreciationTabFollowsCategoryAndPostedDepreciation) {
         form->FormShow();
         EXPECT_EQ(form->TabDepreciacao->TabVisible(), c.visivel)
             << c.baixado << " " << c.calcular << " " << c.total;
-        EXPECT_EQ(form->PageControleDepreciacao->ActivePage(), form->tbDepreciacaoGeral);
+        EXPECT_EQ(form->Depreciacao->PageControleDepreciacao->ActivePage(),
+                  form->Depreciacao->tbDepreciacaoGeral);
         cds->Cancel();
     }
 }
@@ -189,7 +191,7 @@ TEST_F(AssetDetail, InvoiceAssetsKeepAcquisitionDataReadOnly) {
         // The rest of the asset stays editable.
         EXPECT_FALSE(form->DBEdit3->isReadOnly());
         cds->Cancel();
-        form->PanelValorCiap->setEnabled(true);
+        form->Ciap->PanelValorCiap->setEnabled(true);
     }
 }
 
@@ -490,9 +492,9 @@ TEST_F(AssetDetail, PhotoRoundTripStoresBitmapsAsJpeg) {
 }
 
 TEST_F(AssetDetail, EnteringPhotoTabStoresANewAssetFirst) {
-    // Stand-ins for the save rules and the new-asset defaults, which live elsewhere.
-    assets::RegrasGravacaoBem = [](TF_BemDetalhe& f) {
-        if (f.AssetCDS().FieldByName(QStringLiteral("DESCRICAO"))->IsNull()) {
+    // Stand-ins for the save rules and the new-asset defaults, which live with the list.
+    cds->BeforePost = [](platform::db::DataSet& bem) {
+        if (bem.FieldByName(QStringLiteral("DESCRICAO"))->IsNull()) {
             platform::ui::showMessage(MessageKind::Error, QString(),
                                       QStringLiteral("Por favor informe a Descrição."));
             platform::db::Abort();

@@ -234,7 +234,7 @@ TEST_F(SaveRules, EachCheckStopsTheSaveWithItsMessageAndWritesNothing) {
              set("VALOR_ORIGINAL_CIAP", 0);
          },
          MessageKind::Error, QStringLiteral("Por Favor Informe o Valor Original do CIAP!"),
-         detalhe->dbeValorOriginalCiap},
+         detalhe->Ciap->dbeValorOriginalCiap},
         {"CIAP original not above base", false,
          [&] {
              set("NUMERO_PARCELA_CIAP", 36);
@@ -245,7 +245,8 @@ TEST_F(SaveRules, EachCheckStopsTheSaveWithItsMessageAndWritesNothing) {
          QStringLiteral(
              "O Valor Original do CIAP tem que ser maior que o Valor Base do Ciap, pois a Quantidade de "
              "Parcelas é menor que 48. Por Favor Verifique!"),
-         detalhe->dbeValorOriginalCiap, [&] { EXPECT_EQ(valor("VALOR_ORIGINAL_CIAP").toDouble(), 0.0); }},
+         detalhe->Ciap->dbeValorOriginalCiap,
+         [&] { EXPECT_EQ(valor("VALOR_ORIGINAL_CIAP").toDouble(), 0.0); }},
         {"code of another asset of the company", false, [&] { set("CODIGO_BEM", outroCodigo()); },
          MessageKind::Information, QStringLiteral("ATENÇÃO: Código do bem já cadastrado!"), detalhe->DBEdit1},
         {"activation before acquisition", false,
@@ -507,19 +508,39 @@ TEST_F(SaveRules, GravaSairNovoAndClosingTheDetailForm) {
     EXPECT_TRUE(sql(QStringLiteral("SELECT ID_BEM FROM VELDO_FIS.BEM WHERE ID_BEM = %1").arg(novo)).isNull());
 
     // While the CIAP plan does not add up nothing leaves the asset, the close box included.
-    assets::BemDetalheExtensoes.ValidaParcelasCiap = [](TF_BemDetalhe&) { return false; };
+    exec(QStringLiteral("UPDATE VELDO_FIS.BEM SET VALOR_BASE_CIAP = 1000, NUMERO_PARCELA_CIAP = 3,"
+                        " VALOR_ORIGINAL_CIAP = 2000 WHERE ID_BEM = %1")
+             .arg(id));
+    exec(QStringLiteral("DELETE FROM VELDO_FIS.CONTA_CORRENTE_CIAP WHERE ID_BEM = %1").arg(id));
+    for (int parcela = 1; parcela <= 3; ++parcela)
+        exec(QStringLiteral("INSERT INTO VELDO_FIS.CONTA_CORRENTE_CIAP"
+                            " (ID_CONTA_CORRENTE_CIAP, ID_BEM, NUMERO_PARCELA, ANO, MES, VALOR, ATIVO)"
+                            " VALUES (%1, %2, %3, 2024, %3, 333.33, 1)")
+                 .arg(900000 + parcela)
+                 .arg(id)
+                 .arg(parcela));
     edita(id);
     set("DESCRICAO", QStringLiteral("PRESO"));
+    const QString naoConfere =
+        QStringLiteral("A Soma das Parcelas do CIAP não confere com o Valor Base CIAP!");
     for (platform::ui::TSpeedButton* b : {detalhe->B_Novo, detalhe->B_Grava, detalhe->B_Sair}) {
         SCOPED_TRACE(b->objectName().toStdString());
+        detalhe->PageControl1->SetActivePage(detalhe->TabAquisicao);
         Script script;
+        script.expect(MessageKind::Error, naoConfere);
         b->Click();
         EXPECT_TRUE(detalhe->isVisible());
+        EXPECT_EQ(detalhe->PageControl1->ActivePage(), detalhe->TabCiap);
         EXPECT_EQ(bem().State(), DataSetState::Edit);
         EXPECT_EQ(valor("ID_BEM").toDouble(), id);
     }
-    EXPECT_FALSE(detalhe->close());
-    assets::BemDetalheExtensoes = {};
+    {
+        Script script;
+        script.expect(MessageKind::Error, naoConfere);
+        EXPECT_FALSE(detalhe->close());
+    }
+    exec(QStringLiteral(
+        "UPDATE VELDO_FIS.CONTA_CORRENTE_CIAP SET VALOR = 333.34 WHERE ID_CONTA_CORRENTE_CIAP = 900003"));
     {
         Script script;
         detalhe->B_Sair->Click();

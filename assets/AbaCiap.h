@@ -1,0 +1,44 @@
+#pragma once
+// The tab "CIAP" of the asset detail form: the asset's CIAP base, instalment count and original
+// value, and its ledger of instalments.
+#include "assets/AbaBemDetalhe.h"
+#include "platform/db/ClientDataSet.h"
+#include "platform/db/DataSource.h"
+#include "platform/db/Provider.h"
+#include "platform/db/Query.h"
+#include "platform/ui/Controls.h"
+#include "platform/ui/DataControls.h"
+#include "platform/ui/Grid.h"
+
+#include <QMenu>
+
+namespace assets {
+
+class TAbaCiap : public TAbaBemDetalhe {
+public:
+    TAbaCiap(TF_BemDetalhe& form, platform::ui::TTabSheet* tabCiap);
+
+    void Abre(const QVariant& idBem) override;
+    void AposMostrar() override;
+    bool PodeSair() override;
+    void Fecha() override;
+
+    platform::ui::GridView* DBTVContaCorrenteCiap;
+    platform::ui::TPanel* PanelValorCiap;
+    platform::ui::TDBEdit* DBEdit20;        // VALOR_BASE_CIAP
+    platform::ui::TDBComboBox* DBComboBox1; // NUMERO_PARCELA_CIAP
+    platform::ui::TPanel* pnlValorOriginalCiap;
+    platform::ui::TDBEdit* dbeValorOriginalCiap; // VALOR_ORIGINAL_CIAP
+    platform::ui::TButton* bGerarParcelas;
+    platform::ui::TSpeedButton* B_AdicionaCIAP;
+    platform::ui::TSpeedButton* B_ModificaCIAP;
+    platform::ui::TSpeedButton* B_ExcluiCIAP;
+    QMenu* PopupMenu2;
+
+    platform::db::Query Q_Ciap;
+    platform::db::Provider DSP_Ciap;
+    platform::db::ClientDataSet CDS_Ciap;
+    platform::db::DataSource DTS_Ciap;
+};
+
+} // namespace assets

@@ -1,0 +1,55 @@
+#pragma once
+// The tabs "Depreciação" and "Reavaliação" of the asset detail form: the asset's depreciation
+// parameters and summary, the PIS/COFINS stop date, and the asset's revaluations.
+#include "assets/AbaBemDetalhe.h"
+#include "platform/db/ClientDataSet.h"
+#include "platform/db/DataSource.h"
+#include "platform/db/Provider.h"
+#include "platform/db/Query.h"
+#include "platform/ui/Controls.h"
+#include "platform/ui/DataControls.h"
+#include "platform/ui/DateEdit.h"
+#include "platform/ui/Grid.h"
+
+#include <QMenu>
+
+namespace assets {
+
+class TAbaDepreciacao : public TAbaBemDetalhe {
+public:
+    // The form's pages "Depreciação" and "Reavaliação", filled here.
+    TAbaDepreciacao(TF_BemDetalhe& form, platform::ui::TTabSheet* tabDepreciacao,
+                    platform::ui::TTabSheet* tabReavaliacao);
+
+    void Abre(const QVariant& idBem) override;
+    void AposMostrar() override;
+    void Fecha() override;
+
+    // --- "Depreciação" ---
+    platform::ui::TPageControl* PageControleDepreciacao;
+    platform::ui::TTabSheet* tbDepreciacaoGeral;
+    platform::ui::TDBEdit* DBEdit16; // TAXA_DEPRECIACAO
+    platform::ui::TDBEdit* DBEdit15; // VALOR_BASE_DEPRECIACAO
+    platform::ui::TDBText* DBText_TotalDepreciacao;
+    platform::ui::TDBText* DBText_DataAcumulada;
+    platform::ui::TDBText* DBText_ValorResidual;
+    platform::ui::TDBEdit* DBEdit10; // VIDA_UTIL
+    platform::ui::TDBText* DBText_TempoResidual;
+    platform::ui::TDBEdit* DBVrDepreciacaoAcumulada;
+    platform::ui::TTabSheet* CreditoPisCofins;
+    platform::ui::TcxDBDateEdit* cxDBDateEdit4; // DATA_INATIVACAO_CREDITO_PC
+
+    // --- "Reavaliação" ---
+    platform::ui::GridView* DBTVBemReavaliacao;
+    platform::ui::TSpeedButton* B_AdicionaReavaliacao;
+    platform::ui::TSpeedButton* B_ModificaReavaliacao;
+    platform::ui::TSpeedButton* B_ExcluiReavaliacao;
+    QMenu* PopupMenu1;
+
+    platform::db::Query Q_Reavaliacao;
+    platform::db::Provider DSP_Reavaliacao;
+    platform::db::ClientDataSet CDS_Reavaliacao;
+    platform::db::DataSource DTS_Reavaliacao;
+};
+
+} // namespace assets
