@@ -805,6 +805,8 @@ void TF_BemDetalhe::GravaFoto() {
 void TF_BemDetalhe::PageControl1Change() {
     // A photo is stored on the asset's row, which must exist first.
     if (PageControl1->ActivePage() == TabFoto && asset_.State() == DataSetState::Insert) SalvaBemEEdita();
+    for (TAbaBemDetalhe* a : abas())
+        a->Entra(PageControl1->ActivePage());
 }
 
 void TF_BemDetalhe::DBEdit2Exit() {
