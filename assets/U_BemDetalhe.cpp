@@ -5,6 +5,7 @@
 #include "assets/AbaDepreciacao.h"
 #include "assets/ConsultasBem.h"
 #include "assets/ControlesDetalhe.h"
+#include "assets/U_BemDetalheHistoricoLocalizacao.h"
 #include "components/C_PesquisaGlobal7.h"
 #include "components/vdFiltro.h"
 #include "platform/db/Errors.h"
@@ -330,6 +331,9 @@ TF_BemDetalhe::TF_BemDetalhe(ClientDataSet& asset, platform::db::DataSource& ass
     DBEdit8->OnChange = [this](QObject*) { DBEdit8Change(); };
     DBEdit9->OnChange = [this](QObject*) { DBEdit9Change(); };
     b_responsabel->OnClick = [this](QObject*) { b_responsabelClick(); };
+    b_HistoricoLocalizacao->OnClick = [this](QObject*) {
+        MostraHistoricoLocalizacao(this, valor(QStringLiteral("ID_BEM")).toDouble());
+    };
     B_Nova_Foto->OnClick = [this](QObject*) { B_Nova_FotoClick(); };
     B_Altera_Foto->OnClick = [this](QObject*) { B_Nova_FotoClick(); };
     B_Exclui_Foto->OnClick = [this](QObject*) { B_Exclui_FotoClick(); };
