@@ -519,6 +519,14 @@ void TF_BemDetalhe::SalvaBem() {
     }
 }
 
+void TF_BemDetalhe::ReabreVeiculoEmEdicao() {
+    abreFilho(CDS_Veiculo);
+    if (CDS_Veiculo.IsEmpty())
+        CDS_Veiculo.Insert();
+    else
+        CDS_Veiculo.Edit();
+}
+
 void TF_BemDetalhe::SalvaBemEEdita() {
     if (!editando()) return;
     SalvaBem();

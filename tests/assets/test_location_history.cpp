@@ -1,64 +1,19 @@
 // The location history of an asset, from real changes saved through the detail form: only
 // location changes, oldest first, the fields by the names the user knows, long values cut.
-#include "assets/U_Bem.h"
-#include "assets/U_BemDetalhe.h"
 #include "assets/U_BemDetalheHistoricoLocalizacao.h"
-#include "components/C_PesquisaGlobal7.h"
-#include "database/Demo.h"
-#include "support/StandInFixture.h"
+#include "support/RegisterFixture.h"
 #include "support/UiScript.h"
 
-#include <QApplication>
 #include <gtest/gtest.h>
-#include <memory>
 
 namespace {
 
-using assets::TF_Bem;
-using assets::TF_BemDetalhe;
-using testdb::StandIn;
 using testui::Script;
 
-class LocationHistory : public StandIn {
+class LocationHistory : public testdb::Register {
 protected:
-    platform::db::Connection* conn = nullptr;
-    std::unique_ptr<TF_Bem> lista;
-    TF_BemDetalhe* detalhe = nullptr;
+    void exec(const QString& s) { run(s); }
 
-    void SetUp() override {
-        StandIn::SetUp();
-        database::DemoOptions o;
-        o.assets = 60;
-        database::fillDemo(location, o);
-        conn = &connect();
-        components::F_PesquisaGlobal7 = new components::TF_PesquisaGlobal7();
-        assets::RegistraBemDetalhe();
-        lista = std::make_unique<TF_Bem>();
-        assets::SetDetailFormFactory(nullptr);
-        detalhe = assets::F_BemDetalhe;
-        ASSERT_NE(detalhe, nullptr);
-        lista->show();
-        lista->CheckBox2->SetChecked(true);
-    }
-    void TearDown() override {
-        lista.reset();
-        delete components::F_PesquisaGlobal7;
-        components::F_PesquisaGlobal7 = nullptr;
-        StandIn::TearDown();
-    }
-    void exec(const QString& s) { testdb::exec(*conn, s); }
-
-    // The asset opened in the detail form as Alterar does, without the modal loop.
-    void edita(double id) {
-        lista->Atualizar();
-        ASSERT_TRUE(lista->Main_CDS.Locate(QStringLiteral("ID_BEM"), id));
-        lista->Main_CDS.Edit();
-        detalhe->show();
-        detalhe->FormShow();
-    }
-    void altera(const char* campo, const QVariant& valor) {
-        lista->Main_CDS.FieldByName(QString::fromLatin1(campo))->SetValue(valor);
-    }
     // What the history form lists when the button opens it.
     QStringList historico(const char* foto = nullptr) {
         QStringList linhas;
