@@ -191,7 +191,6 @@ TEST_F(AssetDetail, InvoiceAssetsKeepAcquisitionDataReadOnly) {
         // The rest of the asset stays editable.
         EXPECT_FALSE(form->DBEdit3->isReadOnly());
         cds->Cancel();
-        form->Ciap->PanelValorCiap->setEnabled(true);
     }
 }
 
