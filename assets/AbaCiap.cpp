@@ -117,7 +117,7 @@ TAbaCiap::TAbaCiap(TF_BemDetalhe& form, TTabSheet* tabCiap)
                        "       CASE WHEN C.ATIVO = 1 THEN 'Ativa' ELSE 'Cancelada' END SITUACAO\n"
                        "  FROM VELDO_FIS.CONTA_CORRENTE_CIAP C\n"
                        " WHERE C.ID_BEM = :ID_BEM\n"
-                       " ORDER BY C.NUMERO_PARCELA"));
+                       " ORDER BY C.DATA_REFERENCIA, C.NUMERO_PARCELA"));
     DSP_Ciap.UpdateTable = QStringLiteral("VELDO_FIS.CONTA_CORRENTE_CIAP");
     CDS_Ciap.SetProvider(&DSP_Ciap);
     CDS_Ciap.SetPacketRecords(-1);
