@@ -10,6 +10,7 @@
 #include "support/UiScript.h"
 
 #include <QImage>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -193,7 +194,6 @@ TEST_F(AssetDetail, InvoiceAssetsKeepAcquisitionDataReadOnly) {
         // The rest of the asset stays editable.
         EXPECT_FALSE(form->DBEdit3->isReadOnly());
         cds->Cancel();
-        form->Ciap->PanelValorCiap->setEnabled(true);
     }
 }
 
@@ -578,8 +578,16 @@ TEST_F(AssetDetail, PicturesOfEachTab) {
 // Ctrl+Enter and Ctrl+Delete reach that grid's items and no other (three owners of one key would
 // leave Qt with an ambiguous shortcut that fires nothing).
 TEST_F(AssetDetail, EachGridOwnsTheShortcutsOfItsMenu) {
-    Script script;
     ASSERT_GT(mostra(QStringLiteral("B.DATA_BAIXA IS NULL")), 0);
+    // What each item then does is its tab's business (tested there): every question is answered
+    // No and every window cancelled, so that only which item answered a key is seen here.
+    platform::ui::setMessageHandler(
+        [](MessageKind, const QString&, const QString&) { return MessageResult::No; });
+    platform::ui::setModalDriver([](QWidget*) { return int(mrCancel); });
+    const auto restore = qScopeGuard([] {
+        platform::ui::setMessageHandler(nullptr);
+        platform::ui::setModalDriver(nullptr);
+    });
     QApplication::setActiveWindow(form.get());
     const auto item = [&](const char* name) {
         auto* a = form->findChild<QAction*>(QString::fromLatin1(name));
