@@ -7,8 +7,7 @@
 //   bench_ciap [--rows N]   (N, the demo's assets, defaults to 1000)
 #include "assets/U_BemDetalhe.h"
 #include "bench/BenchUtil.h"
-#include "bench/PgScan.h"
-#include "bench/StandInSession.h"
+#include "bench/DemoSession.h"
 #include "components/C_PesquisaGlobal7.h"
 #include "database/Demo.h"
 #include "database/StandIn.h"
@@ -30,7 +29,6 @@ using bench::timeMs;
 
 namespace {
 
-const QString kPassword = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ012");
 constexpr int kRounds = 11;
 
 void progress(const std::string& s) {
@@ -105,99 +103,28 @@ double timePlans(Connection& c, const char* engine) {
     return median(times);
 }
 
-void runSqlite(int rows) {
-    QTemporaryDir dir;
-    Connection& c = bench::openStandInSession(dir.path(), [&] {
-        database::DemoOptions options;
-        options.assets = rows;
-        database::fillDemo(dir.path(), options);
-    });
-    struct Release {
-        ~Release() {
-            delete session::Global_Library;
-            session::Global_Library = nullptr;
-        }
-    } release;
-    progress(std::to_string(rows) + " assets in the SQLite stand-in");
-    std::printf("figure ciap_plan_ms %.1f ms\n", timePlans(c, "sqlite"));
-    std::fflush(stdout);
-}
-
-// A database of the run's own on the server, dropped however the run ends.
-class ScratchDatabase {
-public:
-    ScratchDatabase(const QString& server, const QString& name) : name_(name) {
-        admin_.DatabaseName = server;
-        admin_.Open();
-        drop();
-        admin_.driver().exec(QStringLiteral("CREATE DATABASE %1").arg(name_));
-    }
-    ~ScratchDatabase() {
-        try {
-            drop();
-        } catch (const DatabaseError& e) {
-            progress("could not drop the scratch database: " + e.message().toStdString());
-        }
-    }
-    Connection& admin() { return admin_; }
-
-private:
-    void drop() {
-        admin_.driver().exec(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(name_));
-    }
-    Connection admin_;
-    QString name_;
-};
-
-void runPostgres(const QString& server, int rows) {
-    const QString name = QStringLiteral("patrimonio_bench_ciap_%1").arg(QCoreApplication::applicationPid());
-    ScratchDatabase scratch(server, name);
-    // The demo's user logs in as itself, as the module does; a cluster keeps its roles.
-    scratch.admin().driver().exec(
-        QStringLiteral("DO $$ BEGIN"
-                       " IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = 'demo')"
-                       " THEN CREATE ROLE demo LOGIN; END IF;"
-                       " EXCEPTION WHEN duplicate_object THEN NULL; END $$"));
-    const QString text = server + QStringLiteral(" dbname=") + name;
-    database::createStandIn(text, kPassword);
-    database::DemoOptions options;
-    options.assets = rows;
-    database::fillDemo(text, options);
-    progress(std::to_string(rows) + " assets in the PostgreSQL stand-in");
-
-    session::Global_Library = new session::TGlobal_Library();
-    struct Release {
-        ~Release() {
-            delete session::Global_Library;
-            session::Global_Library = nullptr;
-        }
-    } release;
-    Connection& c = session::Global_Library->DBXConnection;
-    c.DatabaseName = text;
-    c.UserName = QStringLiteral("DEMO");
-    c.Params[QStringLiteral("DEFAULT COMPANY")] = QStringLiteral("1");
-    c.Open();
-    std::printf("figure pg_ciap_plan_ms %.1f ms\n", timePlans(c, "postgresql"));
-    std::fflush(stdout);
-    c.Close();
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    qputenv("PATRIMONIO_ROLE_PASSWORD", kPassword.toUtf8());
-    database::installRoutines();
     try {
         // Saving an asset reads its list again: a register of ordinary size, not the largest.
         const int rows = argc > 1 ? bench::parseRows(argc, argv, 100) : 1000;
-        runSqlite(rows);
+        {
+            bench::DemoSession demo(rows);
+            progress(std::to_string(rows) + " assets in the SQLite stand-in");
+            std::printf("figure ciap_plan_ms %.1f ms\n", timePlans(demo.connection(), "sqlite"));
+            std::fflush(stdout);
+        }
         const QString server = bench::pgServerText();
-        if (server.isEmpty())
+        if (server.isEmpty()) {
             progress("PostgreSQL skipped: PATRIMONIO_PG names no server (bash scripts/pg-cluster start DIR)");
-        else
-            runPostgres(server, rows);
+            return 0;
+        }
+        bench::DemoSession demo(rows, server);
+        progress(std::to_string(rows) + " assets in the PostgreSQL stand-in");
+        std::printf("figure pg_ciap_plan_ms %.1f ms\n", timePlans(demo.connection(), "postgresql"));
     } catch (const std::exception& e) {
         progress(e.what());
         return 1;

@@ -63,7 +63,7 @@ TEST_F(Aggregates, AddedThroughTheSearchAndRemovedThroughTheDataControl) {
                            " AND B.DATA_BAIXA IS NULL AND %1")
                 .arg(QLatin1String(semVeiculo)))
             .toDouble();
-    run(QStringLiteral("DELETE FROM VELDO_FIS.BEM_AGREGADO"));
+    exec(QStringLiteral("DELETE FROM VELDO_FIS.BEM_AGREGADO"));
     // Offered: activated assets of any company, written off or not. Not offered: this asset, one
     // never activated, one aggregated elsewhere.
     const double outraEmpresa =
@@ -81,16 +81,16 @@ TEST_F(Aggregates, AddedThroughTheSearchAndRemovedThroughTheDataControl) {
                 .arg(baixado)
                 .arg(inativo))
             .toDouble();
-    run(QStringLiteral("UPDATE VELDO_FIS.BEM SET DATA_ATIVACAO = NULL WHERE ID_BEM = %1").arg(inativo));
-    run(QStringLiteral("UPDATE VELDO_FIS.BEM SET DATA_ATIVACAO = '2020-01-02 00:00:00'"
-                       " WHERE ID_BEM IN (%1, %2, %3)")
-            .arg(outraEmpresa)
-            .arg(baixado)
-            .arg(deOutro));
-    run(QStringLiteral("INSERT INTO VELDO_FIS.BEM_AGREGADO (ID_BEM_AGREGADO, ID_BEM, ID_AGREGADO)"
-                       " VALUES (900001, %1, %2)")
-            .arg(outraEmpresa)
-            .arg(deOutro));
+    exec(QStringLiteral("UPDATE VELDO_FIS.BEM SET DATA_ATIVACAO = NULL WHERE ID_BEM = %1").arg(inativo));
+    exec(QStringLiteral("UPDATE VELDO_FIS.BEM SET DATA_ATIVACAO = '2020-01-02 00:00:00'"
+                        " WHERE ID_BEM IN (%1, %2, %3)")
+             .arg(outraEmpresa)
+             .arg(baixado)
+             .arg(deOutro));
+    exec(QStringLiteral("INSERT INTO VELDO_FIS.BEM_AGREGADO (ID_BEM_AGREGADO, ID_BEM, ID_AGREGADO)"
+                        " VALUES (900001, %1, %2)")
+             .arg(outraEmpresa)
+             .arg(deOutro));
 
     edita(principal);
     bem().FieldByName(QStringLiteral("DESCRICAO"))->SetValue(QStringLiteral("SALVO ANTES"));
@@ -149,8 +149,8 @@ TEST_F(Aggregates, WriteOffAndItsCancellingReachAnAggregateAddedInTheForm) {
     ASSERT_EQ(agregados(principal), QStringList{QString::number(agregado, 'f', 0)});
 
     const QVariant tipo = sql(QStringLiteral("SELECT MIN(ID_TIPO_BAIXA_BEM) FROM VELDO_FIS.TIPO_BAIXA_BEM"));
-    altera("DATA_BAIXA", QDateTime(QDate(2026, 11, 30), QTime()));
-    altera("ID_TIPO_BAIXA_BEM", tipo);
+    set("DATA_BAIXA", QDateTime(QDate(2026, 11, 30), QTime()));
+    set("ID_TIPO_BAIXA_BEM", tipo);
     {
         Script script;
         script.expect(MessageKind::YesNo, QStringLiteral("Deseja efetuar a baixa dos bens agregados? "),

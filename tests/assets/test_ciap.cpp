@@ -8,7 +8,7 @@
 #include "components/C_PesquisaGlobal7.h"
 #include "database/Demo.h"
 #include "framework/UReconcilie.h"
-#include "support/StandInFixture.h"
+#include "support/RegisterFixture.h"
 #include "support/UiScript.h"
 
 #include <QApplication>
@@ -66,43 +66,11 @@ std::function<int(QWidget*)> noDialogo(std::function<void(TF_BemDetalheCIAP&)> f
     };
 }
 
-class Ciap : public StandIn {
+class Ciap : public testdb::Register {
 protected:
-    platform::db::Connection* conn = nullptr;
-    std::unique_ptr<TF_Bem> lista;
-    TF_BemDetalhe* detalhe = nullptr;
     int proximoId = 910000;
 
-    void SetUp() override {
-        StandIn::SetUp();
-        database::DemoOptions o;
-        o.assets = 60;
-        database::fillDemo(location, o);
-        conn = &connect();
-        components::F_PesquisaGlobal7 = new components::TF_PesquisaGlobal7();
-        assets::RegistraBemDetalhe();
-        lista = std::make_unique<TF_Bem>();
-        assets::SetDetailFormFactory(nullptr);
-        detalhe = assets::F_BemDetalhe;
-        ASSERT_NE(detalhe, nullptr);
-        lista->show();
-        lista->CheckBox2->SetChecked(true);
-    }
-    void TearDown() override {
-        lista.reset();
-        delete components::F_PesquisaGlobal7;
-        components::F_PesquisaGlobal7 = nullptr;
-        StandIn::TearDown();
-    }
-
-    ClientDataSet& bem() { return lista->Main_CDS; }
     ClientDataSet& parcelas() { return detalhe->Ciap->CDS_Ciap; }
-    void set(const char* campo, const QVariant& v) {
-        bem().FieldByName(QString::fromLatin1(campo))->SetValue(v);
-    }
-    QVariant valor(const char* campo) { return bem().FieldByName(QString::fromLatin1(campo))->Value(); }
-    QVariant sql(const QString& s) { return testdb::scalar(*conn, s); }
-    void exec(const QString& s) { testdb::exec(*conn, s); }
 
     double primeiro(const QString& condicao) {
         const QVariant id =

@@ -12,8 +12,6 @@ using testui::Script;
 
 class LocationHistory : public testdb::Register {
 protected:
-    void exec(const QString& s) { run(s); }
-
     // What the history form lists when the button opens it.
     QStringList historico(const char* foto = nullptr) {
         QStringList linhas;
@@ -62,8 +60,8 @@ TEST_F(LocationHistory, ChangesSavedInTheFormAreListedOldestFirstWithTheirNamesA
     {
         Script script;
         edita(id);
-        altera("OBSERVACAO_LOCAL", longa);
-        altera("RESPONSAVEL", QStringLiteral("BELTRANO"));
+        set("OBSERVACAO_LOCAL", longa);
+        set("RESPONSAVEL", QStringLiteral("BELTRANO"));
         detalhe->B_Grava->Click();
     }
     // The next change a day later, so that the order by date is not left to the clock.
@@ -73,7 +71,7 @@ TEST_F(LocationHistory, ChangesSavedInTheFormAreListedOldestFirstWithTheirNamesA
     {
         Script script;
         edita(id);
-        altera("RESPONSAVEL", QStringLiteral("CICLANO"));
+        set("RESPONSAVEL", QStringLiteral("CICLANO"));
         detalhe->B_Grava->Click();
     }
 

@@ -42,10 +42,11 @@ protected:
 
     platform::db::ClientDataSet& bem() { return lista->Main_CDS; }
     QVariant sql(const QString& s) { return scalar(*conn, s); }
-    void run(const QString& s) { exec(*conn, s); }
-    void altera(const char* campo, const QVariant& valor) {
-        bem().FieldByName(QString::fromLatin1(campo))->SetValue(valor);
+    void exec(const QString& s) { testdb::exec(*conn, s); }
+    void set(const char* campo, const QVariant& v) {
+        bem().FieldByName(QString::fromLatin1(campo))->SetValue(v);
     }
+    QVariant valor(const char* campo) { return bem().FieldByName(QString::fromLatin1(campo))->Value(); }
     // The asset opened in the detail form as Alterar does, without the modal loop.
     void edita(double id) {
         lista->Atualizar();
