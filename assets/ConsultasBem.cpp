@@ -46,6 +46,13 @@ bool ResponsavelInativo(const QString& nome) {
                                                  QString(), nome));
 }
 
+bool MotoristaInativo(const QVariant& codigoFuncionario) {
+    if (codigoFuncionario.isNull()) return false;
+    return entidadeInativa(
+        session::RetornaCampo(QStringLiteral("VELDO_RH.FUNCIONARIO"), QStringLiteral("ID_ENTIDADE"),
+                              QStringLiteral("CODIGO_FUNCIONARIO"), QString(), codigoFuncionario));
+}
+
 bool TemAgregados(double idBem, bool soBaixados) {
     Query q(&session::mainConnection());
     q.SetSQL(QStringLiteral("SELECT /*PRG# 7686*/ 1\n"

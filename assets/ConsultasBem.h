@@ -20,6 +20,8 @@ TPermissoesFuncionario PermissoesFuncionario();
 // is not inactive.
 bool FornecedorInativo(const QVariant& codigoFornecedor);
 bool ResponsavelInativo(const QString& nome);
+// The same for the employee with that code, the driver of a vehicle.
+bool MotoristaInativo(const QVariant& codigoFuncionario);
 
 // Whether the asset has aggregated assets that exist; with soBaixados, only written-off ones.
 bool TemAgregados(double idBem, bool soBaixados);

@@ -67,14 +67,9 @@ platform::db::Connection* conexao() {
 // --- construction ---------------------------------------------------------------------------
 
 TF_BemDetalhe::TF_BemDetalhe(ClientDataSet& asset, platform::db::DataSource& assetSource, QWidget* parent)
-    : TCF_DetailGrid7(parent), Q_Veiculo(conexao(), QStringLiteral("Q_Veiculo")),
-      Q_Equipamento(conexao(), QStringLiteral("Q_Equipamento")), Q_Foto(conexao(), QStringLiteral("Q_Foto")),
-      DSP_Veiculo(&Q_Veiculo, QStringLiteral("DSP_Veiculo")),
-      DSP_Equipamento(&Q_Equipamento, QStringLiteral("DSP_Equipamento")),
-      DSP_Foto(&Q_Foto, QStringLiteral("DSP_Foto")), CDS_Veiculo(QStringLiteral("CDS_Veiculo")),
-      CDS_Equipamento(QStringLiteral("CDS_Equipamento")), CDS_Foto(QStringLiteral("CDS_Foto")),
-      DTS_Veiculo(&CDS_Veiculo), DTS_Equipamento(&CDS_Equipamento), DTS_Foto(&CDS_Foto), asset_(asset),
-      assetSource_(assetSource) {
+    : TCF_DetailGrid7(parent), Q_Foto(conexao(), QStringLiteral("Q_Foto")),
+      DSP_Foto(&Q_Foto, QStringLiteral("DSP_Foto")), CDS_Foto(QStringLiteral("CDS_Foto")),
+      DTS_Foto(&CDS_Foto), asset_(asset), assetSource_(assetSource) {
     setObjectName(QStringLiteral("F_BemDetalhe"));
     SetCaption(QStringLiteral("Detalhes do Bem"));
     F_BemDetalhe = this;
@@ -301,6 +296,7 @@ TF_BemDetalhe::TF_BemDetalhe(ClientDataSet& asset, platform::db::DataSource& ass
     Depreciacao = std::make_unique<TAbaDepreciacao>(*this, TabDepreciacao, TabReavaliacao);
     Ciap = std::make_unique<TAbaCiap>(*this, TabCiap);
     Agregados = std::make_unique<TAbaAgregados>(*this, TabAgregado);
+    Tipos = std::make_unique<TDadosTipoBem>(*this);
 
     setupDataSets();
     setupSearches();
@@ -344,40 +340,20 @@ TF_BemDetalhe::TF_BemDetalhe(ClientDataSet& asset, platform::db::DataSource& ass
 }
 
 TF_BemDetalhe::~TF_BemDetalhe() {
-    for (ClientDataSet* c : {&CDS_Veiculo, &CDS_Equipamento, &CDS_Foto})
-        c->Close();
+    Tipos->Fecha();
+    CDS_Foto.Close();
     for (TAbaBemDetalhe* a : abas())
         a->Fecha();
     if (F_BemDetalhe == this) F_BemDetalhe = nullptr;
 }
 
 void TF_BemDetalhe::setupDataSets() {
-    Q_Veiculo.SetSQL(QStringLiteral("SELECT /*PRG# 7687*/ V.*\n"
-                                    "  FROM VELDO_FRO.EQUIPAMENTO V\n"
-                                    " WHERE V.ID_BEM = :ID_BEM"));
-    DSP_Veiculo.UpdateTable = QStringLiteral("VELDO_FRO.EQUIPAMENTO");
-    Q_Equipamento.SetSQL(QStringLiteral("SELECT /*PRG# 7687*/ O.*\n"
-                                        "  FROM VELDO_MAN.OBJETO_INDUSTRIA O\n"
-                                        " WHERE O.ID_BEM = :ID_BEM"));
-    DSP_Equipamento.UpdateTable = QStringLiteral("VELDO_MAN.OBJETO_INDUSTRIA");
     // The photo travels apart from the list, which never loads pictures.
     Q_Foto.SetSQL(QStringLiteral("SELECT ID_BEM, FOTO FROM VELDO_FIS.BEM WHERE ID_BEM = :ID_BEM"));
     DSP_Foto.UpdateTable = QStringLiteral("VELDO_FIS.BEM");
 
-    const auto wire = [](ClientDataSet& c, platform::db::Provider& p) {
-        c.SetProvider(&p);
-        c.SetPacketRecords(-1);
-    };
-    wire(CDS_Veiculo, DSP_Veiculo);
-    wire(CDS_Equipamento, DSP_Equipamento);
-    wire(CDS_Foto, DSP_Foto);
-
-    CDS_Veiculo.AfterOpen = [](platform::db::DataSet& ds) {
-        platform::db::SetFlagKey(ds, {QStringLiteral("CODIGO_EQUIPAMENTO")});
-    };
-    CDS_Equipamento.AfterOpen = [](platform::db::DataSet& ds) {
-        platform::db::SetFlagKey(ds, {QStringLiteral("SEQUENCIAL_OBJETO_INDUSTRIA")});
-    };
+    CDS_Foto.SetProvider(&DSP_Foto);
+    CDS_Foto.SetPacketRecords(-1);
     CDS_Foto.AfterOpen = [](platform::db::DataSet& ds) {
         platform::db::SetFlagKey(ds, {QStringLiteral("ID_BEM")});
     };
@@ -489,10 +465,13 @@ bool TF_BemDetalhe::abasPermitemSair() {
     return true;
 }
 
-void TF_BemDetalhe::abreFilho(ClientDataSet& cds) {
-    cds.Close();
-    cds.SetParam(QStringLiteral("ID_BEM"), valor(QStringLiteral("ID_BEM")));
-    cds.Open();
+void TF_BemDetalhe::voltaAoBem() {
+    // The equipment form may have moved the asset row or left changes on it; what was saved
+    // before it stays saved.
+    const bool editava = editando();
+    asset_.Cancel();
+    asset_.Locate(QStringLiteral("ID_BEM"), V_id_bem);
+    if (editava) asset_.Edit();
 }
 
 void TF_BemDetalhe::ReloadPhoto(double idBem) {
@@ -520,11 +499,8 @@ void TF_BemDetalhe::SalvaBem() {
 }
 
 void TF_BemDetalhe::ReabreVeiculoEmEdicao() {
-    abreFilho(CDS_Veiculo);
-    if (CDS_Veiculo.IsEmpty())
-        CDS_Veiculo.Insert();
-    else
-        CDS_Veiculo.Edit();
+    Tipos->AbreVeiculo(valor(QStringLiteral("ID_BEM")));
+    Tipos->EditaVeiculo(false);
 }
 
 void TF_BemDetalhe::SalvaBemEEdita() {
@@ -544,8 +520,8 @@ void TF_BemDetalhe::FormShow() {
     PageControl1->SetActivePage(TabAquisicao);
     if (DBEdit14->isEnabled() && isVisible()) DBEdit14->setFocus(Qt::OtherFocusReason);
 
-    abreFilho(CDS_Veiculo);
-    abreFilho(CDS_Equipamento);
+    Tipos->AbreVeiculo(valor(QStringLiteral("ID_BEM")));
+    Tipos->AbreEquipamento(valor(QStringLiteral("ID_BEM")));
     for (TAbaBemDetalhe* a : abas())
         a->Abre(valor(QStringLiteral("ID_BEM")));
 
@@ -595,11 +571,13 @@ void TF_BemDetalhe::FormShow() {
 void TF_BemDetalhe::Habilita_Botoes() {
     B_DetalhesInserir->setText(QStringLiteral("&Inserir"));
     B_DetalhesAlterar->setText(QStringLiteral("&Alterar"));
-    cbVeiculo->SetChecked(CDS_Veiculo.Active() && !CDS_Veiculo.IsEmpty());
-    cbEquipamento->SetChecked(CDS_Equipamento.Active() && !CDS_Equipamento.IsEmpty());
+    const ClientDataSet& veiculos = Tipos->CDS_Veiculo;
+    const ClientDataSet& equipamentos = Tipos->CDS_Equipamento;
+    cbVeiculo->SetChecked(veiculos.Active() && !veiculos.IsEmpty());
+    cbEquipamento->SetChecked(equipamentos.Active() && !equipamentos.IsEmpty());
 
     const bool veiculo = rbVeiculo->Checked();
-    ClientDataSet& k = veiculo ? CDS_Veiculo : CDS_Equipamento;
+    const ClientDataSet& k = veiculo ? veiculos : equipamentos;
     TCheckBox* c = veiculo ? static_cast<TCheckBox*>(cbVeiculo) : static_cast<TCheckBox*>(cbEquipamento);
     TRadioButton* r = veiculo ? rbVeiculo : rbEquipamento;
     const bool vazio = !k.Active() || k.IsEmpty();
@@ -657,27 +635,35 @@ void TF_BemDetalhe::B_DetalhesClick(QObject* Sender) {
         return;
     }
     SalvaBemEEdita();
-    // Which of the two buttons decides between a new kind row and the existing one, once the
-    // kind forms come.
-    (void)Sender;
+    const bool novo = Sender == B_DetalhesInserir;
+    const QVariant idBem = valor(QStringLiteral("ID_BEM"));
 
     // The fleet and maintenance modules list brands and models of their own; the asset's must be
     // visible there before its kind data can be kept.
-    const auto existe = [this](const QString& tabela, const QString& coluna) {
-        return !session::RetornaCampo(tabela, coluna, coluna, QString(), valor(coluna)).isNull();
-    };
     if (veiculo) {
-        if (!existe(QStringLiteral("VELDO_FRO.MARCA"), QStringLiteral("ID_MARCA_BEM"))) {
+        if (Tipos->FroMarca(valor(QStringLiteral("ID_MARCA_BEM"))).isNull()) {
             erro(QStringLiteral("A Marca informada não é Visível no Módulo de Frotas! "));
             DBEdit2->setFocus(Qt::OtherFocusReason);
             return;
         }
-        if (!existe(QStringLiteral("VELDO_FRO.MODELO"), QStringLiteral("ID_MODELO_BEM"))) {
+        if (Tipos->FroModelo(valor(QStringLiteral("ID_MODELO_BEM"))).isNull()) {
             erro(QStringLiteral("O Modelo informado não é Visível no Módulo de Frotas! "));
             DBEdit4->setFocus(Qt::OtherFocusReason);
             return;
         }
-        // The vehicle form comes with the fleet work; until then the row stays saved.
+        const auto depois = [this, &idBem] {
+            Tipos->AbreVeiculo(idBem);
+            Habilita_Botoes();
+        };
+        // The row is opened as the vehicle form will take it; until that form comes nothing is
+        // posted, and the row is released as the form's closing releases it.
+        try {
+            Tipos->EditaVeiculo(novo);
+        } catch (...) {
+            depois();
+            throw;
+        }
+        depois();
         return;
     }
     if (asset_.FieldByName(QStringLiteral("CODIGO_OBJETO_CUSTO"))->IsNull()) {
@@ -690,27 +676,52 @@ void TF_BemDetalhe::B_DetalhesClick(QObject* Sender) {
         DBEdit5->setFocus(Qt::OtherFocusReason);
         return;
     }
-    if (!existe(QStringLiteral("VELDO_MAN.MODELO"), QStringLiteral("ID_MODELO_BEM"))) {
+    if (Tipos->ManModelo(valor(QStringLiteral("ID_MODELO_BEM"))).isNull()) {
         erro(QStringLiteral("O Modelo informado não é Visível no Módulo de Manutenção! "));
         DBEdit4->setFocus(Qt::OtherFocusReason);
         return;
     }
-    // The equipment form comes with the maintenance work; until then the row stays saved.
+    const auto depois = [this, &idBem] {
+        voltaAoBem();
+        Tipos->AbreEquipamento(idBem);
+        Habilita_Botoes();
+    };
+    // As for vehicles, until the equipment form comes.
+    try {
+        Tipos->EditaEquipamento(novo);
+    } catch (...) {
+        depois();
+        throw;
+    }
+    depois();
 }
 
 void TF_BemDetalhe::B_ExcluirClick() {
     const bool veiculo = rbVeiculo->Checked();
     if (!VerificaPermissoesFuncionario(veiculo ? QStringLiteral("V") : QStringLiteral("E"))) return;
     SalvaBemEEdita();
-    if (veiculo) {
-        // Deleting the kind rows comes with them; the question is asked already.
-        pergunta(QStringLiteral("Deseja excluir os dados do Veículo? "));
-        abreFilho(CDS_Veiculo);
-    } else {
-        pergunta(QStringLiteral("Deseja excluir os dados do Equipamento? "));
-        abreFilho(CDS_Equipamento);
+    const QVariant idBem = valor(QStringLiteral("ID_BEM"));
+    // Whatever happened, the rows shown are those the database holds: a delete it refused shows
+    // the row again.
+    const auto depois = [this, veiculo, &idBem] {
+        if (veiculo)
+            Tipos->AbreVeiculo(idBem);
+        else
+            Tipos->AbreEquipamento(idBem);
+        Habilita_Botoes();
+    };
+    try {
+        if (veiculo) {
+            if (pergunta(QStringLiteral("Deseja excluir os dados do Veículo? "))) Tipos->ExcluiVeiculo();
+        } else {
+            if (pergunta(QStringLiteral("Deseja excluir os dados do Equipamento? ")))
+                Tipos->ExcluiEquipamento();
+        }
+    } catch (...) {
+        depois();
+        throw;
     }
-    Habilita_Botoes();
+    depois();
 }
 
 // --- toolbar and closing --------------------------------------------------------------------
@@ -792,10 +803,12 @@ void TF_BemDetalhe::SelecionaAba(const QString& name) {
     if (t && t->TabVisible()) t->PageControl()->SetActivePage(t);
 }
 
-void TF_BemDetalhe::MostraRecusa(const TRecusa& recusa) {
+void TF_BemDetalhe::MostraRecusa(const TRecusa& recusa, const platform::db::DataSource* fonte) {
     showMessage(recusa.Tipo, appTitle(), recusa.Mensagem);
     if (!recusa.Aba.isEmpty()) SelecionaAba(recusa.Aba);
-    if (!recusa.Campo.isEmpty()) FocaCampo(recusa.Campo);
+    if (recusa.Campo.isEmpty()) return;
+    const bool daFonte = fonte && fonte->dataSet() && fonte->dataSet()->FindField(recusa.Campo);
+    FocaCampo(recusa.Campo, daFonte ? fonte : nullptr);
 }
 
 bool TF_BemDetalhe::AtivacaoVisivel() const {

@@ -7,6 +7,7 @@
 #include "assets/AbaBemDetalhe.h"
 #include "assets/AbaCiap.h"
 #include "assets/AbaDepreciacao.h"
+#include "assets/DadosTipoBem.h"
 #include "assets/U_Bem.h"
 #include "components/vdPesquisa.h"
 #include "framework/C_DetailGrid7.h"
@@ -66,7 +67,10 @@ public:
     void GravaFoto() override;
     // Shows the message, brings the tab it names (or the one holding its field) to the front and
     // focuses the field's control.
-    void MostraRecusa(const TRecusa& recusa) override;
+    void MostraRecusa(const TRecusa& recusa) override { MostraRecusa(recusa, nullptr); }
+    // The same for a refusal of a row of another data source (the vehicle or equipment row): a
+    // field of that row is focused on its control; any other field is the asset's.
+    void MostraRecusa(const TRecusa& recusa, const platform::db::DataSource* fonte);
 
     platform::db::ClientDataSet& AssetCDS() const { return asset_; }
     platform::db::DataSource& AssetDTS() const { return assetSource_; }
@@ -164,11 +168,15 @@ public:
     std::unique_ptr<TAbaCiap> Ciap;
     std::unique_ptr<TAbaAgregados> Agregados;
 
+    // The vehicle and equipment rows of the asset (CDS_Veiculo, DTS_Veiculo, CDS_Equipamento,
+    // DTS_Equipamento), which the vehicle and equipment forms edit.
+    std::unique_ptr<TDadosTipoBem> Tipos;
+
     // --- the form's own data sets -------------------------------------------------------
-    platform::db::Query Q_Veiculo, Q_Equipamento, Q_Foto;
-    platform::db::Provider DSP_Veiculo, DSP_Equipamento, DSP_Foto;
-    platform::db::ClientDataSet CDS_Veiculo, CDS_Equipamento, CDS_Foto;
-    platform::db::DataSource DTS_Veiculo, DTS_Equipamento, DTS_Foto;
+    platform::db::Query Q_Foto;
+    platform::db::Provider DSP_Foto;
+    platform::db::ClientDataSet CDS_Foto;
+    platform::db::DataSource DTS_Foto;
 
     // The picture chosen for the photo: the file name, empty when the user cancelled. Replaced
     // in tests; normally the open-picture dialog offering JPEG files.
@@ -186,8 +194,9 @@ public:
     void SalvaBem();
     // SalvaBem, then the asset back into edit mode: before any dependent row is written.
     void SalvaBemEEdita();
-    // The vehicle row re-read from the database and put into edit mode (a new row when the asset
-    // has none, stored only if the vehicle form saves it): what an aggregate change leaves.
+    // The vehicle row re-read from the database and put into edit mode (a new row with its
+    // starting values when the asset has none, stored only if the vehicle form saves it): what an
+    // aggregate change leaves.
     void ReabreVeiculoEmEdicao();
     // Moves the focus to the control of a field of the data source, selecting the tabs that hold
     // it, so that a message about the field leaves the user on it. Nothing when no usable control
@@ -232,7 +241,8 @@ private:
     // The window's close box: true when the form may close, having saved the asset or dropped
     // its changes as the user answered.
     bool fechamentoConfirmado();
-    void abreFilho(platform::db::ClientDataSet& cds);
+    // After the kind row was opened: the asset data set back on the asset shown.
+    void voltaAoBem();
     void setupDataSets();
     void setupSearches();
     // Closing by Sair must not stop at the CIAP check again, nor leave the row in its mode.

@@ -113,7 +113,7 @@ TEST_F(Aggregates, AddedThroughTheSearchAndRemovedThroughTheDataControl) {
     EXPECT_EQ(a.FieldByName(QStringLiteral("ID_AGREGADO"))->AsFloat(), outraEmpresa);
     EXPECT_FALSE(a.FieldByName(QStringLiteral("DESCRICAO_AGREGADO"))->AsString().isEmpty());
     // An aggregate change leaves the vehicle row open for the vehicle form: a new one here.
-    EXPECT_EQ(detalhe->CDS_Veiculo.State(), DataSetState::Insert);
+    EXPECT_EQ(detalhe->Tipos->CDS_Veiculo.State(), DataSetState::Insert);
 
     // Now aggregated, it is offered no more; cancelling the search adds nothing.
     EXPECT_FALSE(adiciona(QVariant()).contains(codigo(outraEmpresa)));
