@@ -59,10 +59,10 @@ protected:
                     .arg(QLatin1String(kCompleto), QLatin1String(condicao)));
         EXPECT_FALSE(id.isNull()) << condicao;
         const double b = id.toDouble();
-        run(QStringLiteral("UPDATE VELDO_FIS.BEM SET CODIGO_OBJETO_CUSTO = (SELECT MIN(CODIGO_OBJETO_CUSTO)"
-                           " FROM VELDO_GER.OBJETO_CUSTO WHERE ATIVO = 1) WHERE ID_BEM = %1"
-                           " AND CODIGO_OBJETO_CUSTO IS NULL")
-                .arg(b));
+        exec(QStringLiteral("UPDATE VELDO_FIS.BEM SET CODIGO_OBJETO_CUSTO = (SELECT MIN(CODIGO_OBJETO_CUSTO)"
+                            " FROM VELDO_GER.OBJETO_CUSTO WHERE ATIVO = 1) WHERE ID_BEM = %1"
+                            " AND CODIGO_OBJETO_CUSTO IS NULL")
+                 .arg(b));
         const QVariant marca =
             sql(QStringLiteral("SELECT ID_MARCA_BEM FROM VELDO_FIS.BEM WHERE ID_BEM = %1").arg(b));
         const QVariant modelo =
@@ -70,24 +70,24 @@ protected:
         if (sql(QStringLiteral("SELECT COUNT(*) FROM VELDO_FRO.MARCA WHERE ID_MARCA_BEM = %1")
                     .arg(marca.toString()))
                 .toInt() == 0)
-            run(QStringLiteral("INSERT INTO VELDO_FRO.MARCA (CODIGO_MARCA, DESCRICAO, ID_MARCA_BEM)"
-                               " VALUES (%1, 'MARCA DE TESTE', %2)")
-                    .arg(990000 + int(b))
-                    .arg(marca.toString()));
+            exec(QStringLiteral("INSERT INTO VELDO_FRO.MARCA (CODIGO_MARCA, DESCRICAO, ID_MARCA_BEM)"
+                                " VALUES (%1, 'MARCA DE TESTE', %2)")
+                     .arg(990000 + int(b))
+                     .arg(marca.toString()));
         if (sql(QStringLiteral("SELECT COUNT(*) FROM VELDO_FRO.MODELO WHERE ID_MODELO_BEM = %1")
                     .arg(modelo.toString()))
                 .toInt() == 0)
-            run(QStringLiteral("INSERT INTO VELDO_FRO.MODELO (CODIGO_MODELO, DESCRICAO, ID_MODELO_BEM)"
-                               " VALUES (%1, 'MODELO DE TESTE', %2)")
-                    .arg(990000 + int(b))
-                    .arg(modelo.toString()));
+            exec(QStringLiteral("INSERT INTO VELDO_FRO.MODELO (CODIGO_MODELO, DESCRICAO, ID_MODELO_BEM)"
+                                " VALUES (%1, 'MODELO DE TESTE', %2)")
+                     .arg(990000 + int(b))
+                     .arg(modelo.toString()));
         if (sql(QStringLiteral("SELECT COUNT(*) FROM VELDO_MAN.MODELO WHERE ID_MODELO_BEM = %1")
                     .arg(modelo.toString()))
                 .toInt() == 0)
-            run(QStringLiteral("INSERT INTO VELDO_MAN.MODELO (SEQUENCIAL_MODELO, CODIGO_MODELO, DESCRICAO,"
-                               " ID_MODELO_BEM) VALUES (%1, 'MT%1', 'MODELO DE TESTE', %2)")
-                    .arg(990000 + int(b))
-                    .arg(modelo.toString()));
+            exec(QStringLiteral("INSERT INTO VELDO_MAN.MODELO (SEQUENCIAL_MODELO, CODIGO_MODELO, DESCRICAO,"
+                                " ID_MODELO_BEM) VALUES (%1, 'MT%1', 'MODELO DE TESTE', %2)")
+                     .arg(990000 + int(b))
+                     .arg(modelo.toString()));
         return b;
     }
     // The lookups the vehicle statement joins without which a vehicle is not read.
@@ -127,22 +127,22 @@ protected:
     }
     // The sales parameter of a company; negative: the company has no parameters row.
     void parametroCte(int empresa, int valor) {
-        run(QStringLiteral("DELETE FROM VELDO_VEN.PARAMETROS WHERE CODIGO_EMPRESA = %1").arg(empresa));
+        exec(QStringLiteral("DELETE FROM VELDO_VEN.PARAMETROS WHERE CODIGO_EMPRESA = %1").arg(empresa));
         if (valor >= 0)
-            run(QStringLiteral("INSERT INTO VELDO_VEN.PARAMETROS (CODIGO_EMPRESA, OBRIGATORIO_VEICULO_CTE)"
-                               " VALUES (%1, %2)")
-                    .arg(empresa)
-                    .arg(valor));
+            exec(QStringLiteral("INSERT INTO VELDO_VEN.PARAMETROS (CODIGO_EMPRESA, OBRIGATORIO_VEICULO_CTE)"
+                                " VALUES (%1, %2)")
+                     .arg(empresa)
+                     .arg(valor));
     }
     // An employee whose entity is active or not; its code.
     int motorista(int codigo, int ativa) {
-        run(QStringLiteral("INSERT INTO VELDO_VEN.ENTIDADE (ID_ENTIDADE, NOME, TIPO_PESSOA, ATIVA)"
-                           " VALUES (%1, 'MOTORISTA %1', 'F', %2)")
-                .arg(codigo)
-                .arg(ativa));
-        run(QStringLiteral("INSERT INTO VELDO_RH.FUNCIONARIO (CODIGO_FUNCIONARIO, NOME, ID_ENTIDADE)"
-                           " VALUES (%1, 'MOTORISTA %1', %1)")
-                .arg(codigo));
+        exec(QStringLiteral("INSERT INTO VELDO_VEN.ENTIDADE (ID_ENTIDADE, NOME, TIPO_PESSOA, ATIVA)"
+                            " VALUES (%1, 'MOTORISTA %1', 'F', %2)")
+                 .arg(codigo)
+                 .arg(ativa));
+        exec(QStringLiteral("INSERT INTO VELDO_RH.FUNCIONARIO (CODIGO_FUNCIONARIO, NOME, ID_ENTIDADE)"
+                            " VALUES (%1, 'MOTORISTA %1', %1)")
+                 .arg(codigo));
         return codigo;
     }
     // Posts a row expecting it refused with the message.
@@ -161,9 +161,9 @@ protected:
 
 TEST_F(KindRows, ANewRowTakesTheAssetsDataAndItsBrandAndModelInEachModule) {
     const double id = primeiro(kSemTipo);
-    run(QStringLiteral(
-            "UPDATE VELDO_FIS.BEM SET CODIGO_FORNECEDOR = NULL, DATA_BAIXA = NULL WHERE ID_BEM = %1")
-            .arg(id));
+    exec(QStringLiteral(
+             "UPDATE VELDO_FIS.BEM SET CODIGO_FORNECEDOR = NULL, DATA_BAIXA = NULL WHERE ID_BEM = %1")
+             .arg(id));
     edita(id);
     const QVariant idMarca = doBem("ID_MARCA_BEM"), idModelo = doBem("ID_MODELO_BEM");
 
@@ -278,7 +278,7 @@ TEST_F(KindRows, EachVehicleCheckStopsTheSaveWithItsMessageAndStoresNothing) {
         sql(QStringLiteral("SELECT ID_MODELO_BEM FROM VELDO_FIS.BEM WHERE ID_BEM = %1").arg(id)).toString();
     const int inativo = motorista(990001, 0);
     const int ativo = motorista(990002, 1);
-    run(QStringLiteral(
+    exec(QStringLiteral(
         "UPDATE VELDO_FRO.EQUIPAMENTO SET CARIMBO_RECEPCAO = 'CR-77', NUMERO_PLACA = 'QWE4R56'"
         " WHERE CODIGO_EQUIPAMENTO = (SELECT MIN(CODIGO_EQUIPAMENTO) FROM VELDO_FRO.EQUIPAMENTO)"));
     struct Case {
@@ -313,7 +313,7 @@ TEST_F(KindRows, EachVehicleCheckStopsTheSaveWithItsMessageAndStoresNothing) {
     };
     edita(id);
     for (const Case& c : cases) {
-        if (!c.antes.isEmpty()) run(c.antes);
+        if (!c.antes.isEmpty()) exec(c.antes);
         novoVeiculo();
         c.preenche();
         detalhe->DBEdit3->setFocus(Qt::OtherFocusReason);
@@ -325,7 +325,7 @@ TEST_F(KindRows, EachVehicleCheckStopsTheSaveWithItsMessageAndStoresNothing) {
             EXPECT_EQ(detalhe->focusWidget(), c.foco) << c.mensagem.toStdString();
         }
         veiculo().Cancel();
-        if (!c.depois.isEmpty()) run(c.depois);
+        if (!c.depois.isEmpty()) exec(c.depois);
     }
     // With every check passing, an active driver and a stamp of its own, it is stored.
     novoVeiculo();
@@ -405,8 +405,8 @@ TEST_F(KindRows, TheTransportDocumentParameterIsTheSessionCompanysNotTheAssets) 
 
 TEST_F(KindRows, TheTypeOfAVehicleWithMountedTyresStaysAndANewVehicleTakesAny) {
     const double comPneus = primeiro(kComPneus);
-    run(QStringLiteral("UPDATE VELDO_FRO.EQUIPAMENTO SET ID_ENTIDADE_MOTORISTA = NULL WHERE ID_BEM = %1")
-            .arg(comPneus));
+    exec(QStringLiteral("UPDATE VELDO_FRO.EQUIPAMENTO SET ID_ENTIDADE_MOTORISTA = NULL WHERE ID_BEM = %1")
+             .arg(comPneus));
     const QString tipoGuardado =
         QStringLiteral("SELECT CODIGO_TIPO FROM VELDO_FRO.EQUIPAMENTO WHERE ID_BEM = %1");
     const QVariant tipo = sql(tipoGuardado.arg(comPneus));
@@ -447,7 +447,7 @@ TEST_F(KindRows, AReceptionStampIsCheckedOnInsertAndOnChangeOnly) {
                        " FROM VELDO_FRO.EQUIPAMENTO)");
     const QString recusa =
         QStringLiteral("Atenção! Carimbo Recepção já Cadastrado no Veículo Placa: OUT0R01!");
-    run(outro.arg(QStringLiteral("CR-1")));
+    exec(outro.arg(QStringLiteral("CR-1")));
     edita(id);
     novoVeiculo();
     set(veiculo(), "CARIMBO_RECEPCAO", QStringLiteral("CR-1"));
@@ -461,7 +461,7 @@ TEST_F(KindRows, AReceptionStampIsCheckedOnInsertAndOnChangeOnly) {
     recusado(veiculo(), MessageKind::Warning, recusa);
     veiculo().Cancel();
     // The other vehicle takes this one's stamp meanwhile: saving without touching it is not checked.
-    run(outro.arg(QStringLiteral("CR-2")));
+    exec(outro.arg(QStringLiteral("CR-2")));
     veiculo().Edit();
     set(veiculo(), "NUMERO_PLACA", QStringLiteral("CAR1M00"));
     aceito(veiculo());
@@ -480,8 +480,8 @@ TEST_F(KindRows, AnEquipmentStoresTheKeysOfItsCodesAndNeedsItsModelInMaintenance
     edita(id);
     detalhe->rbEquipamento->click();
 
-    run(QStringLiteral("UPDATE VELDO_MAN.MODELO SET ID_MODELO_BEM = -ID_MODELO_BEM WHERE ID_MODELO_BEM = %1")
-            .arg(modelo));
+    exec(QStringLiteral("UPDATE VELDO_MAN.MODELO SET ID_MODELO_BEM = -ID_MODELO_BEM WHERE ID_MODELO_BEM = %1")
+             .arg(modelo));
     equipamento().Insert();
     detalhe->DBEdit3->setFocus(Qt::OtherFocusReason);
     recusado(equipamento(), MessageKind::Error,
@@ -489,7 +489,8 @@ TEST_F(KindRows, AnEquipmentStoresTheKeysOfItsCodesAndNeedsItsModelInMaintenance
     EXPECT_EQ(detalhe->focusWidget(), detalhe->DBEdit4);
     EXPECT_EQ(equipamentos(id), 0);
     equipamento().Cancel();
-    run(QStringLiteral("UPDATE VELDO_MAN.MODELO SET ID_MODELO_BEM = -ID_MODELO_BEM WHERE ID_MODELO_BEM = -%1")
+    exec(
+        QStringLiteral("UPDATE VELDO_MAN.MODELO SET ID_MODELO_BEM = -ID_MODELO_BEM WHERE ID_MODELO_BEM = -%1")
             .arg(modelo));
 
     // A known code, an unknown one and an empty one.
@@ -549,9 +550,9 @@ TEST_F(KindRows, AVehicleMissingAJoinedCodeIsNotShownSoInserirIsOffered) {
         const QVariant antes = sql(QStringLiteral("SELECT %1 FROM VELDO_FRO.EQUIPAMENTO WHERE ID_BEM = %2")
                                        .arg(QLatin1String(coluna))
                                        .arg(id));
-        run(QStringLiteral("UPDATE VELDO_FRO.EQUIPAMENTO SET %1 = NULL WHERE ID_BEM = %2")
-                .arg(QLatin1String(coluna))
-                .arg(id));
+        exec(QStringLiteral("UPDATE VELDO_FRO.EQUIPAMENTO SET %1 = NULL WHERE ID_BEM = %2")
+                 .arg(QLatin1String(coluna))
+                 .arg(id));
         edita(id);
         EXPECT_TRUE(veiculo().IsEmpty()) << coluna;
         EXPECT_FALSE(detalhe->cbVeiculo->Checked()) << coluna;
@@ -561,9 +562,9 @@ TEST_F(KindRows, AVehicleMissingAJoinedCodeIsNotShownSoInserirIsOffered) {
         EXPECT_EQ(detalhe->B_DetalhesInserir->text(), QStringLiteral("&Inserir"));
         EXPECT_TRUE(detalhe->B_DetalhesAlterar->isHidden()) << coluna;
         bem().Cancel();
-        run(QStringLiteral("UPDATE VELDO_FRO.EQUIPAMENTO SET %1 = %2 WHERE ID_BEM = %3")
-                .arg(QLatin1String(coluna), antes.toString())
-                .arg(id));
+        exec(QStringLiteral("UPDATE VELDO_FRO.EQUIPAMENTO SET %1 = %2 WHERE ID_BEM = %3")
+                 .arg(QLatin1String(coluna), antes.toString())
+                 .arg(id));
     }
 }
 
@@ -637,10 +638,10 @@ TEST_F(KindRows, ARowTheDatabaseRefusesReachesTheUpdateErrorDialogAndNothingIsLo
     set(bem(), "DESCRICAO", QStringLiteral("GUARDADO ANTES"));
     novoVeiculo();
     set(veiculo(), "NUMERO_PLACA", QStringLiteral("MEU1V00"));
-    run(QStringLiteral(
-            "INSERT INTO VELDO_FRO.EQUIPAMENTO (CODIGO_EQUIPAMENTO, ATIVO_INATIVO, ODOMETRO_HORIMETRO)"
-            " VALUES (%1, 'A', 'O')")
-            .arg(doBem("CODIGO_BEM").toString()));
+    exec(QStringLiteral(
+             "INSERT INTO VELDO_FRO.EQUIPAMENTO (CODIGO_EQUIPAMENTO, ATIVO_INATIVO, ODOMETRO_HORIMETRO)"
+             " VALUES (%1, 'A', 'O')")
+             .arg(doBem("CODIGO_BEM").toString()));
     {
         Script script;
         script.modal(pula);
