@@ -1,6 +1,7 @@
 #include "assets/U_Bem.h"
 
 #include "assets/ConsultasBem.h"
+#include "assets/RegrasDepreciacao.h"
 #include "assets/U_BemRegras.h"
 #include "platform/db/Errors.h"
 #include "platform/ui/Events.h"
@@ -424,9 +425,7 @@ TF_Bem::TF_Bem(QWidget* parent)
         if (F_BemDetalhe)
             F_BemDetalhe->ReloadPhoto(Main_CDS.FieldByName(QStringLiteral("ID_BEM"))->AsFloat());
     };
-    Main_CDS.AfterEdit = [this](DataSet&) {
-        if (AtualizaDepreciacao) AtualizaDepreciacao(*this);
-    };
+    Main_CDS.AfterEdit = [this](DataSet&) { AtualizaDepreciacao(); };
     InstalaRegrasBem(*this);
 
     FormCreate();
@@ -512,6 +511,10 @@ void TF_Bem::Atualizar() {
     vdFiltro1Param(this);
     Main_CDS.Open();
     if (idBem.isValid()) Main_CDS.Locate(QStringLiteral("ID_BEM"), idBem, loCaseInsensitive | loPartialKey);
+}
+
+void TF_Bem::AtualizaDepreciacao() {
+    assets::AtualizaDepreciacao(Main_CDS);
 }
 
 void TF_Bem::B_NovoClick() {

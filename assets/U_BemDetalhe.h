@@ -194,6 +194,8 @@ public:
     void SelecionaAba(const QString& name);
     bool editando() const;
     bool baixado() const;
+    // What is left to depreciate of the asset's latest revaluations up to the month of the date.
+    double ValorResidualReavaliacao(const QVariant& vDataBase, double vIdBem) const;
 
     void B_DetalhesClick(QObject* Sender);
     void B_ExcluirClick();
@@ -229,6 +231,8 @@ private:
     // The window's close box: true when the form may close, having saved the asset or dropped
     // its changes as the user answered.
     bool fechamentoConfirmado();
+    // Whether the asset row holds a change of its own stored columns.
+    bool bemAlterado() const;
     void abreFilho(platform::db::ClientDataSet& cds);
     void setupDataSets();
     void setupSearches();
