@@ -376,6 +376,9 @@ TF_Bem::TF_Bem(QWidget* parent)
     Main_QRY.SetSQL(AssetListSql());
     // Filled by the depreciation summary, NULL in the statement: the statement cannot type it.
     Main_QRY.SetFieldType(QStringLiteral("DATA_ACUMULADA"), FieldType::DateTime);
+    // Zero in the statement, which PostgreSQL types as a whole number: the summary puts fractions.
+    for (const char* c : {"TEMPO_RESIDUAL", "VALOR_RESIDUAL", "VALOR_TOTAL_DEPRECIACAO"})
+        Main_QRY.SetFieldType(QString::fromLatin1(c), FieldType::Float);
     Main_DSP.UpdateTable = QStringLiteral("VELDO_FIS.BEM");
     Main_DSP.updateMode = UpdateMode::WhereKeyOnly;
     // Two users on one asset: the second save of a column reaches the update-error dialog
