@@ -198,8 +198,9 @@ void TAbaDepreciacao::AposMostrar() {
 
 void TAbaDepreciacao::Entra(QWidget* pagina) {
     if (pagina == Form.TabDepreciacao) {
+        // A written-off asset stays read-only, whatever it brought with it.
         if (const std::optional<bool> acumulada = EntraDepreciacao(Form.AssetCDS()))
-            Libera(DBVrDepreciacaoAcumulada, *acumulada);
+            Libera(DBVrDepreciacaoAcumulada, *acumulada && !Form.baixado());
     } else if (pagina == Form.TabReavaliacao) {
         if (!Form.baixado()) HabilitaExclusaoReavaliacao();
     }
