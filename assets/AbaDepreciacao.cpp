@@ -165,6 +165,11 @@ TAbaDepreciacao::TAbaDepreciacao(TF_BemDetalhe& form, TTabSheet* tabDepreciacao,
         if (B_ModificaReavaliacao->isEnabled()) B_ModificaReavaliacao->Click();
     };
 
+    // A revaluation belongs to a stored asset: a new one is saved first, as for its photo. Kept
+    // by the data control as this button's own step before it opens the row.
+    B_AdicionaReavaliacao->OnClick = [this](QObject*) {
+        if (Form.AssetCDS().State() == platform::db::DataSetState::Insert) Form.SalvaBemEEdita();
+    };
     RegistraBemDetalheReavaliacao();
     MainData_Reavaliacao.setObjectName(QStringLiteral("MainData_Reavaliacao"));
     MainData_Reavaliacao.SetMainTable(&CDS_Reavaliacao);

@@ -616,4 +616,49 @@ TEST_F(Depreciation, ARevaluationTheDatabaseRefusesKeepsWhatWasTyped) {
     detalhe->B_Sair->Click();
 }
 
+TEST_F(Depreciation, ANewAssetIsStoredBeforeItsFirstRevaluation) {
+    const double modelo = prepara({});
+    lista->Atualizar();
+    ASSERT_TRUE(bem().Locate(QStringLiteral("ID_BEM"), modelo));
+    const QVariant marca = valor(bem(), "CODIGO_MARCA_BEM"), modeloBem = valor(bem(), "CODIGO_MODELO_BEM");
+    bem().Insert();
+    const double id = numero(bem(), "ID_BEM");
+    const auto set = [&](const char* campo, const QVariant& v) {
+        bem().FieldByName(QString::fromLatin1(campo))->SetValue(v);
+    };
+    set("DESCRICAO", QStringLiteral("Bem novo reavaliado"));
+    set("ID_CATEGORIA", kLivre);
+    set("CODIGO_MARCA_BEM", marca);
+    set("CODIGO_MODELO_BEM", modeloBem);
+    set("DATA_AQUISICAO", dia(2025, 2, 1));
+    set("DATA_ATIVACAO", dia(2025, 2, 3));
+    set("VALOR_AQUISICAO", 750);
+    detalhe->show();
+    QApplication::setActiveWindow(detalhe);
+    clicaAba(detalhe->TabReavaliacao);
+    {
+        Script script;
+        script.modal([&](QWidget* w) {
+            EXPECT_EQ(
+                sql(QStringLiteral("SELECT COUNT(*) FROM VELDO_FIS.BEM WHERE ID_BEM = %1").arg(id)).toInt(),
+                1);
+            EXPECT_EQ(bem().State(), DataSetState::Edit);
+            EXPECT_EQ(numero(reavaliacoes(), "ID_BEM"), id);
+            EXPECT_EQ(numero(reavaliacoes(), "VALOR_BASE_DEPRECIACAO_BEM"), 750);
+            // Left with the new row unsaved: the question, and No drops it.
+            script.expect(MessageKind::YesNoCancel, QStringLiteral("Deseja gravar os dados alterados ?"),
+                          MessageResult::No);
+            static_cast<TF_BemDetalheReavaliacao*>(w)->B_Sair->Click();
+            return int(platform::ui::mrNone);
+        });
+        detalhe->Depreciacao->B_AdicionaReavaliacao->Click();
+    }
+    EXPECT_EQ(reavaliacoes().RecordCount(), 0);
+    EXPECT_EQ(sql(QStringLiteral("SELECT COUNT(*) FROM VELDO_FIS.BEM_REAVALIACAO WHERE ID_BEM = %1").arg(id))
+                  .toInt(),
+              0);
+    Script script;
+    detalhe->B_Sair->Click();
+}
+
 } // namespace
