@@ -126,21 +126,22 @@ TAbaDepreciacao::TAbaDepreciacao(TF_BemDetalhe& form, TTabSheet* tabDepreciacao,
     }
 
     // TEM_DEPRECIACAO: whether the ledger has entries of the revaluation, which then stays as it is.
+    // Only the ledger's revaluations of this asset can match, so only those are made distinct:
+    // the whole ledger of every asset is not read to open one asset.
     Q_Reavaliacao.SetSQL(QStringLiteral(
         "SELECT /*PRG# 7687*/ R.ID_BEM_REAVALIACAO, R.ID_BEM, R.DATA_REAVALIACAO, R.DESCRICAO,\n"
-        "       R.VALOR_REAVALIACAO, R.TEMPO_REMANESCENTE, R.TAXA_REMANESCENTE, "
-        "R.VALOR_BASE_DEPRECIACAO_BEM,\n"
-        "       R.VALOR_RESIDUAL_BEM, R.VIDA_UTIL_BEM, R.TAXA_DEPRECIACAO_BEM, "
-        "R.VALOR_DEPRECIACAO_REAVALIACAO,\n"
-        "       R.TAXA_DEPRECIACAO_BEM_NOVO, R.VALOR_RESIDUAL_REAVALIACAOANT, "
-        "R.VALOR_DEPRECIACAO_ACUMULADA,\n"
+        "       R.VALOR_REAVALIACAO, R.TEMPO_REMANESCENTE, R.TAXA_REMANESCENTE,\n"
+        "       R.VALOR_BASE_DEPRECIACAO_BEM, R.VALOR_RESIDUAL_BEM, R.VIDA_UTIL_BEM,\n"
+        "       R.TAXA_DEPRECIACAO_BEM, R.VALOR_DEPRECIACAO_REAVALIACAO, R.TAXA_DEPRECIACAO_BEM_NOVO,\n"
+        "       R.VALOR_RESIDUAL_REAVALIACAOANT, R.VALOR_DEPRECIACAO_ACUMULADA,\n"
         "       CASE WHEN D.ID_BEM_REAVALIACAO IS NULL THEN 0 ELSE 1 END TEM_DEPRECIACAO\n"
         "  FROM VELDO_FIS.BEM_REAVALIACAO R\n"
         "  LEFT JOIN (SELECT DISTINCT C.ID_BEM_REAVALIACAO\n"
         "               FROM VELDO_FIS.CONTA_CORRENTE_DEPRECIACAO C\n"
-        "              WHERE C.ID_BEM = :ID_BEM\n"
-        "                AND C.ID_BEM_REAVALIACAO IS NOT NULL) D ON D.ID_BEM_REAVALIACAO = "
-        "R.ID_BEM_REAVALIACAO\n"
+        "              WHERE C.ID_BEM_REAVALIACAO IN (SELECT RB.ID_BEM_REAVALIACAO\n"
+        "                                               FROM VELDO_FIS.BEM_REAVALIACAO RB\n"
+        "                                              WHERE RB.ID_BEM = :ID_BEM)) D\n"
+        "    ON D.ID_BEM_REAVALIACAO = R.ID_BEM_REAVALIACAO\n"
         " WHERE R.ID_BEM = :ID_BEM"));
     DSP_Reavaliacao.UpdateTable = QStringLiteral("VELDO_FIS.BEM_REAVALIACAO");
     CDS_Reavaliacao.SetProvider(&DSP_Reavaliacao);

@@ -67,8 +67,8 @@ const QString& sqlResumo() {
         "                                                 WHERE RM.ID_BEM = :ID_BEM)) BR\n"
         "          FROM (SELECT MAX(C.ID_BEM_REAVALIACAO) R, MAX(C.DATA_REFERENCIA) DATA_ACUMULADA,\n"
         "                       COUNT(C.ID_HISTORICO_DEPRECIACAO) CALCULOU_DEPRECIACAO,\n"
-        "                       NVL(SUM(CASE WHEN C.ID_BEM_REAVALIACAO IS NULL THEN C.VALOR ELSE 0 END), 0) "
-        "T\n"
+        "                       NVL(SUM(CASE WHEN C.ID_BEM_REAVALIACAO IS NULL\n"
+        "                                    THEN C.VALOR ELSE 0 END), 0) T\n"
         "                  FROM VELDO_FIS.CONTA_CORRENTE_DEPRECIACAO C\n"
         "                 WHERE C.ID_BEM = :ID_BEM\n"
         "                 GROUP BY C.ID_BEM) L) E");
@@ -78,24 +78,24 @@ const QString& sqlResumo() {
 // The revaluations of the latest date up to the end of the month, each with its base less what
 // the ledger depreciated of it by then. Assets of a company without asset parameters have none.
 const QString& sqlResidualReavaliacao() {
-    static const QString sql = QStringLiteral(
-        "SELECT /*PRG# 7687*/ NVL(SUM(R.VALOR_DEPRECIACAO_REAVALIACAO\n"
-        "           + CASE WHEN NVL(P.CONSIDERA_DEPRECIACAO_ACUM, 0) <> 0\n"
-        "                  THEN NVL(R.VALOR_DEPRECIACAO_ACUMULADA, 0) ELSE 0 END\n"
-        "           - NVL((SELECT SUM(C.VALOR)\n"
-        "                    FROM VELDO_FIS.CONTA_CORRENTE_DEPRECIACAO C\n"
-        "                   WHERE C.ID_BEM_REAVALIACAO = R.ID_BEM_REAVALIACAO\n"
-        "                     AND C.DATA_REFERENCIA <= LAST_DAY(TO_DATE(:DATA_BASE, 'DD/MM/YYYY'))), 0)), "
-        "0)\n"
-        "  FROM VELDO_FIS.BEM_REAVALIACAO R\n"
-        "  JOIN VELDO_FIS.BEM B ON B.ID_BEM = R.ID_BEM\n"
-        "  JOIN VELDO_FIS.PARAMETRO_PATRIMONIO P ON P.CODIGO_EMPRESA = B.CODIGO_EMPRESA\n"
-        " WHERE R.ID_BEM = :ID_BEM\n"
-        "   AND R.DATA_REAVALIACAO = (SELECT MAX(RD.DATA_REAVALIACAO)\n"
-        "                               FROM VELDO_FIS.BEM_REAVALIACAO RD\n"
-        "                              WHERE RD.ID_BEM = :ID_BEM\n"
-        "                                AND RD.DATA_REAVALIACAO <= LAST_DAY(TO_DATE(:DATA_BASE, "
-        "'DD/MM/YYYY')))");
+    static const QString sql =
+        QStringLiteral("SELECT /*PRG# 7687*/ NVL(SUM(R.VALOR_DEPRECIACAO_REAVALIACAO\n"
+                       "           + CASE WHEN NVL(P.CONSIDERA_DEPRECIACAO_ACUM, 0) <> 0\n"
+                       "                  THEN NVL(R.VALOR_DEPRECIACAO_ACUMULADA, 0) ELSE 0 END\n"
+                       "           - NVL((SELECT SUM(C.VALOR)\n"
+                       "                    FROM VELDO_FIS.CONTA_CORRENTE_DEPRECIACAO C\n"
+                       "                   WHERE C.ID_BEM_REAVALIACAO = R.ID_BEM_REAVALIACAO\n"
+                       "                     AND C.DATA_REFERENCIA\n"
+                       "                         <= LAST_DAY(TO_DATE(:DATA_BASE, 'DD/MM/YYYY'))), 0)), 0)\n"
+                       "  FROM VELDO_FIS.BEM_REAVALIACAO R\n"
+                       "  JOIN VELDO_FIS.BEM B ON B.ID_BEM = R.ID_BEM\n"
+                       "  JOIN VELDO_FIS.PARAMETRO_PATRIMONIO P ON P.CODIGO_EMPRESA = B.CODIGO_EMPRESA\n"
+                       " WHERE R.ID_BEM = :ID_BEM\n"
+                       "   AND R.DATA_REAVALIACAO = (SELECT MAX(RD.DATA_REAVALIACAO)\n"
+                       "                               FROM VELDO_FIS.BEM_REAVALIACAO RD\n"
+                       "                              WHERE RD.ID_BEM = :ID_BEM\n"
+                       "                                AND RD.DATA_REAVALIACAO\n"
+                       "                                    <= LAST_DAY(TO_DATE(:DATA_BASE, 'DD/MM/YYYY')))");
     return sql;
 }
 
