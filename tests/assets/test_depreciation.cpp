@@ -100,6 +100,7 @@ protected:
     struct Parametros {
         double aquisicao = 12000, base = 12000, acumulada = 0, vida = 10, taxa = 10;
         int depreciado = 0;
+        QVariant baixa; // written off on this date
     };
     // An active asset of company 1 that the save rules let through, made plain: no ledger, no
     // revaluation, no CIAP plan, the category that imposes nothing and these figures.
@@ -122,13 +123,14 @@ protected:
         executa(QStringLiteral(
                     "UPDATE VELDO_FIS.BEM SET VALOR_AQUISICAO = :AQ, VALOR_BASE_DEPRECIACAO = :BASE, "
                     "VALOR_DEPRECIACAO_ACUMULADA = :ACUM, VIDA_UTIL = :VIDA, TAXA_DEPRECIACAO = :TAXA, "
-                    "DEPRECIADO = :DEP, ID_CATEGORIA = :CAT WHERE ID_BEM = :ID"),
+                    "DEPRECIADO = :DEP, DATA_BAIXA = :BAIXA, ID_CATEGORIA = :CAT WHERE ID_BEM = :ID"),
                 {{"AQ", p.aquisicao},
                  {"BASE", p.base},
                  {"ACUM", p.acumulada},
                  {"VIDA", p.vida},
                  {"TAXA", p.taxa},
                  {"DEP", p.depreciado},
+                 {"BAIXA", p.baixa},
                  {"CAT", kLivre},
                  {"ID", id}});
         return id;
@@ -220,6 +222,8 @@ TEST_F(Depreciation, SummaryOfTheLedgerAsTheAssetEntersEditMode) {
     acumulou.acumulada = 2000;
     Parametros depreciado;
     depreciado.depreciado = 1;
+    Parametros baixado;
+    baixado.baixa = dia(2024, 6, 30);
     Parametros semBase;
     semBase.base = 0;
     const Caso casos[] = {
@@ -242,6 +246,7 @@ TEST_F(Depreciation, SummaryOfTheLedgerAsTheAssetEntersEditMode) {
         {"latest revaluation with accumulation", 1, acumulou, duas, comReavaliacoes, 7.89, 11000, 3000, 5,
          QDate(2024, 5, 1)},
         {"fully depreciated", 0, depreciado, {}, tresMil, 0, 0, 3000, 2, QDate(2024, 3, 1)},
+        {"written off", 0, baixado, {}, tresMil, 0, 0, 3000, 2, QDate(2024, 3, 1)},
         // Nothing to divide by: no time left rather than an error.
         {"base zero with ledger entries", 0, semBase, {}, tresMil, 0, -3000, 3000, 2, QDate(2024, 3, 1)},
         {"no ledger", 0, {}, {}, {}, 0, 0, 0, 0, QDate()},
@@ -269,6 +274,8 @@ TEST_F(Depreciation, SummaryOfTheLedgerAsTheAssetEntersEditMode) {
         testdb::exec(
             *conn,
             QStringLiteral("DELETE FROM VELDO_FIS.CONTA_CORRENTE_DEPRECIACAO WHERE ID_BEM = %1").arg(id));
+        testdb::exec(*conn,
+                     QStringLiteral("UPDATE VELDO_FIS.BEM SET DATA_BAIXA = NULL WHERE ID_BEM = %1").arg(id));
     }
 }
 
@@ -657,6 +664,24 @@ TEST_F(Depreciation, ANewAssetIsStoredBeforeItsFirstRevaluation) {
     EXPECT_EQ(sql(QStringLiteral("SELECT COUNT(*) FROM VELDO_FIS.BEM_REAVALIACAO WHERE ID_BEM = %1").arg(id))
                   .toInt(),
               0);
+    Script script;
+    detalhe->B_Sair->Click();
+}
+
+TEST_F(Depreciation, TheStopDateOfTheCreditIsInTheRowAsSoonAsItIsComplete) {
+    edita(prepara({}));
+    clicaAba(detalhe->TabDepreciacao);
+    auto* depr = detalhe->Depreciacao.get();
+    depr->PageControleDepreciacao->SetActivePage(depr->CreditoPisCofins);
+    depr->cxDBDateEdit4->setFocus(Qt::OtherFocusReason);
+    testui::typeText(depr->cxDBDateEdit4, QStringLiteral("10/05/202"));
+    // Not yet a date: the row waits.
+    EXPECT_TRUE(bem().FieldByName(QStringLiteral("DATA_INATIVACAO_CREDITO_PC"))->IsNull());
+    testui::typeText(depr->cxDBDateEdit4, QStringLiteral("5"));
+    // Still in the edit, the value is already the row's.
+    EXPECT_TRUE(depr->cxDBDateEdit4->hasFocus());
+    EXPECT_EQ(bem().FieldByName(QStringLiteral("DATA_INATIVACAO_CREDITO_PC"))->AsDateTime().date(),
+              QDate(2025, 5, 10));
     Script script;
     detalhe->B_Sair->Click();
 }
