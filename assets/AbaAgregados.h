@@ -1,6 +1,7 @@
 #pragma once
 // The tab "Agregados" of the asset detail form: the assets aggregated to this one.
 #include "assets/AbaBemDetalhe.h"
+#include "components/vdDataControl.h"
 #include "platform/db/ClientDataSet.h"
 #include "platform/db/DataSource.h"
 #include "platform/db/Provider.h"
@@ -17,6 +18,11 @@ public:
     void Abre(const QVariant& idBem) override;
     void Fecha() override;
 
+    // Picks an activated asset not aggregated anywhere yet and aggregates it to this one.
+    void B_AdicionaAgregadoClick();
+    // The statement of the assets that may be aggregated to the asset idBem.
+    static QString AgregaveisSql(double idBem);
+
     platform::ui::GridView* DBTVBemAgregado;
     platform::ui::TSpeedButton* B_AdicionaAgregado;
     platform::ui::TSpeedButton* B_ExcluiAgregado;
@@ -25,6 +31,15 @@ public:
     platform::db::Provider DSP_Agregado;
     platform::db::ClientDataSet CDS_Agregado;
     platform::db::DataSource DTS_Agregado;
+    components::TvdDataControl* vdDataAgregado;
+
+private:
+    // After an aggregate was stored or deleted.
+    void aposAlteracao();
+    // The code the user picked, for the row about to be posted.
+    QVariant codigoEscolhido_;
+    // The rows shown after the last read or change: a delete the user confirmed leaves fewer.
+    int linhas_ = 0;
 };
 
 } // namespace assets

@@ -3,8 +3,15 @@
 #include "assets/ControlesDetalhe.h"
 #include "assets/RegrasCiap.h"
 #include "assets/U_BemDetalhe.h"
+#include "assets/U_BemDetalheCIAP.h"
+#include "platform/db/Errors.h"
+#include "platform/ui/Messages.h"
+#include "platform/ui/Modal.h"
 #include "session/U_Global_Library.h"
+#include "session/U_VELDO7.h"
 
+#include <QCoreApplication>
+#include <QScopeGuard>
 #include <QVBoxLayout>
 
 namespace assets {
@@ -12,6 +19,15 @@ namespace assets {
 using namespace platform::ui;
 using namespace controles;
 using platform::db::DataSet;
+using platform::db::DataSetState;
+
+namespace {
+
+QString appTitle() {
+    return QCoreApplication::applicationName();
+}
+
+} // namespace
 
 TAbaCiap::TAbaCiap(TF_BemDetalhe& form, TTabSheet* tabCiap)
     : TAbaBemDetalhe(form), Q_Ciap(&session::mainConnection(), QStringLiteral("Q_Ciap")),
@@ -74,15 +90,25 @@ TAbaCiap::TAbaCiap(TF_BemDetalhe& form, TTabSheet* tabCiap)
     DBTVContaCorrenteCiap->addColumn(QStringLiteral("VALOR"), QStringLiteral("Valor"));
     DBTVContaCorrenteCiap->addColumn(QStringLiteral("SITUACAO"), QStringLiteral("Situação"));
     DBTVContaCorrenteCiap->setGridStyleSheet(session::Global_Library->Default);
+    for (int i = 0; i < DBTVContaCorrenteCiap->columnCountAll(); ++i) {
+        GridColumn& c = DBTVContaCorrenteCiap->column(i);
+        c.SetHeaderAlignment(Qt::AlignCenter);
+        // Number, month and situation are the plan's; only the dialog changes them.
+        c.SetReadOnly(c.FieldName() != u"VALOR");
+    }
+    DBTVContaCorrenteCiap->SetFooterVisible(true);
+    DBTVContaCorrenteCiap->addFooterSummary(DBTVContaCorrenteCiap->column(3), SummaryKind::Sum,
+                                            QStringLiteral(",0.000"));
     v->addWidget(DBTVContaCorrenteCiap, 1);
     PopupMenu2 = new QMenu(&form);
     PopupMenu2->setObjectName(QStringLiteral("PopupMenu2"));
+    // The items act even while the buttons are disabled, as they always did.
     form.AddMenuItem(PopupMenu2, QStringLiteral("Adiciona2"), QStringLiteral("Adiciona"),
-                     QKeySequence(Qt::CTRL | Qt::Key_Insert));
+                     QKeySequence(Qt::CTRL | Qt::Key_Insert), [this] { B_AdicionaCIAPClick(); });
     form.AddMenuItem(PopupMenu2, QStringLiteral("Modifica2"), QStringLiteral("Modifica"),
-                     QKeySequence(Qt::CTRL | Qt::Key_Return));
+                     QKeySequence(Qt::CTRL | Qt::Key_Return), [this] { B_ModificaCIAPClick(); });
     form.AddMenuItem(PopupMenu2, QStringLiteral("Exclui2"), QStringLiteral("Exclui"),
-                     QKeySequence(Qt::CTRL | Qt::Key_Delete));
+                     QKeySequence(Qt::CTRL | Qt::Key_Delete), [this] { B_ExcluiCIAPClick(); });
     form.ScopeMenu(PopupMenu2, DBTVContaCorrenteCiap);
 
     Q_Ciap.SetSQL(
@@ -91,14 +117,33 @@ TAbaCiap::TAbaCiap(TF_BemDetalhe& form, TTabSheet* tabCiap)
                        "       CASE WHEN C.ATIVO = 1 THEN 'Ativa' ELSE 'Cancelada' END SITUACAO\n"
                        "  FROM VELDO_FIS.CONTA_CORRENTE_CIAP C\n"
                        " WHERE C.ID_BEM = :ID_BEM\n"
-                       " ORDER BY C.NUMERO_PARCELA"));
+                       " ORDER BY C.DATA_REFERENCIA, C.NUMERO_PARCELA"));
     DSP_Ciap.UpdateTable = QStringLiteral("VELDO_FIS.CONTA_CORRENTE_CIAP");
     CDS_Ciap.SetProvider(&DSP_Ciap);
     CDS_Ciap.SetPacketRecords(-1);
     CDS_Ciap.AfterOpen = [](DataSet& ds) {
         platform::db::SetFlagKey(ds, {QStringLiteral("ID_CONTA_CORRENTE_CIAP")});
         platform::db::SetFlagField(ds, {QStringLiteral("SITUACAO")}, {});
+        ds.FieldByName(QStringLiteral("VALOR"))->SetDisplayFormat(QStringLiteral(",0.000"));
     };
+    CDS_Ciap.BeforeInsert = [this](DataSet&) { CDS_CiapBeforeInsert(); };
+    CDS_Ciap.OnNewRecord = [this](DataSet&) { CDS_CiapNewRecord(); };
+    CDS_Ciap.BeforePost = [this](DataSet&) { CDS_CiapBeforePost(); };
+    CDS_Ciap.AfterPost = [this](DataSet&) { CDS_CiapAfterPost(); };
+    CDS_Ciap.BeforeDelete = [this](DataSet&) { CDS_CiapBeforeDelete(); };
+    CDS_Ciap.AfterDelete = [this](DataSet&) { CDS_CiapAfterDelete(); };
+
+    DBComboBox1->OnChange = [this](QObject*) { DBComboBox1Change(); };
+    DBComboBox1->OnClick = [this](QObject*) { DBComboBox1Change(); };
+    DBComboBox1->OnEnter = [this](QObject*) { DBComboBox1Change(); };
+    DBComboBox1->OnExit = [this](QObject*) { DBComboBox1Change(); };
+    DBEdit20->OnExit = [this](QObject*) { DBEdit20Exit(); };
+    dbeValorOriginalCiap->OnExit = [this](QObject*) { DBEdit20Exit(); };
+    bGerarParcelas->OnClick = [this](QObject*) { bGerarParcelasClick(); };
+    B_AdicionaCIAP->OnClick = [this](QObject*) { B_AdicionaCIAPClick(); };
+    B_ModificaCIAP->OnClick = [this](QObject*) { B_ModificaCIAPClick(); };
+    B_ExcluiCIAP->OnClick = [this](QObject*) { B_ExcluiCIAPClick(); };
+    DBTVContaCorrenteCiap->OnDblClick = [this](QObject*) { B_ModificaCIAPClick(); };
 }
 
 void TAbaCiap::Abre(const QVariant& idBem) {
@@ -107,13 +152,218 @@ void TAbaCiap::Abre(const QVariant& idBem) {
     CDS_Ciap.Open();
 }
 
+QVariant TAbaCiap::bem(const char* campo) const {
+    return Form.AssetCDS().FieldByName(QString::fromLatin1(campo))->Value();
+}
+
+bool TAbaCiap::daNota() const {
+    return Form.AssetCDS().FieldByName(QStringLiteral("ORIGEM"))->AsString() == u"N";
+}
+
 void TAbaCiap::AposMostrar() {
-    // The CIAP values of an asset from a purchase invoice are the invoice's.
-    if (!Form.baixado() && Form.AssetCDS().FieldByName(QStringLiteral("ORIGEM"))->AsString() == u"N")
-        PanelValorCiap->setEnabled(false);
+    if (!Form.baixado()) {
+        // The CIAP values of an asset from a purchase invoice are the invoice's; those of any
+        // other asset are locked once its plan exists. The panel is set either way: the form
+        // showed another asset before this one.
+        const bool livre = !daNota() && CDS_Ciap.IsEmpty();
+        PanelValorCiap->setEnabled(livre);
+        SetColor(DBEdit20, livre ? clWindow() : clMenu());
+        SetColor(DBComboBox1, livre ? clWindow() : clMenu());
+        if (livre) {
+            pnlValorOriginalCiap->setEnabled(true);
+            SetColor(dbeValorOriginalCiap, clMenu());
+        }
+    }
+    DBComboBox1Change();
+}
+
+namespace {
+
+// Sets an asset field only when its value changes, so that merely showing an asset does not
+// make the close box ask about changes; nothing is written outside edit and insert mode.
+void poe(platform::db::ClientDataSet& bem, const char* campo, const QVariant& valor) {
+    platform::db::Field* f = bem.FieldByName(QString::fromLatin1(campo));
+    // An empty amount reads as zero here, as the checks read it.
+    const bool limpa = valor.isNull() || !valor.isValid();
+    if (limpa ? f->IsNull() : f->AsFloat() == valor.toDouble()) return;
+    if (bem.State() != DataSetState::Edit && bem.State() != DataSetState::Insert) return;
+    f->SetValue(valor);
+}
+
+} // namespace
+
+void TAbaCiap::DBComboBox1Change() {
+    platform::db::ClientDataSet& a = Form.AssetCDS();
+    const bool compra = a.FieldByName(QStringLiteral("ORIGEM"))->AsString() == u"C";
+    if (PanelValorCiap->isEnabled() || compra) {
+        if (a.FieldByName(QStringLiteral("NUMERO_PARCELA_CIAP"))->AsFloat() == 48) {
+            pnlValorOriginalCiap->setEnabled(false);
+            SetColor(dbeValorOriginalCiap, clMenu());
+            poe(a, "VALOR_ORIGINAL_CIAP", bem("VALOR_BASE_CIAP"));
+        } else {
+            pnlValorOriginalCiap->setEnabled(true);
+            SetColor(dbeValorOriginalCiap, clWindow());
+            if (a.FieldByName(QStringLiteral("VALOR_BASE_CIAP"))->AsFloat() ==
+                a.FieldByName(QStringLiteral("VALOR_ORIGINAL_CIAP"))->AsFloat())
+                poe(a, "VALOR_ORIGINAL_CIAP", 0.0);
+        }
+    } else if (daNota()) {
+        pnlValorOriginalCiap->setEnabled(false);
+        SetColor(dbeValorOriginalCiap, clMenu());
+    }
+}
+
+void TAbaCiap::DBEdit20Exit() {
+    platform::db::ClientDataSet& a = Form.AssetCDS();
+    const double base = a.FieldByName(QStringLiteral("VALOR_BASE_CIAP"))->AsFloat();
+    if (base != 0 && a.FieldByName(QStringLiteral("NUMERO_PARCELA_CIAP"))->AsFloat() == 0)
+        poe(a, "NUMERO_PARCELA_CIAP", 48.0);
+    else if (base == 0)
+        poe(a, "NUMERO_PARCELA_CIAP", QVariant());
+}
+
+void TAbaCiap::ReabreParcelas() {
+    Abre(bem("ID_BEM"));
+}
+
+void TAbaCiap::bGerarParcelasClick() {
+    if (bem("VALOR_BASE_CIAP").toDouble() <= 0) {
+        showMessage(MessageKind::Error, appTitle(),
+                    QStringLiteral("Valor Base CIAP não pode ser menor ou igual a Zero!"));
+        return;
+    }
+    if (showMessage(
+            MessageKind::YesNo, appTitle(),
+            QStringLiteral("Esta operação irá excluir as parcelas atuais e gerar novas parcelas! Deseja "
+                           "continuar?")) != MessageResult::Yes)
+        return;
+    platform::db::ClientDataSet& a = Form.AssetCDS();
+    if (!Form.editando()) a.Edit();
+    Form.SalvaBem();
+    // Whatever the database did with the plan, the user goes on editing the asset and sees the
+    // ledger as it is stored.
+    auto volta = qScopeGuard([&] {
+        if (!Form.editando()) a.Edit();
+        ReabreParcelas();
+    });
+    const QVariant base = bem("VALOR_BASE_CIAP");
+    const QVariant parcelas = bem("NUMERO_PARCELA_CIAP");
+    if (base.toDouble() != 0)
+        GeraParcelasCiap(bem("ID_BEM"), a.FieldByName(QStringLiteral("DATA_AQUISICAO"))->AsDateTime(), base,
+                         parcelas);
+    a.Edit();
+    ReabreParcelas();
+    if (daNota()) GeraParcelasItemEntradaCiap(bem("SEQUENCIAL_ITEM_ENTRADA"), parcelas, base);
+}
+
+void TAbaCiap::BuscaProximaParcela() {
+    const TProximaParcelaCiap p = ProximaParcelaCiap(bem("ID_BEM"));
+    CDS_Ciap.FieldByName(QStringLiteral("NUMERO_PARCELA"))->SetAsFloat(p.Numero);
+    CDS_Ciap.FieldByName(QStringLiteral("ANO"))->SetAsFloat(p.Ano);
+    CDS_Ciap.FieldByName(QStringLiteral("MES"))->SetAsFloat(p.Mes);
+    CDS_Ciap.FieldByName(QStringLiteral("ATIVO"))->SetAsFloat(1);
+}
+
+void TAbaCiap::CDS_CiapBeforeInsert() {
+    // The instalment refers to the asset, which must be stored first.
+    platform::db::ClientDataSet& a = Form.AssetCDS();
+    if (!Form.editando()) a.Edit();
+    Form.SalvaBemEEdita();
+    if (const TResultado r =
+            ValidaInclusaoParcelaCiap(bem("ID_BEM"), bem("VALOR_BASE_CIAP"), bem("NUMERO_PARCELA_CIAP"))) {
+        Form.MostraRecusa(*r);
+        platform::db::Abort();
+    }
+}
+
+void TAbaCiap::CDS_CiapNewRecord() {
+    CDS_Ciap.FieldByName(QStringLiteral("ID_CONTA_CORRENTE_CIAP"))
+        ->SetAsFloat(session::ProximoSequencial(QStringLiteral("VELDO_FIS.SQ_CONTA_CORRENTE_CIAP")));
+    CDS_Ciap.FieldByName(QStringLiteral("ID_BEM"))->SetValue(bem("ID_BEM"));
+    BuscaProximaParcela();
+}
+
+void TAbaCiap::CDS_CiapBeforePost() {
+    // A row the database refused before is still new, though it is edited again.
+    nova_ = CDS_Ciap.State() == DataSetState::Insert ||
+            CDS_Ciap.updateStatus() == platform::db::UpdateStatus::Inserted;
+    const auto campo = [this](const char* nome) {
+        return CDS_Ciap.FieldByName(QString::fromLatin1(nome))->Value();
+    };
+    const TParcelaCiap parcela{bem("ID_BEM"), campo("NUMERO_PARCELA"), campo("ANO"), campo("MES"),
+                               campo("VALOR")};
+    if (const TResultado r = ValidaGravacaoParcelaCiap(parcela, bem("VALOR_BASE_CIAP"), nova_)) {
+        Form.MostraRecusa(*r);
+        platform::db::Abort();
+    }
+}
+
+void TAbaCiap::CDS_CiapAfterPost() {
+    const QVariant numero = CDS_Ciap.FieldByName(QStringLiteral("NUMERO_PARCELA"))->Value();
+    const QVariant valor = CDS_Ciap.FieldByName(QStringLiteral("VALOR"))->Value();
+    if (CDS_Ciap.ApplyUpdates(0) > 0) {
+        // The update-error dialog has shown the refusal; what was typed stays to be sent again.
+        CDS_Ciap.Edit();
+        platform::db::Abort();
+    }
+    if (daNota())
+        EspelhaParcelaCiap(nova_ ? TMudancaParcela::Nova : TMudancaParcela::Alterada,
+                           bem("SEQUENCIAL_ITEM_ENTRADA"), numero, valor);
+}
+
+void TAbaCiap::CDS_CiapBeforeDelete() {
+    numeroExcluido_ = CDS_Ciap.FieldByName(QStringLiteral("NUMERO_PARCELA"))->Value();
+}
+
+void TAbaCiap::CDS_CiapAfterDelete() {
+    if (CDS_Ciap.ApplyUpdates(0) > 0) {
+        // Still stored: the ledger shows it again.
+        CDS_Ciap.CancelUpdates();
+        platform::db::Abort();
+    }
+    if (daNota() && bem("VALOR_BASE_CIAP").toDouble() != 0)
+        EspelhaParcelaCiap(TMudancaParcela::Excluida, bem("SEQUENCIAL_ITEM_ENTRADA"), numeroExcluido_, {});
+}
+
+bool TAbaCiap::GravaValorDigitado() {
+    if (CDS_Ciap.State() != DataSetState::Edit && CDS_Ciap.State() != DataSetState::Insert) return true;
+    return guarded([this] { CDS_Ciap.CheckBrowseMode(); });
+}
+
+void TAbaCiap::mostraDialogo(bool alterando) {
+    F_BemDetalheCIAP = new TF_BemDetalheCIAP(*this, &Form);
+    const auto libera = qScopeGuard([] { delete F_BemDetalheCIAP; });
+    if (alterando) F_BemDetalheCIAP->ApenasValor();
+    showModal(F_BemDetalheCIAP);
+}
+
+void TAbaCiap::B_AdicionaCIAPClick() {
+    CDS_Ciap.Insert();
+    mostraDialogo(false);
+}
+
+void TAbaCiap::B_ModificaCIAPClick() {
+    if (!GravaValorDigitado()) return;
+    // An empty ledger has nothing to change; adding is its own action.
+    if (CDS_Ciap.IsEmpty()) return;
+    CDS_Ciap.Edit();
+    mostraDialogo(true);
+}
+
+void TAbaCiap::B_ExcluiCIAPClick() {
+    if (CDS_Ciap.IsEmpty()) {
+        showMessage(MessageKind::Warning, appTitle(),
+                    QStringLiteral("Atenção: Nenhuma parcela selecionada!"));
+        return;
+    }
+    if (showMessage(MessageKind::YesNo, appTitle(), QStringLiteral("Deseja excluir registro?")) !=
+        MessageResult::Yes)
+        return;
+    CDS_Ciap.Delete();
 }
 
 bool TAbaCiap::PodeSair() {
+    if (!GravaValorDigitado()) return false;
     const platform::db::ClientDataSet& bem = Form.AssetCDS();
     const TResultado r = ValidaParcelasCiap(bem.FieldByName(QStringLiteral("ID_BEM"))->Value(),
                                             bem.FieldByName(QStringLiteral("NUMERO_PARCELA_CIAP"))->Value(),

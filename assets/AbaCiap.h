@@ -23,6 +23,21 @@ public:
     bool PodeSair() override;
     void Fecha() override;
 
+    // Fills the instalment being inserted with the number and month that come next.
+    void BuscaProximaParcela();
+    // The ledger read again for the asset shown.
+    void ReabreParcelas();
+    // Writes a value being typed in the grid into its instalment, which is stored at once; false
+    // when a check or the database refused it (the message has been shown).
+    bool GravaValorDigitado();
+
+    void DBComboBox1Change();
+    void DBEdit20Exit();
+    void bGerarParcelasClick();
+    void B_AdicionaCIAPClick();
+    void B_ModificaCIAPClick();
+    void B_ExcluiCIAPClick();
+
     platform::ui::GridView* DBTVContaCorrenteCiap;
     platform::ui::TPanel* PanelValorCiap;
     platform::ui::TDBEdit* DBEdit20;        // VALOR_BASE_CIAP
@@ -39,6 +54,22 @@ public:
     platform::db::Provider DSP_Ciap;
     platform::db::ClientDataSet CDS_Ciap;
     platform::db::DataSource DTS_Ciap;
+
+private:
+    QVariant bem(const char* campo) const;
+    bool daNota() const;
+    // Shows the instalment dialog modally and frees it once it is closed.
+    void mostraDialogo(bool alterando);
+    void CDS_CiapBeforeInsert();
+    void CDS_CiapNewRecord();
+    void CDS_CiapBeforePost();
+    void CDS_CiapAfterPost();
+    void CDS_CiapBeforeDelete();
+    void CDS_CiapAfterDelete();
+
+    // What the instalment being sent was, for the copy on the invoice item once it is stored.
+    bool nova_ = false;
+    QVariant numeroExcluido_;
 };
 
 } // namespace assets

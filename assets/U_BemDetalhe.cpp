@@ -6,6 +6,7 @@
 #include "assets/ConsultasBem.h"
 #include "assets/ControlesDetalhe.h"
 #include "assets/RegrasDepreciacao.h"
+#include "assets/U_BemDetalheHistoricoLocalizacao.h"
 #include "components/C_PesquisaGlobal7.h"
 #include "components/vdFiltro.h"
 #include "platform/db/Errors.h"
@@ -331,6 +332,9 @@ TF_BemDetalhe::TF_BemDetalhe(ClientDataSet& asset, platform::db::DataSource& ass
     DBEdit8->OnChange = [this](QObject*) { DBEdit8Change(); };
     DBEdit9->OnChange = [this](QObject*) { DBEdit9Change(); };
     b_responsabel->OnClick = [this](QObject*) { b_responsabelClick(); };
+    b_HistoricoLocalizacao->OnClick = [this](QObject*) {
+        MostraHistoricoLocalizacao(this, valor(QStringLiteral("ID_BEM")).toDouble());
+    };
     B_Nova_Foto->OnClick = [this](QObject*) { B_Nova_FotoClick(); };
     B_Altera_Foto->OnClick = [this](QObject*) { B_Nova_FotoClick(); };
     B_Exclui_Foto->OnClick = [this](QObject*) { B_Exclui_FotoClick(); };
@@ -518,6 +522,14 @@ void TF_BemDetalhe::SalvaBem() {
         if (!editando() && asset_.ChangeCount() > 0) asset_.Edit();
         throw;
     }
+}
+
+void TF_BemDetalhe::ReabreVeiculoEmEdicao() {
+    abreFilho(CDS_Veiculo);
+    if (CDS_Veiculo.IsEmpty())
+        CDS_Veiculo.Insert();
+    else
+        CDS_Veiculo.Edit();
 }
 
 void TF_BemDetalhe::SalvaBemEEdita() {

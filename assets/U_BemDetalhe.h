@@ -186,6 +186,9 @@ public:
     void SalvaBem();
     // SalvaBem, then the asset back into edit mode: before any dependent row is written.
     void SalvaBemEEdita();
+    // The vehicle row re-read from the database and put into edit mode (a new row when the asset
+    // has none, stored only if the vehicle form saves it): what an aggregate change leaves.
+    void ReabreVeiculoEmEdicao();
     // Moves the focus to the control of a field of the data source, selecting the tabs that hold
     // it, so that a message about the field leaves the user on it. Nothing when no usable control
     // shows it. Without a data source, the asset's.

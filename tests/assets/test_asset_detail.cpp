@@ -10,10 +10,13 @@
 #include "support/UiScript.h"
 
 #include <QImage>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <map>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -198,7 +201,6 @@ TEST_F(AssetDetail, InvoiceAssetsKeepAcquisitionDataReadOnly) {
         // The rest of the asset stays editable.
         EXPECT_FALSE(form->DBEdit3->isReadOnly());
         cds->Cancel();
-        form->Ciap->PanelValorCiap->setEnabled(true);
     }
 }
 
@@ -578,3 +580,60 @@ TEST_F(AssetDetail, PicturesOfEachTab) {
 }
 
 } // namespace
+
+// Each grid of the form owns the shortcuts of its own menu: with the focus on a grid, Ctrl+Insert,
+// Ctrl+Enter and Ctrl+Delete reach that grid's items and no other (three owners of one key would
+// leave Qt with an ambiguous shortcut that fires nothing).
+TEST_F(AssetDetail, EachGridOwnsTheShortcutsOfItsMenu) {
+    ASSERT_GT(mostra(QStringLiteral("B.DATA_BAIXA IS NULL")), 0);
+    // What each item then does is its tab's business (tested there): every question is answered
+    // No and every window cancelled, so that only which item answered a key is seen here.
+    platform::ui::setMessageHandler(
+        [](MessageKind, const QString&, const QString&) { return MessageResult::No; });
+    platform::ui::setModalDriver([](QWidget*) { return int(mrCancel); });
+    const auto restore = qScopeGuard([] {
+        platform::ui::setMessageHandler(nullptr);
+        platform::ui::setModalDriver(nullptr);
+    });
+    QApplication::setActiveWindow(form.get());
+    const auto item = [&](const char* name) {
+        auto* a = form->findChild<QAction*>(QString::fromLatin1(name));
+        EXPECT_NE(a, nullptr) << name;
+        return a;
+    };
+    const struct {
+        QWidget* page;
+        QWidget* grid;
+        const char* suffix;
+    } grids[] = {
+        {form->TabAgregado, form->Agregados->DBTVBemAgregado, "1"},
+        {form->TabCiap, form->Ciap->DBTVContaCorrenteCiap, "2"},
+        {form->TabReavaliacao, form->Depreciacao->DBTVBemReavaliacao, "3"},
+    };
+    const struct {
+        const char* name;
+        Qt::Key key;
+    } keys[] = {{"Adiciona", Qt::Key_Insert}, {"Modifica", Qt::Key_Return}, {"Exclui", Qt::Key_Delete}};
+    for (const auto& g : grids) {
+        form->PageControl1->setCurrentWidget(g.page);
+        g.grid->setFocus(Qt::OtherFocusReason);
+        for (const auto& k : keys) {
+            std::map<QString, int> fired;
+            std::vector<QMetaObject::Connection> spies;
+            for (const char* suffix : {"1", "2", "3"}) {
+                const QString name = QString::fromLatin1(k.name) + QString::fromLatin1(suffix);
+                spies.push_back(QObject::connect(item(name.toLatin1().constData()), &QAction::triggered,
+                                                 [&fired, name] { ++fired[name]; }));
+            }
+            QTest::keyClick(g.grid, k.key, Qt::ControlModifier);
+            for (const auto& c : spies)
+                QObject::disconnect(c);
+            const QString own = QString::fromLatin1(k.name) + QString::fromLatin1(g.suffix);
+            // The aggregates' "Modifica" is hidden and disabled: nothing answers there.
+            const bool expected = !(own == u"Modifica1");
+            EXPECT_EQ(fired, (expected ? std::map<QString, int>{{own, 1}} : std::map<QString, int>{}))
+                << g.grid->objectName().toStdString() << " " << k.name;
+        }
+    }
+    cds->Cancel();
+}

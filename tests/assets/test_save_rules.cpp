@@ -6,7 +6,7 @@
 #include "database/Demo.h"
 #include "framework/UReconcilie.h"
 #include "platform/db/Errors.h"
-#include "support/StandInFixture.h"
+#include "support/RegisterFixture.h"
 #include "support/UiScript.h"
 
 #include <QApplication>
@@ -38,42 +38,8 @@ const char* kComPneus = "EXISTS (SELECT 1 FROM VELDO_FRO.EQUIPAMENTO V"
                         " JOIN VELDO_FRO.PNEU P ON P.CODIGO_PNEU = PE.CODIGO_PNEU"
                         " WHERE V.ID_BEM = B.ID_BEM AND P.PNEU_ATIVO = 1 AND P.DATA_SUCATEAMENTO IS NULL)";
 
-class SaveRules : public StandIn {
+class SaveRules : public testdb::Register {
 protected:
-    platform::db::Connection* conn = nullptr;
-    std::unique_ptr<TF_Bem> lista;
-    TF_BemDetalhe* detalhe = nullptr;
-
-    void SetUp() override {
-        StandIn::SetUp();
-        database::DemoOptions o;
-        o.assets = 60;
-        database::fillDemo(location, o);
-        conn = &connect();
-        components::F_PesquisaGlobal7 = new components::TF_PesquisaGlobal7();
-        assets::RegistraBemDetalhe();
-        lista = std::make_unique<TF_Bem>();
-        assets::SetDetailFormFactory(nullptr);
-        detalhe = assets::F_BemDetalhe;
-        ASSERT_NE(detalhe, nullptr);
-        lista->show();
-        lista->CheckBox2->SetChecked(true);
-    }
-    void TearDown() override {
-        lista.reset();
-        delete components::F_PesquisaGlobal7;
-        components::F_PesquisaGlobal7 = nullptr;
-        StandIn::TearDown();
-    }
-
-    ClientDataSet& bem() { return lista->Main_CDS; }
-    void set(const char* campo, const QVariant& v) {
-        bem().FieldByName(QString::fromLatin1(campo))->SetValue(v);
-    }
-    QVariant valor(const char* campo) { return bem().FieldByName(QString::fromLatin1(campo))->Value(); }
-    QVariant sql(const QString& s) { return testdb::scalar(*conn, s); }
-    void exec(const QString& s) { testdb::exec(*conn, s); }
-
     // The first asset of company 1 in use matching the condition on VELDO_FIS.BEM B.
     double primeiro(const char* condicao) {
         const QVariant id =

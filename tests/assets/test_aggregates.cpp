@@ -1,0 +1,179 @@
+// Aggregated assets added and removed through the "Agregados" tab: what the search offers, what
+// is stored, and the write-off and its cancelling carried to the aggregates.
+#include "support/RegisterFixture.h"
+#include "support/UiScript.h"
+
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+using platform::db::DataSetState;
+using platform::ui::MessageKind;
+using platform::ui::MessageResult;
+using testui::Script;
+
+class Aggregates : public testdb::Register {
+protected:
+    // Picks code in the search the add button opens; the codes it offered.
+    QStringList adiciona(const QVariant& codigo) {
+        QStringList oferecidos;
+        Script script;
+        script.modal([&](QWidget* w) {
+            auto* d = dynamic_cast<components::TF_PesquisaGlobal7*>(w);
+            EXPECT_NE(d, nullptr);
+            if (!d) return int(platform::ui::mrCancel);
+            auto& ds = *d->CDS_Pesquisa;
+            // Every row, not only the first packet.
+            ds.Last();
+            for (ds.First(); !ds.Eof(); ds.Next())
+                oferecidos << ds.Fields(0)->AsString();
+            if (codigo.isNull()) {
+                d->B_Cancela->Click();
+                return int(platform::ui::mrNone);
+            }
+            EXPECT_TRUE(ds.Locate(ds.Fields(0)->FieldName(), codigo));
+            d->B_OK->Click();
+            return int(platform::ui::mrNone);
+        });
+        detalhe->PageControl1->setCurrentWidget(detalhe->TabAgregado);
+        detalhe->Agregados->B_AdicionaAgregado->Click();
+        return oferecidos;
+    }
+    QString codigo(double id) {
+        return sql(QStringLiteral("SELECT CODIGO_BEM FROM VELDO_FIS.BEM WHERE ID_BEM = %1").arg(id))
+            .toString();
+    }
+    QStringList agregados(double id) {
+        QStringList out;
+        platform::db::Query q(conn);
+        q.SetSQL(
+            QStringLiteral("SELECT ID_AGREGADO FROM VELDO_FIS.BEM_AGREGADO WHERE ID_BEM = :ID ORDER BY 1"));
+        q.ParamByName(QStringLiteral("ID")).SetAsFloat(id);
+        for (q.Open(); !q.Eof(); q.Next())
+            out << q.Fields(0)->AsString();
+        return out;
+    }
+};
+
+TEST_F(Aggregates, AddedThroughTheSearchAndRemovedThroughTheDataControl) {
+    const char* semVeiculo = "NOT EXISTS (SELECT 1 FROM VELDO_FRO.EQUIPAMENTO V WHERE V.ID_BEM = B.ID_BEM)";
+    const double principal =
+        sql(QStringLiteral("SELECT MIN(B.ID_BEM) FROM VELDO_FIS.BEM B WHERE B.CODIGO_EMPRESA = 1"
+                           " AND B.DATA_BAIXA IS NULL AND %1")
+                .arg(QLatin1String(semVeiculo)))
+            .toDouble();
+    exec(QStringLiteral("DELETE FROM VELDO_FIS.BEM_AGREGADO"));
+    // Offered: activated assets of any company, written off or not. Not offered: this asset, one
+    // never activated, one aggregated elsewhere.
+    const double outraEmpresa =
+        sql(QStringLiteral("SELECT MIN(ID_BEM) FROM VELDO_FIS.BEM WHERE CODIGO_EMPRESA <> 1")).toDouble();
+    const double baixado =
+        sql(QStringLiteral("SELECT MIN(ID_BEM) FROM VELDO_FIS.BEM WHERE DATA_BAIXA IS NOT NULL")).toDouble();
+    const double inativo = sql(QStringLiteral("SELECT MAX(ID_BEM) FROM VELDO_FIS.BEM WHERE CODIGO_EMPRESA = 1"
+                                              " AND DATA_BAIXA IS NULL AND ID_BEM <> %1")
+                                   .arg(principal))
+                               .toDouble();
+    const double deOutro =
+        sql(QStringLiteral("SELECT MAX(ID_BEM) FROM VELDO_FIS.BEM WHERE ID_BEM NOT IN (%1, %2, %3, %4)")
+                .arg(principal)
+                .arg(outraEmpresa)
+                .arg(baixado)
+                .arg(inativo))
+            .toDouble();
+    exec(QStringLiteral("UPDATE VELDO_FIS.BEM SET DATA_ATIVACAO = NULL WHERE ID_BEM = %1").arg(inativo));
+    exec(QStringLiteral("UPDATE VELDO_FIS.BEM SET DATA_ATIVACAO = '2020-01-02 00:00:00'"
+                        " WHERE ID_BEM IN (%1, %2, %3)")
+             .arg(outraEmpresa)
+             .arg(baixado)
+             .arg(deOutro));
+    exec(QStringLiteral("INSERT INTO VELDO_FIS.BEM_AGREGADO (ID_BEM_AGREGADO, ID_BEM, ID_AGREGADO)"
+                        " VALUES (900001, %1, %2)")
+             .arg(outraEmpresa)
+             .arg(deOutro));
+
+    edita(principal);
+    bem().FieldByName(QStringLiteral("DESCRICAO"))->SetValue(QStringLiteral("SALVO ANTES"));
+    const QStringList oferecidos = adiciona(codigo(outraEmpresa));
+    EXPECT_TRUE(oferecidos.contains(codigo(outraEmpresa)));
+    EXPECT_TRUE(oferecidos.contains(codigo(baixado)));
+    EXPECT_FALSE(oferecidos.contains(codigo(principal)));
+    EXPECT_FALSE(oferecidos.contains(codigo(inativo)));
+    EXPECT_FALSE(oferecidos.contains(codigo(deOutro)));
+
+    // The asset's own change was saved first; the link is stored at once.
+    EXPECT_EQ(sql(QStringLiteral("SELECT DESCRICAO FROM VELDO_FIS.BEM WHERE ID_BEM = %1").arg(principal))
+                  .toString(),
+              QStringLiteral("SALVO ANTES"));
+    EXPECT_EQ(agregados(principal), QStringList{QString::number(outraEmpresa, 'f', 0)});
+    EXPECT_EQ(bem().State(), DataSetState::Edit);
+    platform::db::ClientDataSet& a = detalhe->Agregados->CDS_Agregado;
+    EXPECT_EQ(a.RecordCount(), 1);
+    EXPECT_EQ(a.FieldByName(QStringLiteral("CODIGO_AGREGADO"))->AsString(), codigo(outraEmpresa));
+    EXPECT_EQ(a.FieldByName(QStringLiteral("ID_AGREGADO"))->AsFloat(), outraEmpresa);
+    EXPECT_FALSE(a.FieldByName(QStringLiteral("DESCRICAO_AGREGADO"))->AsString().isEmpty());
+    // An aggregate change leaves the vehicle row open for the vehicle form: a new one here.
+    EXPECT_EQ(detalhe->CDS_Veiculo.State(), DataSetState::Insert);
+
+    // Now aggregated, it is offered no more; cancelling the search adds nothing.
+    EXPECT_FALSE(adiciona(QVariant()).contains(codigo(outraEmpresa)));
+    EXPECT_EQ(a.RecordCount(), 1);
+
+    // Ctrl+Delete on the grid asks first; No keeps it, Yes removes it from the database.
+    for (const MessageResult resposta : {MessageResult::No, MessageResult::Yes}) {
+        Script script;
+        script.expect(MessageKind::YesNo, QStringLiteral("Deseja excluir registro?"), resposta);
+        detalhe->Agregados->DBTVBemAgregado->setFocus(Qt::OtherFocusReason);
+        QTest::keyClick(detalhe->Agregados->DBTVBemAgregado, Qt::Key_Delete, Qt::ControlModifier);
+    }
+    EXPECT_TRUE(agregados(principal).isEmpty());
+    EXPECT_EQ(a.RecordCount(), 0);
+    bem().Cancel();
+}
+
+TEST_F(Aggregates, WriteOffAndItsCancellingReachAnAggregateAddedInTheForm) {
+    const double principal =
+        sql(QStringLiteral("SELECT MIN(B.ID_BEM) FROM VELDO_FIS.BEM B WHERE B.CODIGO_EMPRESA = 1"
+                           " AND B.DATA_BAIXA IS NULL AND NOT EXISTS (SELECT 1 FROM"
+                           " VELDO_FRO.EQUIPAMENTO V WHERE V.ID_BEM = B.ID_BEM)"))
+            .toDouble();
+    const double agregado =
+        sql(QStringLiteral("SELECT MAX(ID_BEM) FROM VELDO_FIS.BEM WHERE DATA_BAIXA IS NULL"
+                           " AND DATA_ATIVACAO IS NOT NULL AND ID_BEM <> %1 AND ID_BEM NOT IN"
+                           " (SELECT ID_AGREGADO FROM VELDO_FIS.BEM_AGREGADO)")
+                .arg(principal))
+            .toDouble();
+    ASSERT_GT(agregado, 0);
+    edita(principal);
+    adiciona(codigo(agregado));
+    ASSERT_EQ(agregados(principal), QStringList{QString::number(agregado, 'f', 0)});
+
+    const QVariant tipo = sql(QStringLiteral("SELECT MIN(ID_TIPO_BAIXA_BEM) FROM VELDO_FIS.TIPO_BAIXA_BEM"));
+    set("DATA_BAIXA", QDateTime(QDate(2026, 11, 30), QTime()));
+    set("ID_TIPO_BAIXA_BEM", tipo);
+    {
+        Script script;
+        script.expect(MessageKind::YesNo, QStringLiteral("Deseja efetuar a baixa dos bens agregados? "),
+                      MessageResult::Yes);
+        detalhe->B_Grava->Click();
+    }
+    const auto baixa = [&](double id) {
+        return sql(QStringLiteral("SELECT DATA_BAIXA FROM VELDO_FIS.BEM WHERE ID_BEM = %1").arg(id));
+    };
+    EXPECT_FALSE(baixa(agregado).isNull());
+
+    // The list's "Cancelar Baixa" of the main asset offers the same for its aggregate.
+    lista->Atualizar();
+    ASSERT_TRUE(bem().Locate(QStringLiteral("ID_BEM"), principal));
+    {
+        Script script;
+        script.expect(MessageKind::YesNo, QString(), MessageResult::Yes);
+        script.expect(MessageKind::YesNo, QStringLiteral("Deseja cancelar a baixa dos bens agregados?"),
+                      MessageResult::Yes);
+        lista->b_CancelarBaixa->Click();
+    }
+    EXPECT_TRUE(baixa(principal).isNull());
+    EXPECT_TRUE(baixa(agregado).isNull());
+}
+
+} // namespace
