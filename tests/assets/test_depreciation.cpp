@@ -6,11 +6,9 @@
 #include "assets/RegrasDepreciacao.h"
 #include "assets/U_BemDetalhe.h"
 #include "assets/U_BemDetalheReavaliacao.h"
-#include "components/C_PesquisaGlobal7.h"
-#include "database/Demo.h"
 #include "framework/UReconcilie.h"
 #include "platform/db/Errors.h"
-#include "support/StandInFixture.h"
+#include "support/RegisterFixture.h"
 #include "support/UiScript.h"
 
 #include <QApplication>
@@ -21,67 +19,39 @@
 #include <QTest>
 #include <gtest/gtest.h>
 #include <initializer_list>
-#include <memory>
 #include <utility>
 #include <vector>
 
 namespace {
 
-using assets::TF_Bem;
-using assets::TF_BemDetalhe;
 using assets::TF_BemDetalheReavaliacao;
 using platform::db::ClientDataSet;
 using platform::db::DataSetState;
 using platform::ui::MessageKind;
 using platform::ui::MessageResult;
-using testdb::StandIn;
 using testui::Script;
 
 // Categories of the tests: one imposing 20% a year, one depreciating at the asset's own rate,
 // one that does not depreciate.
 constexpr int kVinte = 901, kLivre = 902, kNaoDeprecia = 903;
 
-class Depreciation : public StandIn {
+class Depreciation : public testdb::Register {
 protected:
-    platform::db::Connection* conn = nullptr;
-    std::unique_ptr<TF_Bem> lista;
-    TF_BemDetalhe* detalhe = nullptr;
     qint64 lancamentos = 0;
 
     void SetUp() override {
-        StandIn::SetUp();
-        database::DemoOptions o;
-        o.assets = 60;
-        database::fillDemo(location, o);
-        conn = &connect();
-        components::F_PesquisaGlobal7 = new components::TF_PesquisaGlobal7();
-        testdb::exec(*conn,
-                     QStringLiteral("INSERT INTO VELDO_FIS.CATEGORIA (ID_CATEGORIA, DESCRICAO, "
-                                    "CALCULAR_DEPRECIACAO, TAXA_DEPRECIACAO, VIDA_UTIL, "
-                                    "NAO_INFORMAR_DATA_ATIVACAO) VALUES (901, 'VINTE', 1, 20, 5, 0), "
-                                    "(902, 'LIVRE', 1, 0, 0, 0), (903, 'SEM DEPRECIACAO', 0, 10, 10, 0)"));
-        assets::RegistraBemDetalhe();
-        lista = std::make_unique<TF_Bem>();
-        assets::SetDetailFormFactory(nullptr);
-        detalhe = assets::F_BemDetalhe;
-        ASSERT_NE(detalhe, nullptr);
-        lista->show();
-        lista->CheckBox2->SetChecked(true);
-    }
-    void TearDown() override {
-        lista.reset();
-        delete components::F_PesquisaGlobal7;
-        components::F_PesquisaGlobal7 = nullptr;
-        StandIn::TearDown();
+        Register::SetUp();
+        exec(QStringLiteral("INSERT INTO VELDO_FIS.CATEGORIA (ID_CATEGORIA, DESCRICAO, CALCULAR_DEPRECIACAO, "
+                            "TAXA_DEPRECIACAO, VIDA_UTIL, NAO_INFORMAR_DATA_ATIVACAO) VALUES "
+                            "(901, 'VINTE', 1, 20, 5, 0), (902, 'LIVRE', 1, 0, 0, 0), "
+                            "(903, 'SEM DEPRECIACAO', 0, 10, 10, 0)"));
     }
 
-    ClientDataSet& bem() { return lista->Main_CDS; }
     ClientDataSet& reavaliacoes() { return detalhe->Depreciacao->CDS_Reavaliacao; }
     QVariant valor(ClientDataSet& ds, const char* campo) {
         return ds.FieldByName(QString::fromLatin1(campo))->Value();
     }
     double numero(ClientDataSet& ds, const char* campo) { return valor(ds, campo).toDouble(); }
-    QVariant sql(const QString& s) { return testdb::scalar(*conn, s); }
     void executa(const QString& s, std::initializer_list<std::pair<const char*, QVariant>> params) {
         platform::db::Query q(conn);
         q.SetSQL(s);
@@ -92,9 +62,9 @@ protected:
     static QDateTime dia(int ano, int mes, int d) { return QDateTime(QDate(ano, mes, d), QTime(0, 0)); }
 
     void considera(int flag) {
-        testdb::exec(*conn, QStringLiteral("UPDATE VELDO_FIS.PARAMETRO_PATRIMONIO SET "
-                                           "CONSIDERA_DEPRECIACAO_ACUM = %1 WHERE CODIGO_EMPRESA = 1")
-                                .arg(flag));
+        exec(QStringLiteral("UPDATE VELDO_FIS.PARAMETRO_PATRIMONIO SET "
+                            "CONSIDERA_DEPRECIACAO_ACUM = %1 WHERE CODIGO_EMPRESA = 1")
+                 .arg(flag));
     }
 
     struct Parametros {
@@ -117,9 +87,7 @@ protected:
                 .toDouble();
         EXPECT_GT(id, 0);
         for (const char* t : {"CONTA_CORRENTE_DEPRECIACAO", "BEM_REAVALIACAO"})
-            testdb::exec(
-                *conn,
-                QStringLiteral("DELETE FROM VELDO_FIS.%1 WHERE ID_BEM = %2").arg(QLatin1String(t)).arg(id));
+            exec(QStringLiteral("DELETE FROM VELDO_FIS.%1 WHERE ID_BEM = %2").arg(QLatin1String(t)).arg(id));
         executa(QStringLiteral(
                     "UPDATE VELDO_FIS.BEM SET VALOR_AQUISICAO = :AQ, VALOR_BASE_DEPRECIACAO = :BASE, "
                     "VALOR_DEPRECIACAO_ACUMULADA = :ACUM, VIDA_UTIL = :VIDA, TAXA_DEPRECIACAO = :TAXA, "
@@ -163,14 +131,6 @@ protected:
              {"ACUM", acumulada}});
     }
 
-    // The asset opened in the detail form as Alterar does, without the modal loop.
-    void edita(double id) {
-        lista->Atualizar();
-        ASSERT_TRUE(bem().Locate(QStringLiteral("ID_BEM"), id));
-        bem().Edit();
-        detalhe->show();
-        QApplication::setActiveWindow(detalhe);
-    }
     // The user clicks the tab of a page of the form.
     void clicaAba(platform::ui::TTabSheet* aba) {
         QTabBar* barra = detalhe->PageControl1->tabBar();
@@ -271,11 +231,8 @@ TEST_F(Depreciation, SummaryOfTheLedgerAsTheAssetEntersEditMode) {
         EXPECT_EQ(numero(bem(), "CALCULOU_DEPRECIACAO"), c.calculou);
         EXPECT_EQ(bem().FieldByName(QStringLiteral("DATA_ACUMULADA"))->AsDateTime().date(), c.ultima);
         bem().Cancel();
-        testdb::exec(
-            *conn,
-            QStringLiteral("DELETE FROM VELDO_FIS.CONTA_CORRENTE_DEPRECIACAO WHERE ID_BEM = %1").arg(id));
-        testdb::exec(*conn,
-                     QStringLiteral("UPDATE VELDO_FIS.BEM SET DATA_BAIXA = NULL WHERE ID_BEM = %1").arg(id));
+        exec(QStringLiteral("DELETE FROM VELDO_FIS.CONTA_CORRENTE_DEPRECIACAO WHERE ID_BEM = %1").arg(id));
+        exec(QStringLiteral("UPDATE VELDO_FIS.BEM SET DATA_BAIXA = NULL WHERE ID_BEM = %1").arg(id));
     }
 }
 
@@ -630,9 +587,6 @@ TEST_F(Depreciation, ANewAssetIsStoredBeforeItsFirstRevaluation) {
     const QVariant marca = valor(bem(), "CODIGO_MARCA_BEM"), modeloBem = valor(bem(), "CODIGO_MODELO_BEM");
     bem().Insert();
     const double id = numero(bem(), "ID_BEM");
-    const auto set = [&](const char* campo, const QVariant& v) {
-        bem().FieldByName(QString::fromLatin1(campo))->SetValue(v);
-    };
     set("DESCRICAO", QStringLiteral("Bem novo reavaliado"));
     set("ID_CATEGORIA", kLivre);
     set("CODIGO_MARCA_BEM", marca);
