@@ -2,16 +2,13 @@
 // (TF_Bem::AtualizaDepreciacao), for an asset with 240 monthly ledger entries and 3 revaluations
 // on a demo database of N assets, on SQLite and on PostgreSQL:
 //   "figure depreciation_summary_ms <median> ms" and "figure pg_depreciation_summary_ms <median> ms".
-// The PostgreSQL figure needs the server PATRIMONIO_PG names; without one it says it was skipped.
-// Progress goes to stderr.
+// Both engines hold the same rows, made once on SQLite (bench::DemoSession). The PostgreSQL figure
+// needs the server PATRIMONIO_PG names; without one it says it was skipped. Progress goes to stderr.
 //
 //   bench_depreciation [--rows N]   (N defaults to 100000)
 #include "assets/U_Bem.h"
 #include "bench/BenchUtil.h"
-#include "bench/PgScan.h"
-#include "bench/StandInSession.h"
-#include "database/Demo.h"
-#include "database/StandIn.h"
+#include "bench/DemoSession.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Errors.h"
 #include "platform/db/Query.h"
@@ -33,7 +30,6 @@ using bench::timeMs;
 
 namespace {
 
-const QString kPassword = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ012");
 constexpr int kMeses = 240;
 constexpr int kVezes = 31;
 
@@ -92,9 +88,19 @@ void preparaBem(Connection& c, double idBem) {
     c.Commit();
 }
 
-// The list shown on its company, an asset of the middle of the list given the ledger, entered in
-// edit mode; the summary of that row timed kVezes times. Returns the median in ms.
-double mede(Connection& c, const std::string& motor) {
+// The active asset in the middle of the register, given the ledger of the case.
+double escolheBem(Connection& c) {
+    const double id =
+        valor(c, QStringLiteral("SELECT MIN(ID_BEM) FROM VELDO_FIS.BEM WHERE DATA_BAIXA IS NULL "
+                                "AND ID_BEM >= (SELECT MAX(ID_BEM) / 2 FROM VELDO_FIS.BEM)"))
+            .toDouble();
+    preparaBem(c, id);
+    return id;
+}
+
+// The list shown on its company, the asset entered in edit mode, its summary timed kVezes times.
+// Returns the median in ms.
+double mede(double id, const std::string& motor) {
     // A message the list shows is noted and answered No.
     platform::ui::setMessageHandler([](platform::ui::MessageKind, const QString&, const QString& message) {
         progress("message: " + message.toStdString());
@@ -103,10 +109,8 @@ double mede(Connection& c, const std::string& motor) {
     auto lista = std::make_unique<assets::TF_Bem>();
     lista->show();
     QApplication::processEvents();
-    if (lista->Main_CDS.IsEmpty()) throw std::runtime_error("the list is empty");
-    lista->Main_CDS.SetRecNo(lista->Main_CDS.RecordCount() / 2);
-    const double id = lista->Main_CDS.FieldByName(QStringLiteral("ID_BEM"))->AsFloat();
-    preparaBem(c, id);
+    if (!lista->Main_CDS.Locate(QStringLiteral("ID_BEM"), id))
+        throw std::runtime_error("the asset is not listed");
     lista->Main_CDS.Edit();
     const double total = lista->Main_CDS.FieldByName(QStringLiteral("VALOR_TOTAL_DEPRECIACAO"))->AsFloat();
     if (total <= 0) throw std::runtime_error("the summary found no ledger");
@@ -122,91 +126,32 @@ double mede(Connection& c, const std::string& motor) {
     return median(vezes);
 }
 
-void sqlite(int rows) {
-    QTemporaryDir dir;
-    progress("demo of " + std::to_string(rows) + " assets on SQLite");
-    Connection& c = bench::openStandInSession(dir.path(), [&] {
-        database::DemoOptions options;
-        options.assets = rows;
-        database::fillDemo(dir.path(), options);
-    });
-    const double ms = mede(c, "SQLite");
-    delete session::Global_Library;
-    session::Global_Library = nullptr;
-    std::printf("figure depreciation_summary_ms %.2f ms\n", ms);
-    std::fflush(stdout);
-}
-
-void postgresql(const QString& server, int rows) {
-    qputenv("PATRIMONIO_ROLE_PASSWORD", kPassword.toUtf8());
-    database::installRoutines();
-    const QString name = QStringLiteral("patrimonio_bench_dep_%1").arg(QCoreApplication::applicationPid());
-    Connection admin;
-    admin.DatabaseName = server;
-    admin.Open();
-    const auto drop = [&] {
-        admin.driver().exec(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(name));
-    };
-    drop();
-    admin.driver().exec(QStringLiteral("CREATE DATABASE %1").arg(name));
-    struct Drop {
-        std::function<void()> f;
-        ~Drop() {
-            try {
-                f();
-            } catch (const DatabaseError& e) {
-                progress("could not drop the scratch database: " + e.message().toStdString());
-            }
-        }
-    } dropAtEnd{drop};
-    // The demo's user logs in as itself, as the module does; a cluster keeps its roles.
-    admin.driver().exec(QStringLiteral("DO $$ BEGIN"
-                                       " IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = 'demo')"
-                                       " THEN CREATE ROLE demo LOGIN; END IF;"
-                                       " EXCEPTION WHEN duplicate_object THEN NULL; END $$"));
-    const QString text = server + QStringLiteral(" dbname=") + name;
-    progress("demo of " + std::to_string(rows) + " assets on PostgreSQL");
-    database::createStandIn(text, kPassword);
-    database::DemoOptions options;
-    options.assets = rows;
-    database::fillDemo(text, options);
-    {
-        Connection owner;
-        owner.DatabaseName = text;
-        owner.Open();
-        owner.driver().exec(QStringLiteral("ANALYZE"));
-    }
-
-    session::Global_Library = new session::TGlobal_Library();
-    Connection& c = session::Global_Library->DBXConnection;
-    c.DatabaseName = text;
-    c.UserName = QStringLiteral("DEMO");
-    c.Params[QStringLiteral("DEFAULT COMPANY")] = QStringLiteral("1");
-    c.Open();
-    double ms = 0;
-    try {
-        ms = mede(c, "PostgreSQL");
-    } catch (...) {
-        delete session::Global_Library;
-        session::Global_Library = nullptr;
-        throw;
-    }
-    delete session::Global_Library;
-    session::Global_Library = nullptr;
-    std::printf("figure pg_depreciation_summary_ms %.2f ms\n", ms);
-    std::fflush(stdout);
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     try {
-        sqlite(bench::parseRows(argc, argv));
+        const int rows = bench::parseRows(argc, argv);
+        double id = 0;
+        const auto caso = [&id](Connection& sqlite) { id = escolheBem(sqlite); };
+        {
+            bench::DemoSession demo(rows, {}, caso);
+            progress(std::to_string(rows) + " assets in the SQLite stand-in");
+            std::printf("figure depreciation_summary_ms %.2f ms\n", mede(id, "SQLite"));
+            std::fflush(stdout);
+        }
+        const QString server = bench::pgServerText();
+        if (server.isEmpty()) {
+            progress("PostgreSQL skipped: PATRIMONIO_PG names no server (bash scripts/pg-cluster start DIR)");
+            return 0;
+        }
+        bench::DemoSession demo(rows, server, caso);
+        progress(std::to_string(rows) + " assets in the PostgreSQL stand-in");
+        std::printf("figure pg_depreciation_summary_ms %.2f ms\n", mede(id, "PostgreSQL"));
     } catch (const std::exception& e) {
         progress(e.what());
         return 1;
     }
-    return bench::pgBenchMain(argc, argv, 1000, progress, postgresql);
+    return 0;
 }
