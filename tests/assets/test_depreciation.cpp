@@ -640,4 +640,50 @@ TEST_F(Depreciation, TheStopDateOfTheCreditIsInTheRowAsSoonAsItIsComplete) {
     detalhe->B_Sair->Click();
 }
 
+TEST_F(Depreciation, NovoStoresTheRevaluationAndStartsAnotherInTheOpenDialog) {
+    const double id = prepara({});
+    lanca(id, dia(2024, 1, 1), 3000);
+    edita(id);
+    clicaAba(detalhe->TabReavaliacao);
+    double primeira = 0;
+    {
+        Script script;
+        script.modal([&](QWidget* w) {
+            auto* d = dynamic_cast<TF_BemDetalheReavaliacao*>(w);
+            EXPECT_NE(d, nullptr);
+            if (!d) return int(platform::ui::mrCancel);
+            QApplication::setActiveWindow(d);
+            ClientDataSet& r = reavaliacoes();
+            primeira = numero(r, "ID_BEM_REAVALIACAO");
+            r.FieldByName(QStringLiteral("DATA_REAVALIACAO"))->SetValue(dia(2024, 4, 10));
+            digita(d->DBEdit1, QStringLiteral("10000"), d->DBEdit2);
+            digita(d->DBEdit2, QStringLiteral("5"), d->DBMemo1);
+            d->B_Novo->Click();
+            // Stored, and a new one started with the asset's figures, in the same dialog.
+            EXPECT_TRUE(d->isVisible());
+            EXPECT_EQ(r.State(), DataSetState::Insert);
+            EXPECT_GT(numero(r, "ID_BEM_REAVALIACAO"), primeira);
+            EXPECT_EQ(numero(r, "VALOR_RESIDUAL_BEM"), 9000);
+            EXPECT_EQ(numero(r, "VALOR_REAVALIACAO"), 0);
+            EXPECT_EQ(
+                sql(QStringLiteral("SELECT VALOR_DEPRECIACAO_REAVALIACAO FROM VELDO_FIS.BEM_REAVALIACAO "
+                                   "WHERE ID_BEM_REAVALIACAO = %1")
+                        .arg(primeira))
+                    .toDouble(),
+                1000);
+            script.expect(MessageKind::YesNoCancel, QStringLiteral("Deseja gravar os dados alterados ?"),
+                          MessageResult::No);
+            d->B_Sair->Click();
+            return int(platform::ui::mrNone);
+        });
+        detalhe->Depreciacao->B_AdicionaReavaliacao->Click();
+    }
+    EXPECT_EQ(reavaliacoes().RecordCount(), 1);
+    EXPECT_EQ(sql(QStringLiteral("SELECT COUNT(*) FROM VELDO_FIS.BEM_REAVALIACAO WHERE ID_BEM = %1").arg(id))
+                  .toInt(),
+              1);
+    Script script;
+    detalhe->B_Sair->Click();
+}
+
 } // namespace
