@@ -7,6 +7,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QScopeGuard>
 
 namespace assets {
 
@@ -106,19 +107,24 @@ int ConsideraAcumulada(const DataSet& bem) {
     return f ? int(f->AsInteger()) : 0;
 }
 
-void AtualizaDepreciacao(DataSet& bem) {
+void AtualizaDepreciacao(DataSet& bem, Query* consulta) {
     if (!editando(bem)) return;
     double base = numero(bem, "VALOR_BASE_DEPRECIACAO");
     if (ConsideraAcumulada(bem) == 1) base += numero(bem, "VALOR_DEPRECIACAO_ACUMULADA");
 
-    Query q(&session::mainConnection(), QStringLiteral("Q_Depreciacao"));
-    q.SetSQL(sqlResumo());
+    std::optional<Query> propria;
+    if (!consulta) consulta = &propria.emplace(&session::mainConnection(), QStringLiteral("Q_Depreciacao"));
+    Query& q = *consulta;
+    q.Close();
+    if (q.SQL() != sqlResumo()) q.SetSQL(sqlResumo());
     q.ParamByName(QStringLiteral("ID_BEM")).SetAsFloat(numero(bem, "ID_BEM"));
     q.ParamByName(QStringLiteral("CODIGO_EMPRESA")).SetAsFloat(numero(bem, "CODIGO_EMPRESA"));
     q.ParamByName(QStringLiteral("ENCERRADO")).SetAsInteger(encerrado(bem) ? 1 : 0);
     q.ParamByName(QStringLiteral("VIDA_UTIL")).SetAsFloat(numero(bem, "VIDA_UTIL"));
     q.ParamByName(QStringLiteral("VALOR_BASE_DEPRECIACAO")).SetAsFloat(base);
     q.Open();
+    // A statement left open holds the database file's read lock on SQLite: closed whatever happens.
+    const auto fecha = qScopeGuard([&q] { q.Close(); });
     if (q.IsEmpty()) return;
     campo(bem, "DATA_ACUMULADA")->SetValue(q.Fields(0)->Value());
     campo(bem, "CALCULOU_DEPRECIACAO")->SetAsFloat(q.Fields(1)->AsFloat());

@@ -7,7 +7,8 @@
 
 namespace platform::db {
 class DataSet;
-}
+class Query;
+} // namespace platform::db
 
 namespace assets {
 
@@ -18,7 +19,8 @@ int ConsideraAcumulada(const platform::db::DataSet& bem);
 // Fills the asset row's summary columns (DATA_ACUMULADA, CALCULOU_DEPRECIACAO, TEMPO_RESIDUAL,
 // VALOR_RESIDUAL, VALOR_TOTAL_DEPRECIACAO) from the ledger. Only while the row is edited or
 // inserted, and only when the ledger has entries for the asset: otherwise the row keeps its values.
-void AtualizaDepreciacao(platform::db::DataSet& bem);
+// The statement runs on consulta (the list's, kept prepared) or, without one, on a query of its own.
+void AtualizaDepreciacao(platform::db::DataSet& bem, platform::db::Query* consulta = nullptr);
 
 // What is left to depreciate of the asset's revaluations of the latest date up to the end of the
 // month of vDataBase; 0 when there is none or the date is empty.

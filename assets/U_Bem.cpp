@@ -517,7 +517,7 @@ void TF_Bem::Atualizar() {
 }
 
 void TF_Bem::AtualizaDepreciacao() {
-    assets::AtualizaDepreciacao(Main_CDS);
+    assets::AtualizaDepreciacao(Main_CDS, &Q_Depreciacao);
 }
 
 void TF_Bem::B_NovoClick() {

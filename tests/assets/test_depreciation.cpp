@@ -686,4 +686,22 @@ TEST_F(Depreciation, NovoStoresTheRevaluationAndStartsAnotherInTheOpenDialog) {
     detalhe->B_Sair->Click();
 }
 
+TEST_F(Depreciation, TheSummaryLeavesNoLockForOtherUsers) {
+    const double id = prepara({});
+    lanca(id, dia(2024, 1, 1), 3000);
+    edita(id);
+    ASSERT_EQ(numero(bem(), "VALOR_TOTAL_DEPRECIACAO"), 3000);
+    // While the asset is edited here, a depreciation run elsewhere posts the next month.
+    auto outro = openAs(QStringLiteral("OUTRO"));
+    platform::db::Query q(outro.get());
+    q.SetSQL(
+        QStringLiteral("INSERT INTO VELDO_FIS.CONTA_CORRENTE_DEPRECIACAO (ID_CONTA_CORRENTE_DEPRECIACAO, "
+                       "ID_BEM, DATA_REFERENCIA, VALOR) VALUES (8999999, :ID_BEM, :DATA, 100)"));
+    q.ParamByName(QStringLiteral("ID_BEM")).SetAsFloat(id);
+    q.ParamByName(QStringLiteral("DATA")).SetAsDateTime(dia(2024, 2, 1));
+    EXPECT_NO_THROW(q.ExecSQL());
+    Script script;
+    detalhe->B_Sair->Click();
+}
+
 } // namespace
