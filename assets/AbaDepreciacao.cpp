@@ -1,7 +1,10 @@
 #include "assets/AbaDepreciacao.h"
 
 #include "assets/ControlesDetalhe.h"
+#include "assets/RegrasDepreciacao.h"
 #include "assets/U_BemDetalhe.h"
+#include "assets/U_BemDetalheReavaliacao.h"
+#include "platform/db/Errors.h"
 #include "session/U_Global_Library.h"
 
 #include <QVBoxLayout>
@@ -15,7 +18,8 @@ using platform::db::DataSet;
 TAbaDepreciacao::TAbaDepreciacao(TF_BemDetalhe& form, TTabSheet* tabDepreciacao, TTabSheet* tabReavaliacao)
     : TAbaBemDetalhe(form), Q_Reavaliacao(&session::mainConnection(), QStringLiteral("Q_Reavaliacao")),
       DSP_Reavaliacao(&Q_Reavaliacao, QStringLiteral("DSP_Reavaliacao")),
-      CDS_Reavaliacao(QStringLiteral("CDS_Reavaliacao")), DTS_Reavaliacao(&CDS_Reavaliacao) {
+      CDS_Reavaliacao(QStringLiteral("CDS_Reavaliacao")), DTS_Reavaliacao(&CDS_Reavaliacao),
+      MainData_Reavaliacao(&form) {
     platform::db::DataSource* bem = &form.AssetDTS();
     {
         auto* v = new QVBoxLayout(tabDepreciacao);
@@ -71,6 +75,8 @@ TAbaDepreciacao::TAbaDepreciacao(TF_BemDetalhe& form, TTabSheet* tabDepreciacao,
         auto* cg = new QGridLayout(CreditoPisCofins);
         cxDBDateEdit4 = dbDate(QStringLiteral("cxDBDateEdit4"), QStringLiteral("DATA_INATIVACAO_CREDITO_PC"),
                                CreditoPisCofins, bem);
+        // The stop date is in the row as soon as it is complete, whatever the user does next.
+        cxDBDateEdit4->ImmediatePost = true;
         codeRow(cg, 0, label(QStringLiteral("Parar Crédito em"), CreditoPisCofins), cxDBDateEdit4, nullptr,
                 nullptr);
         cg->setRowStretch(1, 1);
@@ -105,39 +111,142 @@ TAbaDepreciacao::TAbaDepreciacao(TF_BemDetalhe& form, TTabSheet* tabDepreciacao,
         v->addWidget(DBTVBemReavaliacao, 1);
         PopupMenu1 = new QMenu(&form);
         PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
+        const auto clica = [](TSpeedButton* b) {
+            return [b] {
+                if (b->isEnabled()) b->Click();
+            };
+        };
         form.AddMenuItem(PopupMenu1, QStringLiteral("Adiciona3"), QStringLiteral("Adiciona"),
-                         QKeySequence(Qt::CTRL | Qt::Key_Insert));
+                         QKeySequence(Qt::CTRL | Qt::Key_Insert), clica(B_AdicionaReavaliacao));
         form.AddMenuItem(PopupMenu1, QStringLiteral("Modifica3"), QStringLiteral("Modifica"),
-                         QKeySequence(Qt::CTRL | Qt::Key_Return));
+                         QKeySequence(Qt::CTRL | Qt::Key_Return), clica(B_ModificaReavaliacao));
         form.AddMenuItem(PopupMenu1, QStringLiteral("Exclui3"), QStringLiteral("Exclui"),
-                         QKeySequence(Qt::CTRL | Qt::Key_Delete));
+                         QKeySequence(Qt::CTRL | Qt::Key_Delete), clica(B_ExcluiReavaliacao));
         form.ScopeMenu(PopupMenu1, DBTVBemReavaliacao);
     }
 
-    Q_Reavaliacao.SetSQL(QStringLiteral("SELECT /*PRG# 7687*/ R.*\n"
-                                        "  FROM VELDO_FIS.BEM_REAVALIACAO R\n"
-                                        " WHERE R.ID_BEM = :ID_BEM\n"
-                                        " ORDER BY R.DATA_REAVALIACAO"));
+    // TEM_DEPRECIACAO: whether the ledger has entries of the revaluation, which then stays as it is.
+    // Only the ledger's revaluations of this asset can match, so only those are made distinct:
+    // the whole ledger of every asset is not read to open one asset.
+    Q_Reavaliacao.SetSQL(QStringLiteral(
+        "SELECT /*PRG# 7687*/ R.ID_BEM_REAVALIACAO, R.ID_BEM, R.DATA_REAVALIACAO, R.DESCRICAO,\n"
+        "       R.VALOR_REAVALIACAO, R.TEMPO_REMANESCENTE, R.TAXA_REMANESCENTE,\n"
+        "       R.VALOR_BASE_DEPRECIACAO_BEM, R.VALOR_RESIDUAL_BEM, R.VIDA_UTIL_BEM,\n"
+        "       R.TAXA_DEPRECIACAO_BEM, R.VALOR_DEPRECIACAO_REAVALIACAO, R.TAXA_DEPRECIACAO_BEM_NOVO,\n"
+        "       R.VALOR_RESIDUAL_REAVALIACAOANT, R.VALOR_DEPRECIACAO_ACUMULADA,\n"
+        "       CASE WHEN D.ID_BEM_REAVALIACAO IS NULL THEN 0 ELSE 1 END TEM_DEPRECIACAO\n"
+        "  FROM VELDO_FIS.BEM_REAVALIACAO R\n"
+        "  LEFT JOIN (SELECT DISTINCT C.ID_BEM_REAVALIACAO\n"
+        "               FROM VELDO_FIS.CONTA_CORRENTE_DEPRECIACAO C\n"
+        "              WHERE C.ID_BEM_REAVALIACAO IN (SELECT RB.ID_BEM_REAVALIACAO\n"
+        "                                               FROM VELDO_FIS.BEM_REAVALIACAO RB\n"
+        "                                              WHERE RB.ID_BEM = :ID_BEM)) D\n"
+        "    ON D.ID_BEM_REAVALIACAO = R.ID_BEM_REAVALIACAO\n"
+        " WHERE R.ID_BEM = :ID_BEM"));
     DSP_Reavaliacao.UpdateTable = QStringLiteral("VELDO_FIS.BEM_REAVALIACAO");
     CDS_Reavaliacao.SetProvider(&DSP_Reavaliacao);
     CDS_Reavaliacao.SetPacketRecords(-1);
     CDS_Reavaliacao.AfterOpen = [](DataSet& ds) {
         platform::db::SetFlagKey(ds, {QStringLiteral("ID_BEM_REAVALIACAO")});
+        platform::db::SetFlagField(ds, {QStringLiteral("TEM_DEPRECIACAO")}, {});
+        for (const char* nome :
+             {"VALOR_REAVALIACAO", "TAXA_REMANESCENTE", "VALOR_BASE_DEPRECIACAO_BEM", "VALOR_RESIDUAL_BEM",
+              "VALOR_DEPRECIACAO_REAVALIACAO", "TAXA_DEPRECIACAO_BEM", "TAXA_DEPRECIACAO_BEM_NOVO",
+              "VALOR_DEPRECIACAO_ACUMULADA"})
+            ds.FieldByName(QString::fromLatin1(nome))->SetDisplayFormat(QStringLiteral(",0.00"));
     };
+    CDS_Reavaliacao.AfterInsert = [this](DataSet& ds) { ValoresIniciaisReavaliacao(ds, Form.AssetCDS()); };
+    CDS_Reavaliacao.BeforePost = [](DataSet& ds) { AntesGravarReavaliacao(ds); };
+    CDS_Reavaliacao.AfterPost = [this](DataSet&) { CDS_ReavaliacaoAfterPost(); };
+    CDS_Reavaliacao.AfterScroll = [this](DataSet&) { HabilitaExclusaoReavaliacao(); };
+
+    // The grid only shows: revaluations change in their dialog.
+    DBTVBemReavaliacao->SetEditing(false);
+    DBTVBemReavaliacao->OnDblClick = [this](QObject*) {
+        if (B_ModificaReavaliacao->isEnabled()) B_ModificaReavaliacao->Click();
+    };
+
+    // A revaluation belongs to a stored asset: a new one is saved first, as for its photo. Kept
+    // by the data control as this button's own step before it opens the row.
+    B_AdicionaReavaliacao->OnClick = [this](QObject*) {
+        if (Form.AssetCDS().State() == platform::db::DataSetState::Insert) Form.SalvaBemEEdita();
+    };
+    RegistraBemDetalheReavaliacao();
+    MainData_Reavaliacao.setObjectName(QStringLiteral("MainData_Reavaliacao"));
+    MainData_Reavaliacao.SetMainTable(&CDS_Reavaliacao);
+    MainData_Reavaliacao.SetButtonInsert(B_AdicionaReavaliacao);
+    MainData_Reavaliacao.SetButtonEdit(B_ModificaReavaliacao);
+    MainData_Reavaliacao.SetButtonDelete(B_ExcluiReavaliacao);
+    MainData_Reavaliacao.SetButtonPost(QStringLiteral("F_BemDetalheReavaliacao.B_Grava"));
+    MainData_Reavaliacao.SetButtonPostInsert(QStringLiteral("F_BemDetalheReavaliacao.B_Novo"));
+    MainData_Reavaliacao.SetFormDetail(QStringLiteral("TF_BemDetalheReavaliacao"));
+
+    // The form's search button, created after this unit, keeps this handler and runs it after its
+    // own look-up.
+    form.DBEdit7->OnExit = [this](QObject*) { DBEdit7Exit(); };
+    DBEdit16->OnExit = [this](QObject*) { DBEdit16Exit(); };
 }
 
 void TAbaDepreciacao::Abre(const QVariant& idBem) {
     CDS_Reavaliacao.Close();
     CDS_Reavaliacao.SetParam(QStringLiteral("ID_BEM"), idBem);
     CDS_Reavaliacao.Open();
+    HabilitaExclusaoReavaliacao();
 }
 
 void TAbaDepreciacao::AposMostrar() {
+    DBEdit7Exit();
+    // The form's read-only mode has settled the buttons of a written-off asset; an active one
+    // had them all enabled again.
+    if (!Form.baixado()) HabilitaExclusaoReavaliacao();
     PageControleDepreciacao->SetActivePage(tbDepreciacaoGeral);
+}
+
+void TAbaDepreciacao::Entra(QWidget* pagina) {
+    if (pagina == Form.TabDepreciacao) {
+        // A written-off asset stays read-only, whatever it brought with it.
+        if (const std::optional<bool> acumulada = EntraDepreciacao(Form.AssetCDS()))
+            Libera(DBVrDepreciacaoAcumulada, *acumulada && !Form.baixado());
+    } else if (pagina == Form.TabReavaliacao) {
+        if (!Form.baixado()) HabilitaExclusaoReavaliacao();
+    }
 }
 
 void TAbaDepreciacao::Fecha() {
     CDS_Reavaliacao.Close();
+}
+
+void TAbaDepreciacao::Libera(QWidget* w, bool usavel) {
+    w->setEnabled(usavel);
+    SetColor(w, usavel ? clWindow() : clMenu());
+}
+
+void TAbaDepreciacao::DBEdit7Exit() {
+    const std::optional<TDepreciacaoCategoria> c = AplicaCategoria(Form.AssetCDS());
+    if (!c) return;
+    Form.TabDepreciacao->SetTabVisible(c->MostraAba);
+    if (!c->MostraAba) return;
+    Libera(DBEdit16, !c->TaxaTravada);
+    Libera(DBEdit10, !c->TaxaTravada);
+}
+
+void TAbaDepreciacao::DBEdit16Exit() {
+    AplicaTaxa(Form.AssetCDS());
+}
+
+void TAbaDepreciacao::HabilitaExclusaoReavaliacao() {
+    B_ExcluiReavaliacao->setEnabled(PodeExcluirReavaliacao(CDS_Reavaliacao, Form.baixado()));
+}
+
+void TAbaDepreciacao::CDS_ReavaliacaoAfterPost() {
+    const int alteracoes = CDS_Reavaliacao.ChangeCount();
+    // The update-error dialog has shown the refusal; the row stays pending, nothing typed is lost.
+    if (CDS_Reavaliacao.ApplyUpdates(-1) > 0) platform::db::Abort();
+    CDS_Reavaliacao.Refresh();
+    HabilitaExclusaoReavaliacao();
+    // A revaluation changes what the asset has left to depreciate: the asset is stored with what
+    // the user changed on it and read again, its summary recomputed as it goes back into edit mode.
+    if (alteracoes > 0) Form.SalvaBemEEdita();
 }
 
 } // namespace assets

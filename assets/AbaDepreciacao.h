@@ -2,6 +2,7 @@
 // The tabs "Depreciação" and "Reavaliação" of the asset detail form: the asset's depreciation
 // parameters and summary, the PIS/COFINS stop date, and the asset's revaluations.
 #include "assets/AbaBemDetalhe.h"
+#include "components/vdDataControl.h"
 #include "platform/db/ClientDataSet.h"
 #include "platform/db/DataSource.h"
 #include "platform/db/Provider.h"
@@ -23,7 +24,17 @@ public:
 
     void Abre(const QVariant& idBem) override;
     void AposMostrar() override;
+    void Entra(QWidget* pagina) override;
     void Fecha() override;
+
+    // Leaving the category: what it imposes on the depreciation parameters and on the tab.
+    void DBEdit7Exit();
+    // Leaving the rate: the life that follows from it.
+    void DBEdit16Exit();
+    // The delete button follows the current revaluation.
+    void HabilitaExclusaoReavaliacao();
+    // After a revaluation is posted: sent at once and re-read, and the asset re-read with it.
+    void CDS_ReavaliacaoAfterPost();
 
     // --- "Depreciação" ---
     platform::ui::TPageControl* PageControleDepreciacao;
@@ -50,6 +61,12 @@ public:
     platform::db::Provider DSP_Reavaliacao;
     platform::db::ClientDataSet CDS_Reavaliacao;
     platform::db::DataSource DTS_Reavaliacao;
+    // Declared after the data set: its dialog, bound to DTS_Reavaliacao, goes first.
+    components::TvdDataControl MainData_Reavaliacao;
+
+private:
+    // Usable or not, with the colour that tells the user so.
+    static void Libera(QWidget* w, bool usavel);
 };
 
 } // namespace assets

@@ -1,6 +1,7 @@
 #include "assets/U_Bem.h"
 
 #include "assets/ConsultasBem.h"
+#include "assets/RegrasDepreciacao.h"
 #include "assets/U_BemRegras.h"
 #include "platform/db/Errors.h"
 #include "platform/ui/Events.h"
@@ -375,6 +376,9 @@ TF_Bem::TF_Bem(QWidget* parent)
     Main_QRY.SetSQL(AssetListSql());
     // Filled by the depreciation summary, NULL in the statement: the statement cannot type it.
     Main_QRY.SetFieldType(QStringLiteral("DATA_ACUMULADA"), FieldType::DateTime);
+    // Zero in the statement, which PostgreSQL types as a whole number: the summary puts fractions.
+    for (const char* c : {"TEMPO_RESIDUAL", "VALOR_RESIDUAL", "VALOR_TOTAL_DEPRECIACAO"})
+        Main_QRY.SetFieldType(QString::fromLatin1(c), FieldType::Float);
     Main_DSP.UpdateTable = QStringLiteral("VELDO_FIS.BEM");
     Main_DSP.updateMode = UpdateMode::WhereKeyOnly;
     // Two users on one asset: the second save of a column reaches the update-error dialog
@@ -424,9 +428,7 @@ TF_Bem::TF_Bem(QWidget* parent)
         if (F_BemDetalhe)
             F_BemDetalhe->ReloadPhoto(Main_CDS.FieldByName(QStringLiteral("ID_BEM"))->AsFloat());
     };
-    Main_CDS.AfterEdit = [this](DataSet&) {
-        if (AtualizaDepreciacao) AtualizaDepreciacao(*this);
-    };
+    Main_CDS.AfterEdit = [this](DataSet&) { AtualizaDepreciacao(); };
     InstalaRegrasBem(*this);
 
     FormCreate();
@@ -512,6 +514,10 @@ void TF_Bem::Atualizar() {
     vdFiltro1Param(this);
     Main_CDS.Open();
     if (idBem.isValid()) Main_CDS.Locate(QStringLiteral("ID_BEM"), idBem, loCaseInsensitive | loPartialKey);
+}
+
+void TF_Bem::AtualizaDepreciacao() {
+    assets::AtualizaDepreciacao(Main_CDS, &Q_Depreciacao);
 }
 
 void TF_Bem::B_NovoClick() {

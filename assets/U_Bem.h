@@ -85,8 +85,9 @@ public:
 
     // Re-reads the list with the filter's values and returns to the current asset.
     void Atualizar();
-    // Fills the current row's depreciation summary; set by the depreciation unit, runs after edit.
-    std::function<void(TF_Bem&)> AtualizaDepreciacao;
+    // Fills the current row's depreciation summary from the ledger; runs as the row enters edit
+    // mode, so that every form editing the asset shows what was depreciated so far.
+    void AtualizaDepreciacao();
 
     void FormCreate();
     void FormShow();

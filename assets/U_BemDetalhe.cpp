@@ -5,6 +5,7 @@
 #include "assets/AbaDepreciacao.h"
 #include "assets/ConsultasBem.h"
 #include "assets/ControlesDetalhe.h"
+#include "assets/RegrasDepreciacao.h"
 #include "assets/U_BemDetalheHistoricoLocalizacao.h"
 #include "components/C_PesquisaGlobal7.h"
 #include "components/vdFiltro.h"
@@ -451,6 +452,10 @@ bool TF_BemDetalhe::baixado() const {
     return !asset_.FieldByName(QStringLiteral("DATA_BAIXA"))->IsNull();
 }
 
+double TF_BemDetalhe::ValorResidualReavaliacao(const QVariant& vDataBase, double vIdBem) const {
+    return assets::ValorResidualReavaliacao(vDataBase, vIdBem);
+}
+
 QVariant TF_BemDetalhe::valor(const QString& field) const {
     return asset_.FieldByName(field)->Value();
 }
@@ -760,7 +765,7 @@ bool TF_BemDetalhe::fechamentoConfirmado() {
     // Left in its mode, the row would be posted by the next move of the list, saving what the
     // user walked away from: the close box saves or drops, as the user says, and never leaves it.
     if (!guarded([this] { asset_.UpdateRecord(); })) return false;
-    if (asset_.Modified() || asset_.ChangeCount() > 0) {
+    if (bemAlterado() || asset_.ChangeCount() > 0) {
         switch (showMessage(MessageKind::YesNoCancel, QCoreApplication::applicationName(),
                             QStringLiteral("Deseja gravar os dados alterados ?"))) {
         case MessageResult::Yes:
@@ -774,6 +779,17 @@ bool TF_BemDetalhe::fechamentoConfirmado() {
     asset_.Cancel();
     if (asset_.ChangeCount() > 0) asset_.CancelUpdates();
     return true;
+}
+
+bool TF_BemDetalhe::bemAlterado() const {
+    if (asset_.State() != DataSetState::Edit) return asset_.Modified();
+    // The summary and the category's flag are recomputed on every edit; only a stored column the
+    // user (or a rule acting for the user) changed is worth the question.
+    for (int i = 0; i < asset_.FieldCount(); ++i) {
+        const platform::db::Field* f = asset_.Fields(i);
+        if ((f->ProviderFlags() & platform::db::pfInUpdate) && f->Value() != f->OldValue()) return true;
+    }
+    return false;
 }
 
 void TF_BemDetalhe::FocaCampo(const QString& field, const platform::db::DataSource* source) {

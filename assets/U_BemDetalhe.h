@@ -206,6 +206,8 @@ public:
     void SelecionaAba(const QString& name);
     bool editando() const;
     bool baixado() const;
+    // What is left to depreciate of the asset's latest revaluations up to the month of the date.
+    double ValorResidualReavaliacao(const QVariant& vDataBase, double vIdBem) const;
 
     void B_DetalhesClick(QObject* Sender);
     void B_ExcluirClick();
@@ -243,6 +245,8 @@ private:
     bool fechamentoConfirmado();
     // After the kind row was opened: the asset data set back on the asset shown.
     void voltaAoBem();
+    // Whether the asset row holds a change of its own stored columns.
+    bool bemAlterado() const;
     void setupDataSets();
     void setupSearches();
     // Closing by Sair must not stop at the CIAP check again, nor leave the row in its mode.

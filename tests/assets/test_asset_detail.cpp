@@ -160,6 +160,13 @@ TEST_F(AssetDetail, DepreciationTabFollowsCategoryAndPostedDepreciation) {
                   0);
         cds->FieldByName(QStringLiteral("CALCULAR_DEPRECIACAO"))->SetValue(c.calcular);
         cds->FieldByName(QStringLiteral("VALOR_TOTAL_DEPRECIACAO"))->SetValue(c.total);
+        // Showing an active asset with nothing depreciated asks its category again: the category
+        // says the same as the row.
+        cds->FieldByName(QStringLiteral("ID_CATEGORIA"))
+            ->SetValue(
+                testdb::scalar(*conn, QStringLiteral("SELECT MIN(ID_CATEGORIA) FROM VELDO_FIS.CATEGORIA "
+                                                     "WHERE CALCULAR_DEPRECIACAO = %1")
+                                          .arg(c.calcular)));
         form->FormShow();
         EXPECT_EQ(form->TabDepreciacao->TabVisible(), c.visivel)
             << c.baixado << " " << c.calcular << " " << c.total;

@@ -453,6 +453,8 @@ struct FakeDetail : assets::TBemDetailForm {
     TF_Bem& list;
     QWidget w;
     std::vector<std::pair<DataSetState, QVariant>> shown;
+    // VALOR_TOTAL_DEPRECIACAO of the row as the form would have shown it.
+    std::vector<double> depreciated;
     std::vector<double> photos;
     explicit FakeDetail(TF_Bem& l) : list(l) {}
     QWidget* window() override { return &w; }
@@ -460,6 +462,8 @@ struct FakeDetail : assets::TBemDetailForm {
     void ShowModal() override {
         shown.emplace_back(list.Main_CDS.State(),
                            list.Main_CDS.FieldByName(QStringLiteral("ID_BEM"))->Value());
+        depreciated.push_back(
+            list.Main_CDS.FieldByName(QStringLiteral("VALOR_TOTAL_DEPRECIACAO"))->AsFloat());
         list.Main_CDS.Cancel();
     }
 };
@@ -472,16 +476,33 @@ TEST_F(AssetList, NewAndChangeOpenTheDetailFormOnTheRow) {
     TF_Bem f;
     assets::SetDetailFormFactory(nullptr);
     ASSERT_NE(detail, nullptr);
-    int depreciation = 0;
-    f.AtualizaDepreciacao = [&](TF_Bem&) { ++depreciation; };
     showWith(f, true, true);
     ASSERT_GE(f.Main_CDS.RecordCount(), 3);
 
+    // Both assets changed get a depreciation posted after the list was read: only the summary
+    // computed as the row enters edit mode shows it.
+    const auto deprecia = [&](const QVariant& id, double valor) {
+        Query q(&db());
+        q.SetSQL(
+            QStringLiteral("INSERT INTO VELDO_FIS.CONTA_CORRENTE_DEPRECIACAO (ID_CONTA_CORRENTE_DEPRECIACAO, "
+                           "ID_BEM, DATA_REFERENCIA, VALOR) VALUES (:ID, :ID_BEM, :DATA, :VALOR)"));
+        q.ParamByName(QStringLiteral("ID")).SetAsFloat(9000000 + id.toDouble());
+        q.ParamByName(QStringLiteral("ID_BEM")).SetValue(id);
+        q.ParamByName(QStringLiteral("DATA")).SetAsDateTime(QDateTime(QDate(2031, 1, 1), QTime(0, 0)));
+        q.ParamByName(QStringLiteral("VALOR")).SetAsFloat(valor);
+        q.ExecSQL();
+        return scalar(QStringLiteral("SELECT SUM(VALOR) FROM VELDO_FIS.CONTA_CORRENTE_DEPRECIACAO "
+                                     "WHERE ID_BEM_REAVALIACAO IS NULL AND ID_BEM = %1")
+                          .arg(id.toDouble()))
+            .toDouble();
+    };
     f.Main_CDS.SetRecNo(2);
     const QVariant second = f.Main_CDS.FieldByName(QStringLiteral("ID_BEM"))->Value();
+    const double secondTotal = deprecia(second, 123.45);
     f.B_Altera->Click();
     f.Main_CDS.SetRecNo(3);
     const QVariant third = f.Main_CDS.FieldByName(QStringLiteral("ID_BEM"))->Value();
+    const double thirdTotal = deprecia(third, 67.89);
     f.cxGrid1->OnDblClick(f.cxGrid1);
     f.B_Novo->Click();
     ASSERT_EQ(detail->shown.size(), 3u);
@@ -489,7 +510,7 @@ TEST_F(AssetList, NewAndChangeOpenTheDetailFormOnTheRow) {
     EXPECT_EQ(detail->shown[1], std::make_pair(DataSetState::Edit, third));
     EXPECT_EQ(detail->shown[2].first, DataSetState::Insert);
     EXPECT_EQ(detail->photos, (std::vector<double>{second.toDouble(), third.toDouble()}));
-    EXPECT_EQ(depreciation, 2);
+    EXPECT_EQ(detail->depreciated, (std::vector<double>{secondTotal, thirdTotal, 0.0}));
     EXPECT_EQ(f.Main_CDS.State(), DataSetState::Browse);
 }
 
