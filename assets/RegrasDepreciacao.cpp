@@ -1,5 +1,6 @@
 #include "assets/RegrasDepreciacao.h"
 
+#include "assets/CamposRegra.h"
 #include "platform/db/DataSet.h"
 #include "platform/db/Query.h"
 #include "session/U_Global_Library.h"
@@ -18,9 +19,7 @@ using platform::db::Query;
 
 namespace {
 
-Field* campo(const DataSet& ds, const char* nome) {
-    return ds.FieldByName(QString::fromLatin1(nome));
-}
+using regras::campo;
 
 double numero(const DataSet& ds, const char* nome) {
     return campo(ds, nome)->AsFloat();

@@ -1,5 +1,6 @@
 #include "assets/RegrasTipoBem.h"
 
+#include "assets/CamposRegra.h"
 #include "assets/ConsultasBem.h"
 #include "assets/DadosTipoBem.h"
 #include "platform/db/ClientDataSet.h"
@@ -17,19 +18,7 @@ using platform::ui::MessageKind;
 
 namespace {
 
-Field* campo(const DataSet& ds, const char* nome) {
-    return ds.FieldByName(QString::fromLatin1(nome));
-}
-
-bool vazio(const DataSet& ds, const char* nome) {
-    const Field* f = campo(ds, nome);
-    return f->IsNull() || f->AsString().trimmed().isEmpty();
-}
-
-QVariant retorna(const char* tabela, const char* coluna, const char* chave, const QVariant& valor) {
-    return session::RetornaCampo(QString::fromLatin1(tabela), QString::fromLatin1(coluna),
-                                 QString::fromLatin1(chave), QString(), valor);
-}
+using namespace regras;
 
 void copia(DataSet& destino, const char* para, const ClientDataSet& bem, const char* de) {
     campo(destino, para)->SetValue(campo(bem, de)->Value());
@@ -37,23 +26,13 @@ void copia(DataSet& destino, const char* para, const ClientDataSet& bem, const c
 
 // The fleet's own lookups, named by the codes the vehicle form lets the user type.
 void buscaDescricoesVeiculo(DataSet& veiculo) {
-    const struct {
-        const char* codigo;
-        const char* descricao;
-        const char* tabela;
-        const char* coluna;
-    } descricoes[] = {
-        {"CODIGO_GRUPO", "DESCRICAO_GRUPO", "VELDO_FRO.GRUPO", "DESCRICAO"},
-        {"CODIGO_DENOMINACAO", "DESCRICAO_DENOMINACAO", "VELDO_FRO.DENOMINACAO", "DESCRICAO"},
-        {"CODIGO_TIPO", "DESCRICAO_TIPO", "VELDO_FRO.TIPO_FROTA", "DESCRICAO"},
-        {"CODIGO_COR", "DESCRICAO_COR", "VELDO_FRO.COR", "DESCRICAO"},
-        {"CODIGO_PROPRIETARIO", "DESCRICAO_PROPRIETARIO", "VELDO_FRO.PROPRIETARIO", "DESCRICAO"},
-        {"CODIGO_MATERIAL", "NOME_MATERIAL", "VELDO_MAT.MATERIAL", "NOME"},
-    };
-    for (const auto& d : descricoes)
-        if (!vazio(veiculo, d.codigo))
-            campo(veiculo, d.descricao)
-                ->SetValue(retorna(d.tabela, d.coluna, d.codigo, campo(veiculo, d.codigo)->Value()));
+    buscaDescricoes(veiculo,
+                    {{"CODIGO_GRUPO", "DESCRICAO_GRUPO", "VELDO_FRO.GRUPO", "DESCRICAO"},
+                     {"CODIGO_DENOMINACAO", "DESCRICAO_DENOMINACAO", "VELDO_FRO.DENOMINACAO", "DESCRICAO"},
+                     {"CODIGO_TIPO", "DESCRICAO_TIPO", "VELDO_FRO.TIPO_FROTA", "DESCRICAO"},
+                     {"CODIGO_COR", "DESCRICAO_COR", "VELDO_FRO.COR", "DESCRICAO"},
+                     {"CODIGO_PROPRIETARIO", "DESCRICAO_PROPRIETARIO", "VELDO_FRO.PROPRIETARIO", "DESCRICAO"},
+                     {"CODIGO_MATERIAL", "NOME_MATERIAL", "VELDO_MAT.MATERIAL", "NOME"}});
 }
 
 // Sales issue transport documents (CT-e) for the company the user works in, whatever company the

@@ -1,5 +1,6 @@
 #include "assets/U_BemRegras.h"
 
+#include "assets/CamposRegra.h"
 #include "assets/ConsultasBem.h"
 #include "assets/U_Bem.h"
 #include "platform/db/Errors.h"
@@ -26,17 +27,10 @@ using platform::ui::showMessage;
 
 namespace {
 
+using namespace regras;
+
 // All CIAP instalments: only a plan shorter than this may start above its base value.
 constexpr int kParcelasCiap = 48;
-
-Field* campo(ClientDataSet& bem, const char* nome) {
-    return bem.FieldByName(QString::fromLatin1(nome));
-}
-
-bool vazio(ClientDataSet& bem, const char* nome) {
-    const Field* f = campo(bem, nome);
-    return f->IsNull() || f->AsString().trimmed().isEmpty();
-}
 
 // Said by the check before the row is written and, when another user stored the same code after
 // that check, by the refusal of the database's unique key on the code within a company.
@@ -74,11 +68,6 @@ bool existe(const QString& sql, Parametros parametros) {
     prepara(q, sql, parametros);
     q.Open();
     return !q.IsEmpty();
-}
-
-QVariant retorna(const char* tabela, const char* coluna, const char* chave, const QVariant& valor) {
-    return session::RetornaCampo(QString::fromLatin1(tabela), QString::fromLatin1(coluna),
-                                 QString::fromLatin1(chave), QString(), valor);
 }
 
 // Calendar day for the activation check; an empty date is earlier than any real one.
@@ -161,22 +150,12 @@ void buscaMarcaModelo(ClientDataSet& bem) {
                                    : retorna("VELDO_FIS.MODELO_BEM", "DESCRICAO", "ID_MODELO_BEM", modelo));
 }
 
-void buscaDescricoes(ClientDataSet& bem) {
-    const struct {
-        const char* codigo;
-        const char* descricao;
-        const char* tabela;
-        const char* coluna;
-    } descricoes[] = {
-        {"ID_CATEGORIA", "DESC_CATEGORIA", "VELDO_FIS.CATEGORIA", "DESCRICAO"},
-        {"CODIGO_FORNECEDOR", "RAZAO_SOCIAL_FORNECEDOR", "VELDO_MAT.FORNECEDOR", "RAZAO_SOCIAL"},
-        {"CODIGO_OBJETO_CUSTO", "DESC_OBJETO_CUSTO", "VELDO_GER.OBJETO_CUSTO", "DESCRICAO"},
-        {"ID_LOCAL", "DESC_LOCAL", "VELDO_FIS.LOCAL", "DESCRICAO"},
-    };
-    for (const auto& d : descricoes)
-        if (!vazio(bem, d.codigo))
-            campo(bem, d.descricao)
-                ->SetValue(retorna(d.tabela, d.coluna, d.codigo, campo(bem, d.codigo)->Value()));
+void buscaDescricoesBem(ClientDataSet& bem) {
+    buscaDescricoes(bem,
+                    {{"ID_CATEGORIA", "DESC_CATEGORIA", "VELDO_FIS.CATEGORIA", "DESCRICAO"},
+                     {"CODIGO_FORNECEDOR", "RAZAO_SOCIAL_FORNECEDOR", "VELDO_MAT.FORNECEDOR", "RAZAO_SOCIAL"},
+                     {"CODIGO_OBJETO_CUSTO", "DESC_OBJETO_CUSTO", "VELDO_GER.OBJETO_CUSTO", "DESCRICAO"},
+                     {"ID_LOCAL", "DESC_LOCAL", "VELDO_FIS.LOCAL", "DESCRICAO"}});
 }
 
 TResultado verificaCiap(ClientDataSet& bem) {
@@ -300,7 +279,7 @@ TResultado ValidaGravacaoBem(ClientDataSet& bem, TBemDetailForm* detalhe) {
             QStringLiteral("Por favor verifique, a Data de Baixa deve ser posterior a Data de Aquisição."),
             QStringLiteral("DATA_BAIXA"));
 
-    buscaDescricoes(bem);
+    buscaDescricoesBem(bem);
     Field* base = campo(bem, "VALOR_BASE_DEPRECIACAO");
     if (base->AsFloat() == 0) base->SetValue(campo(bem, "VALOR_AQUISICAO")->Value());
 
