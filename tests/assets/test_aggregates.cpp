@@ -1,8 +1,10 @@
 // Aggregated assets added and removed through the "Agregados" tab: what the search offers, what
 // is stored, and the write-off and its cancelling carried to the aggregates.
+#include "framework/UReconcilie.h"
 #include "support/RegisterFixture.h"
 #include "support/UiScript.h"
 
+#include <QScopeGuard>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -174,6 +176,92 @@ TEST_F(Aggregates, WriteOffAndItsCancellingReachAnAggregateAddedInTheForm) {
     }
     EXPECT_TRUE(baixa(principal).isNull());
     EXPECT_TRUE(baixa(agregado).isNull());
+}
+
+} // namespace
+
+namespace {
+
+// Two users aggregating the same asset at once: the search offered it to both, the database's
+// unique key keeps the first, and the second hears of it in the update-error dialog.
+TEST_F(Aggregates, TheSecondUserAggregatingTheSameAssetIsRefusedWithAMessage) {
+    framework::installReconcileDialog();
+    const auto restaura =
+        qScopeGuard([] { platform::db::ClientDataSet::SetDefaultReconcileHandler(nullptr); });
+    const double principal =
+        sql(QStringLiteral("SELECT MIN(B.ID_BEM) FROM VELDO_FIS.BEM B WHERE B.CODIGO_EMPRESA = 1"
+                           " AND B.DATA_BAIXA IS NULL AND NOT EXISTS (SELECT 1 FROM"
+                           " VELDO_FRO.EQUIPAMENTO V WHERE V.ID_BEM = B.ID_BEM)"))
+            .toDouble();
+    const double outro =
+        sql(QStringLiteral("SELECT MAX(ID_BEM) FROM VELDO_FIS.BEM WHERE ID_BEM <> %1").arg(principal))
+            .toDouble();
+    const double disputado =
+        sql(QStringLiteral("SELECT MIN(ID_BEM) FROM VELDO_FIS.BEM WHERE DATA_ATIVACAO IS NOT NULL"
+                           " AND ID_BEM NOT IN (%1, %2) AND ID_BEM NOT IN"
+                           " (SELECT ID_AGREGADO FROM VELDO_FIS.BEM_AGREGADO)")
+                .arg(principal)
+                .arg(outro))
+            .toDouble();
+    edita(principal);
+    QString erro;
+    {
+        Script script;
+        script.modal([&](QWidget* w) {
+            auto* d = dynamic_cast<components::TF_PesquisaGlobal7*>(w);
+            EXPECT_NE(d, nullptr);
+            if (!d) return int(platform::ui::mrCancel);
+            EXPECT_TRUE(d->CDS_Pesquisa->Locate(d->CDS_Pesquisa->Fields(0)->FieldName(), codigo(disputado)));
+            // While this user looks, another one aggregates the same asset elsewhere.
+            auto sessao = openAs(QStringLiteral("OUTRO"));
+            testdb::exec(*sessao,
+                         QStringLiteral("INSERT INTO VELDO_FIS.BEM_AGREGADO (ID_BEM_AGREGADO, ID_BEM,"
+                                        " ID_AGREGADO) VALUES (990001, %1, %2)")
+                             .arg(outro)
+                             .arg(disputado));
+            d->B_OK->Click();
+            return int(platform::ui::mrNone);
+        });
+        script.modal([&](QWidget* w) {
+            auto* f = dynamic_cast<framework::TReconcileErrorForm*>(w);
+            EXPECT_NE(f, nullptr);
+            if (f) {
+                erro = f->ErrorMsg->toPlainText();
+                f->CancelBtn->click();
+            }
+            return int(platform::ui::mrNone);
+        });
+        detalhe->PageControl1->setCurrentWidget(detalhe->TabAgregado);
+        detalhe->Agregados->B_AdicionaAgregado->Click();
+    }
+    EXPECT_FALSE(erro.isEmpty());
+    EXPECT_TRUE(agregados(principal).isEmpty());
+    EXPECT_EQ(
+        sql(QStringLiteral("SELECT ID_BEM FROM VELDO_FIS.BEM_AGREGADO WHERE ID_AGREGADO = %1").arg(disputado))
+            .toDouble(),
+        outro);
+    // The asset row itself is untouched and still being edited.
+    EXPECT_EQ(bem().State(), DataSetState::Edit);
+    bem().Cancel();
+}
+
+TEST_F(Aggregates, PictureOfTheTabWithRows) {
+    const double principal =
+        sql(QStringLiteral("SELECT MIN(B.ID_BEM) FROM VELDO_FIS.BEM B WHERE B.CODIGO_EMPRESA = 1"
+                           " AND B.DATA_BAIXA IS NULL"))
+            .toDouble();
+    exec(QStringLiteral("DELETE FROM VELDO_FIS.BEM_AGREGADO WHERE ID_BEM = %1").arg(principal));
+    exec(QStringLiteral("INSERT INTO VELDO_FIS.BEM_AGREGADO (ID_BEM_AGREGADO, ID_BEM, ID_AGREGADO)"
+                        " SELECT 980000 + ID_BEM, %1, ID_BEM FROM VELDO_FIS.BEM WHERE ID_BEM <> %1"
+                        " AND DATA_ATIVACAO IS NOT NULL AND ID_BEM NOT IN (SELECT ID_AGREGADO FROM "
+                        "VELDO_FIS.BEM_AGREGADO)"
+                        " AND ID_BEM IN (SELECT ID_BEM FROM VELDO_FIS.BEM ORDER BY ID_BEM DESC LIMIT 3)")
+             .arg(principal));
+    edita(principal);
+    detalhe->PageControl1->setCurrentWidget(detalhe->TabAgregado);
+    EXPECT_EQ(detalhe->Agregados->CDS_Agregado.RecordCount(), 3);
+    testui::screenshot(detalhe, QStringLiteral("asset_detail_agregados"));
+    bem().Cancel();
 }
 
 } // namespace
