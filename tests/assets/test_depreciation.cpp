@@ -499,8 +499,11 @@ TEST_F(Depreciation, ARevaluationWithPostedDepreciationIsOnlyShown) {
             for (QWidget* c : {static_cast<QWidget*>(d->cxDBDateEdit1), static_cast<QWidget*>(d->B_Grava),
                                static_cast<QWidget*>(d->B_Novo)})
                 EXPECT_FALSE(c->isEnabled()) << c->objectName().toStdString();
-            for (auto* e : {d->DBEdit1, d->DBEdit2, d->edtAcumulada, d->DBEdit3, d->DBEdit8})
+            // Read only, and looking it.
+            for (auto* e : {d->DBEdit1, d->DBEdit2, d->edtAcumulada, d->DBEdit3, d->DBEdit8}) {
                 EXPECT_TRUE(e->isReadOnly() || !e->isEnabled()) << e->objectName().toStdString();
+                EXPECT_EQ(platform::ui::Color(e), platform::ui::clMenu()) << e->objectName().toStdString();
+            }
             EXPECT_TRUE(d->B_Sair->isEnabled());
             EXPECT_EQ(r.State(), DataSetState::Browse);
             d->B_Sair->Click();
