@@ -246,10 +246,7 @@ SELECT /*PRG# 7686*/ X.*, PP.CONSIDERA_DEPRECIACAO_ACUM
 TF_Bem::TF_Bem(QWidget* parent)
     : TCF_EntryGrid7(parent), qryEmpresa(&session::mainConnection(), QStringLiteral("qryEmpresa")),
       dspEmpresa(&qryEmpresa, QStringLiteral("dspEmpresa")), cdsEmpresa(QStringLiteral("cdsEmpresa")),
-      dsEmpresa(&cdsEmpresa),
-      Q_VerificaPneusAtivos(&session::mainConnection(), QStringLiteral("Q_VerificaPneusAtivos")),
-      Q_PrimeiroDiaMes(&session::mainConnection(), QStringLiteral("Q_PrimeiroDiaMes")),
-      Q_Depreciacao(&session::mainConnection(), QStringLiteral("Q_Depreciacao")) {
+      dsEmpresa(&cdsEmpresa), Q_Depreciacao(&session::mainConnection(), QStringLiteral("Q_Depreciacao")) {
     setObjectName(QStringLiteral("F_Bem"));
     SetCaption(QStringLiteral("Bem"));
     // The designed size: every column of the first screen and a page of assets.

@@ -71,9 +71,7 @@ public:
     platform::ui::GridView* cxGrid1;
     platform::ui::GridView* cxGrid1DBTableView1; // the same view, by the name the handlers use
 
-    // Queries of the save rules and the depreciation summary, kept with the list.
-    platform::db::Query Q_VerificaPneusAtivos;
-    platform::db::Query Q_PrimeiroDiaMes;
+    // The depreciation summary's query, prepared once for every asset the list edits.
     platform::db::Query Q_Depreciacao;
 
     // The detail form, created with the list; null when no detail form is registered.
