@@ -323,6 +323,13 @@ TEST_F(Tyres, MountedTyresShowTheirCodeAndTheRestVazioAsTheDatabaseHoldsThemNow)
     pagina->SetTipoFrota(10);
     pagina->MontaPneus();
     EXPECT_EQ(rotulos().value(QStringLiteral("3D")), QStringLiteral("104"));
+
+    // The silhouette is the library's picture of the fleet type; a type it has none for shows none.
+    EXPECT_TRUE(pagina->ImageSilhueta->pixmap().isNull());
+    pagina->SetTipoFrota(1);
+    pagina->MontaPneus();
+    const QImage silhueta = pagina->ImageSilhueta->pixmap().toImage();
+    EXPECT_EQ(silhueta, session::Global_Library->ImageListVeiculos[1].convertToFormat(silhueta.format()));
 }
 
 TEST_F(Tyres, PositionsAreOneGroupThatAllowsNoneDown) {
@@ -458,6 +465,7 @@ TEST_F(Tyres, RightClickOnAMountedTyreOpensItsMovementsNewestFirst) {
                   QStringLiteral("Data Movimento|Tipo|Localização|Sigla Posição|Equipamento|"
                                  "Placa|Motivo Evento|Causa Evento|Serviço/Sucateamento|"
                                  "Km/hs Vida|Observação"));
+        h.First();
         testui::screenshot(f, QStringLiteral("tyre_history"));
         f->B_Cancela->Click();
         return int(platform::ui::mrNone);
@@ -527,14 +535,14 @@ TEST_F(Tyres, TheDiagramOfEveryFleetTypeIsReadableAtOnceAndTwiceItsSize) {
     // At twice the pixels the page draws itself anew, not a stretched copy.
     pagina->SetTipoFrota(4);
     pagina->MontaPneus();
-    const QSize tamanho = pagina->GroupBoxEixos->size();
+    const QSize tamanho = pagina->size();
     QPixmap duplo(tamanho * 2);
     duplo.setDevicePixelRatio(2);
     duplo.fill(Qt::white);
-    pagina->GroupBoxEixos->render(&duplo);
+    pagina->render(&duplo);
     QPixmap simples(tamanho);
     simples.fill(Qt::white);
-    pagina->GroupBoxEixos->render(&simples);
+    pagina->render(&simples);
     const QImage ampliado = simples.toImage().scaled(tamanho * 2);
     EXPECT_NE(duplo.toImage().convertToFormat(ampliado.format()), ampliado);
     EXPECT_TRUE(duplo.save(testdb::screenshotDir() + QStringLiteral("/tyre_diagram_dpr2.png")));
