@@ -221,6 +221,7 @@ TF_BemVeiculo::TF_BemVeiculo(assets::TF_BemDetalhe& owner) : TCF_DetailGrid7(&ow
     OnShow = [this](QObject*) { FormShow(); };
     B_Grava->OnClick = [this](QObject*) { B_GravaClick(); };
     B_Novo->OnClick = [this](QObject*) { B_NovoClick(); };
+    connect(Sair1, &QAction::triggered, this, [this] { B_Sair->Click(); });
     // Set before the search buttons wrap them: they run after the code check, and only for a
     // code typed.
     DBEdit3->OnExit = [this](QObject*) { DBEdit3Exit(); };
@@ -316,6 +317,7 @@ void TF_BemVeiculo::FormShow() {
     // The mode is decided once: a written-off vehicle is only looked at.
     if (bem.FieldByName(QStringLiteral("DATA_BAIXA"))->IsNull()) {
         session::HabilitaControles(this, true);
+        Grava1->setEnabled(true);
         DBEdit2->setEnabled(true);
         DBEdit3->setEnabled(true);
         DBEdit3Exit();
@@ -328,6 +330,8 @@ void TF_BemVeiculo::FormShow() {
             vazio(ds->FieldByName(QStringLiteral("DENOMINACAO_TIPO_CARROCERIA"))->Value()));
     } else {
         session::HabilitaControles(this, false);
+        // Its shortcut calls the button's handler directly: it goes with the button.
+        Grava1->setEnabled(false);
         B_Sair->setEnabled(true);
         for (QWidget* w : {static_cast<QWidget*>(DBEdit2), static_cast<QWidget*>(DBEdit3),
                            static_cast<QWidget*>(DBEdit7), static_cast<QWidget*>(DBEdit14),

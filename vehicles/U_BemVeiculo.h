@@ -99,10 +99,13 @@ public:
     // in their Oracle form.
     static QStringList PesquisaSql(int button);
 
+private:
+    // The tyres drawn on the "Pneus" page and their codes, by position.
     QStringList listaPneus;
     QStringList listaCodPneus;
+    // Whether the user may keep the fuel-consumption goals; read when the form is shown.
+    bool vUsuarioPermissaoMeta = false;
 
-private:
     void setupSearches();
     void MontaPneus();
     platform::db::DataSource& veiculo() const;

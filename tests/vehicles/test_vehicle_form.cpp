@@ -204,7 +204,7 @@ TEST_F(VehicleForm, TheDetailsButtonOpensTheFormAndTheRowComesBackSavedOrCancell
         {"existing, saved", existente, false,
          [&](Script&, TF_BemVeiculo* f) {
              digita(f, f->edtPlaca, QStringLiteral("FFF6F66"));
-             f->B_Grava->Click();
+             QTest::keyClick(f->edtPlaca, Qt::Key_S, Qt::ControlModifier);
          },
          QStringLiteral("FFF6F66")},
     };
@@ -411,10 +411,12 @@ TEST_F(VehicleForm, AWrittenOffVehicleIsOnlyShownAndAnActiveOneIsEditable) {
             EXPECT_FALSE(f->B_Grava->isEnabled());
             EXPECT_TRUE(f->B_Sair->isEnabled());
             testui::screenshot(f, QStringLiteral("vehicle_form_written_off"));
-            // Typing changes nothing.
+            // Typing changes nothing, and Grava's shortcut saves nothing either.
             QApplication::setActiveWindow(f);
             f->edtPlaca->setFocus(Qt::OtherFocusReason);
             testui::typeText(f->edtPlaca, QStringLiteral("ZZZ"));
+            QTest::keyClick(f->edtPlaca, Qt::Key_S, Qt::ControlModifier);
+            EXPECT_TRUE(f->isVisible());
             f->B_Sair->Click();
         });
     }
