@@ -63,6 +63,11 @@ platform::db::Connection* conexao() {
     return &session::Global_Library->DBXConnection;
 }
 
+TBemVeiculoFactory& vehicleFormFactory() {
+    static TBemVeiculoFactory factory;
+    return factory;
+}
+
 } // namespace
 
 // --- construction ---------------------------------------------------------------------------
@@ -656,14 +661,18 @@ void TF_BemDetalhe::B_DetalhesClick(QObject* Sender) {
             DBEdit4->setFocus(Qt::OtherFocusReason);
             return;
         }
-        const auto depois = [this, &idBem] {
+        std::unique_ptr<QWidget> form;
+        // Whatever the vehicle form did, the row shown is the one the database holds: what it
+        // left unsaved is dropped with the reload.
+        const auto depois = [this, &idBem, &form] {
+            form.reset();
             Tipos->AbreVeiculo(idBem);
             Habilita_Botoes();
         };
-        // The row is opened as the vehicle form will take it; until that form comes nothing is
-        // posted, and the row is released as the form's closing releases it.
         try {
+            if (vehicleFormFactory()) form.reset(vehicleFormFactory()(*this));
             Tipos->EditaVeiculo(novo);
+            if (form) showModal(form.get());
         } catch (...) {
             depois();
             throw;
@@ -975,6 +984,10 @@ void TF_BemDetalhe::B_Exclui_FotoClick() {
 }
 
 // --- registration ---------------------------------------------------------------------------
+
+void SetVehicleFormFactory(TBemVeiculoFactory factory) {
+    vehicleFormFactory() = std::move(factory);
+}
 
 void RegistraBemDetalhe() {
     SetDetailFormFactory([](TF_Bem& owner) -> TBemDetailForm* {

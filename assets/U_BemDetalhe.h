@@ -262,4 +262,10 @@ extern TF_BemDetalhe* F_BemDetalhe;
 // Makes the asset list create this form as its detail form; called once at library start-up.
 void RegistraBemDetalhe();
 
+// Creates the vehicle form owned by the detail form, over its vehicle row. The vehicle layer sits
+// above this one, so it hands its form in at library start-up; until it does, the details button
+// opens and releases the row without a form.
+using TBemVeiculoFactory = std::function<QWidget*(TF_BemDetalhe& owner)>;
+void SetVehicleFormFactory(TBemVeiculoFactory factory);
+
 } // namespace assets

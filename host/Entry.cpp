@@ -13,6 +13,7 @@
 #include "platform/ui/Modal.h"
 #include "session/U_Global_Library.h"
 #include "session/U_VELDO7.h"
+#include "vehicles/U_BemVeiculo.h"
 
 #include <QApplication>
 #include <QLocale>
@@ -84,6 +85,8 @@ void ensureLoaded() {
     framework::installReconcileDialog();
     // The asset list opens its detail form through the factory the detail unit registers.
     assets::RegistraBemDetalhe();
+    // The detail form's details button opens the vehicle form of the vehicle layer.
+    vehicles::RegistraBemVeiculo();
     // Dates are shown and typed day/month/year everywhere.
     QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
     Global_Library = new session::TGlobal_Library();
