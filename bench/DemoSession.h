@@ -255,4 +255,35 @@ private:
     std::unique_ptr<ScratchDatabase> scratch_;
 };
 
+// The main of a benchmark timed on the same demo on both engines: prepare adds the case's rows on
+// SQLite and returns what measure needs (an asset's key, say); measure returns the median. Prints
+// "figure <name> …" and "figure pg_<name> …", PostgreSQL skipped, saying so, without a server.
+template <class Progress, class Prepare, class Measure>
+int bothEnginesMain(int argc, char** argv, const char* name, Progress&& progress, Prepare&& prepare,
+                    Measure&& measure) {
+    try {
+        const int rows = parseRows(argc, argv, 1000);
+        double key = 0;
+        const auto adjust = [&](platform::db::Connection& c) { key = prepare(c); };
+        {
+            progress("demo of " + std::to_string(rows) + " assets on SQLite");
+            DemoSession demo(rows, {}, adjust);
+            std::printf("figure %s %.2f ms\n", name, measure(key));
+            std::fflush(stdout);
+        }
+        const QString server = pgServerText();
+        if (server.isEmpty()) {
+            progress("PostgreSQL skipped: PATRIMONIO_PG names no server (bash scripts/pg-cluster start DIR)");
+            return 0;
+        }
+        progress("the same on PostgreSQL");
+        DemoSession demo(rows, server, adjust);
+        std::printf("figure pg_%s %.2f ms\n", name, measure(key));
+    } catch (const std::exception& e) {
+        progress(e.what());
+        return 1;
+    }
+    return 0;
+}
+
 } // namespace bench

@@ -67,27 +67,5 @@ double measure(double id) {
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    try {
-        const int rows = bench::parseRows(argc, argv, 1000);
-        double id = 0;
-        const auto adjust = [&](platform::db::Connection& c) { id = addChanges(c); };
-        {
-            progress("demo of " + std::to_string(rows) + " assets on SQLite");
-            bench::DemoSession demo(rows, {}, adjust);
-            std::printf("figure history_open_ms %.2f ms\n", measure(id));
-            std::fflush(stdout);
-        }
-        const QString server = bench::pgServerText();
-        if (server.isEmpty()) {
-            progress("PostgreSQL skipped: PATRIMONIO_PG names no server (bash scripts/pg-cluster start DIR)");
-            return 0;
-        }
-        progress("the same on PostgreSQL");
-        bench::DemoSession demo(rows, server, adjust);
-        std::printf("figure pg_history_open_ms %.2f ms\n", measure(id));
-    } catch (const std::exception& e) {
-        progress(e.what());
-        return 1;
-    }
-    return 0;
+    return bench::bothEnginesMain(argc, argv, "history_open_ms", progress, addChanges, measure);
 }

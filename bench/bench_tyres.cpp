@@ -98,27 +98,5 @@ double measure(double veiculo) {
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    try {
-        const int rows = bench::parseRows(argc, argv, 1000);
-        double veiculo = 0;
-        const auto adjust = [&](platform::db::Connection& c) { veiculo = mountTyres(c); };
-        {
-            progress("demo of " + std::to_string(rows) + " assets on SQLite");
-            bench::DemoSession demo(rows, {}, adjust);
-            std::printf("figure tyre_diagram_ms %.2f ms\n", measure(veiculo));
-            std::fflush(stdout);
-        }
-        const QString server = bench::pgServerText();
-        if (server.isEmpty()) {
-            progress("PostgreSQL skipped: PATRIMONIO_PG names no server (bash scripts/pg-cluster start DIR)");
-            return 0;
-        }
-        progress("the same on PostgreSQL");
-        bench::DemoSession demo(rows, server, adjust);
-        std::printf("figure pg_tyre_diagram_ms %.2f ms\n", measure(veiculo));
-    } catch (const std::exception& e) {
-        progress(e.what());
-        return 1;
-    }
-    return 0;
+    return bench::bothEnginesMain(argc, argv, "tyre_diagram_ms", progress, mountTyres, measure);
 }
