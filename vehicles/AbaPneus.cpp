@@ -56,6 +56,10 @@ QPixmap figura(const QList<QImage>& lista, int i) {
 void pintaTexto(QLabel* l, const QColor& cor) {
     QPalette p = l->palette();
     p.setColor(QPalette::WindowText, cor);
+    // A long tyre code runs past the dark tyre picture; on its own dark strip white stays legible.
+    const bool claro = cor.lightness() > 128;
+    p.setColor(QPalette::Window, QColor(40, 40, 40));
+    l->setAutoFillBackground(claro);
     l->setPalette(p);
 }
 

@@ -215,6 +215,12 @@ TF_BemVeiculo::TF_BemVeiculo(assets::TF_BemDetalhe& owner) : TCF_DetailGrid7(&ow
     TabPlanos = page(QStringLiteral("TabPlanos"), QStringLiteral("Planos Manutenção"));
     TabFerramentas = page(QStringLiteral("TabFerramentas"), QStringLiteral("Ferramentas"));
     TabPneus = page(QStringLiteral("TabPneus"), QStringLiteral("Pneus"));
+    {
+        auto* l = new QVBoxLayout(TabPneus);
+        l->setContentsMargins(0, 0, 0, 0);
+        AbaPneus = named(new TAbaPneus(TabPneus), QStringLiteral("AbaPneus"));
+        l->addWidget(AbaPneus);
+    }
     TabConjunto = page(QStringLiteral("TabConjunto"), QStringLiteral("Conjunto"));
 
     // --- handlers ---
@@ -342,7 +348,9 @@ void TF_BemVeiculo::FormShow() {
     // Shown only: the gate reading comes from the fleet module's own records.
     edtUltimaLeitura->setEnabled(false);
 
-    if (!veiculo().dataSet()->FieldByName(QStringLiteral("TIPO_FROTA"))->IsNull()) MontaPneus();
+    const platform::db::DataSet* ds = veiculo().dataSet();
+    AbaPneus->AbrePneus(ds->FieldByName(QStringLiteral("CODIGO_EQUIPAMENTO"))->AsFloat());
+    if (!ds->FieldByName(QStringLiteral("TIPO_FROTA"))->IsNull()) MontaPneus();
 }
 
 void TF_BemVeiculo::DBEdit3Exit() {
@@ -386,8 +394,8 @@ void TF_BemVeiculo::DBEdit7Exit() {
 }
 
 void TF_BemVeiculo::MontaPneus() {
-    // The tyre diagram of the "Pneus" page is drawn from the fleet type's layout; the page has no
-    // diagram yet.
+    AbaPneus->SetTipoFrota(veiculo().dataSet()->FieldByName(QStringLiteral("TIPO_FROTA"))->Value());
+    AbaPneus->MontaPneus();
 }
 
 void TF_BemVeiculo::B_GravaClick() {

@@ -8,6 +8,7 @@
 #include "platform/db/DataSource.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/DataControls.h"
+#include "vehicles/AbaPneus.h"
 
 #include <QLabel>
 #include <QStringList>
@@ -86,6 +87,7 @@ public:
     platform::ui::TTabSheet* TabPlanos;
     platform::ui::TTabSheet* TabFerramentas;
     platform::ui::TTabSheet* TabPneus;
+    TAbaPneus* AbaPneus; // the axle diagram; it keeps the drawn positions
     platform::ui::TTabSheet* TabConjunto;
 
     // --- behaviour ------------------------------------------------------------------------
@@ -100,9 +102,6 @@ public:
     static QStringList PesquisaSql(int button);
 
 private:
-    // The tyres drawn on the "Pneus" page and their codes, by position.
-    QStringList listaPneus;
-    QStringList listaCodPneus;
     // Whether the user may keep the fuel-consumption goals; read when the form is shown.
     bool vUsuarioPermissaoMeta = false;
 

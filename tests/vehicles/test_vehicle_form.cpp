@@ -4,6 +4,7 @@
 #include "support/RegisterFixture.h"
 #include "support/UiScript.h"
 #include "vehicles/U_BemVeiculo.h"
+#include "vehicles/U_BemVeiculoDetalhePneu.h"
 
 #include <QTest>
 #include <functional>
@@ -434,6 +435,90 @@ TEST_F(VehicleForm, AWrittenOffVehicleIsOnlyShownAndAnActiveOneIsEditable) {
             // The gate reading is the fleet module's; here it is only shown.
             EXPECT_FALSE(f->edtUltimaLeitura->isEnabled());
             testui::screenshot(f, QStringLiteral("vehicle_form_active"));
+            f->B_Sair->Click();
+        });
+    }
+    bem().Cancel();
+}
+
+TEST_F(VehicleForm, ThePneusPageDrawsTheVehiclesFleetTypeWithItsTyresAndFollowsTheTypeTyped) {
+    // Fleet types of two and three axles, the latter with twin tyres on both axles.
+    exec(QStringLiteral("INSERT INTO VELDO_FRO.TIPO_FROTA (CODIGO_TIPO, DESCRICAO, TIPO)"
+                        " VALUES (990001, 'DOIS EIXOS DUPLOS', 17), (990002, 'ESTEIRA', 0)"));
+    const double id = primeiro(QLatin1String(kComVeiculo));
+    const QString codigo =
+        sql(QStringLiteral("SELECT CODIGO_EQUIPAMENTO FROM VELDO_FRO.EQUIPAMENTO WHERE ID_BEM = %1").arg(id))
+            .toString();
+    exec(QStringLiteral("UPDATE VELDO_FRO.EQUIPAMENTO SET CODIGO_TIPO = 990001 WHERE ID_BEM = %1").arg(id));
+    exec(QStringLiteral("DELETE FROM VELDO_FRO.PNEU_EQUIPAMENTO WHERE CODIGO_EQUIPAMENTO = %1").arg(codigo));
+    // Two tyres on positions the layout has, one on a position it has not.
+    const struct {
+        int pneu;
+        const char* sigla;
+    } montados[] = {{990001, "1EI"}, {990002, "0ET2"}, {990003, "3D"}};
+    for (const auto& m : montados) {
+        exec(QStringLiteral(
+                 "INSERT INTO VELDO_FRO.PNEU (CODIGO_PNEU, CODIGO_MARCA_PNEU, CODIGO_MEDIDA,"
+                 " CODIGO_TIPO_PNEU, NR_SERIE) SELECT %1, MIN(CODIGO_MARCA_PNEU), MIN(CODIGO_MEDIDA),"
+                 " MIN(CODIGO_TIPO_PNEU), 'SN%1' FROM VELDO_FRO.PNEU")
+                 .arg(m.pneu));
+        exec(QStringLiteral("INSERT INTO VELDO_FRO.PNEU_EQUIPAMENTO (CODIGO_PNEU, CODIGO_EQUIPAMENTO,"
+                            " CODIGO_POSICAO) SELECT %1, %2, CODIGO_POSICAO FROM VELDO_FRO.POSICAO"
+                            " WHERE SIGLA_POSICAO = '%3'")
+                 .arg(m.pneu)
+                 .arg(codigo, QLatin1String(m.sigla)));
+    }
+    const auto rotulos = [](TF_BemVeiculo* f) {
+        QStringList out;
+        for (const auto& item : f->AbaPneus->listaCodPneus)
+            out << item.Sigla + u'=' + item.Controle->text();
+        return out;
+    };
+    const QStringList duplos = {QStringLiteral("1EE=Vazio"),  QStringLiteral("1EI=990001"),
+                                QStringLiteral("1DE=Vazio"),  QStringLiteral("1DI=Vazio"),
+                                QStringLiteral("2EE=Vazio"),  QStringLiteral("2EI=Vazio"),
+                                QStringLiteral("2DE=Vazio"),  QStringLiteral("2DI=Vazio"),
+                                QStringLiteral("0ET1=Vazio"), QStringLiteral("0ET2=990002")};
+
+    abre(id);
+    {
+        Script script;
+        detalhes(script, false, [&](TF_BemVeiculo* f) {
+            EXPECT_EQ(rotulos(f), duplos);
+            f->PageControl1->SetActivePage(f->TabPneus);
+            QLabel* rotulo = f->AbaPneus->listaCodPneus[1].Controle;
+            EXPECT_TRUE(rotulo->isVisibleTo(f));
+            testui::screenshot(f, QStringLiteral("vehicle_form_tyres"));
+
+            // The position's menu works in the form as on its own.
+            script.modal([](QWidget* w) {
+                auto* d = dynamic_cast<vehicles::TF_BemVeiculoDetalhePneu*>(w);
+                EXPECT_NE(d, nullptr);
+                if (d) {
+                    EXPECT_EQ(d->Campo(QStringLiteral("CODIGO_PNEU"))->text(), QStringLiteral("990001"));
+                }
+                return int(platform::ui::mrOk);
+            });
+            QTest::mouseClick(rotulo, Qt::RightButton, {}, QPoint(5, 5));
+            ASSERT_TRUE(f->AbaPneus->PopupPneu->isVisible());
+            QMenu* menu = f->AbaPneus->PopupPneu;
+            const QPoint centro = menu->actionGeometry(f->AbaPneus->Detalhes1).center();
+            QTest::mouseMove(menu, centro);
+            QTest::mouseClick(menu, Qt::LeftButton, {}, centro);
+            EXPECT_EQ(f->AbaPneus->PneuSelecionado(), f->AbaPneus->listaPneus[1].Controle);
+
+            // The same type again leaves the drawing alone (the selection stays); another redraws.
+            digita(f, f->DBEdit7, QStringLiteral("990001"));
+            EXPECT_EQ(f->AbaPneus->PneuSelecionado(), f->AbaPneus->listaPneus[1].Controle);
+            digita(f, f->DBEdit7, QStringLiteral("990002"));
+            EXPECT_EQ(doVeiculo("TIPO_FROTA").toInt(), 0);
+            EXPECT_EQ(rotulos(f), (QStringList{QStringLiteral("1U=Vazio"), QStringLiteral("2U=Vazio")}));
+            EXPECT_EQ(f->AbaPneus->PneuSelecionado(), nullptr);
+            // An unknown type keeps what is drawn.
+            script.expect(MessageKind::Error, QStringLiteral("Tipo Não Encontrado"));
+            digita(f, f->DBEdit7, QStringLiteral("999999"));
+            EXPECT_EQ(doVeiculo("TIPO_FROTA").toInt(), -1);
+            EXPECT_EQ(rotulos(f).size(), 2);
             f->B_Sair->Click();
         });
     }
