@@ -2,6 +2,7 @@
 
 #include "platform/db/Errors.h"
 #include "platform/db/PgDriver.h"
+#include "platform/db/QtSqlDriver.h"
 #include "platform/db/SqliteDriver.h"
 
 #include <QFileInfo>
@@ -26,9 +27,11 @@ std::unique_ptr<DriverConnection> createDriver(Engine engine) {
     if (engine == Engine::SQLite) return std::make_unique<SqliteConnection>();
     if (engine == Engine::PostgreSQL) return std::make_unique<PgConnection>();
     const auto it = registry().constFind(engine);
-    if (it == registry().constEnd())
-        throw DatabaseError(QStringLiteral("Não há driver Oracle disponível nesta instalação"));
-    return (*it)();
+    if (it != registry().constEnd()) return (*it)();
+    // A plain net service name goes to the Qt plug-in made for Oracle's client, where the site
+    // has built one; the refusal then names the plug-ins that are installed.
+    return std::make_unique<QtSqlConnection>(
+        QtSqlConnection::Target{QStringLiteral("QOCI"), Engine::Oracle, {}});
 }
 
 void bindValue(Statement& st, int index, const QVariant& v) {
@@ -65,6 +68,7 @@ Connection::~Connection() {
 }
 
 Engine Connection::engineFor(const QString& database) {
+    if (const auto generic = QtSqlConnection::parse(database)) return generic->engine;
     const QString d = database.trimmed();
     if (d.startsWith(u"sqlite:", Qt::CaseInsensitive) || d == u":memory:" ||
         d.endsWith(u".sqlite", Qt::CaseInsensitive) || d.endsWith(u".db", Qt::CaseInsensitive) ||
@@ -88,8 +92,13 @@ Engine Connection::engineFor(const QString& database) {
 
 void Connection::Open() {
     if (Connected()) return;
-    const Engine e = engineFor(DatabaseName);
-    auto driver = createDriver(e);
+    const auto generic = QtSqlConnection::parse(DatabaseName);
+    const Engine e = generic ? generic->engine : engineFor(DatabaseName);
+    std::unique_ptr<DriverConnection> driver;
+    if (generic)
+        driver = std::make_unique<QtSqlConnection>(*generic);
+    else
+        driver = createDriver(e);
     ConnectParams p{DatabaseName, UserName, Password, Params};
     driver->open(p);
     driver_ = std::move(driver);

@@ -2,6 +2,8 @@
 
 #include "platform/db/Errors.h"
 
+#include <QRegularExpression>
+#include <algorithm>
 #include <atomic>
 
 namespace platform::db {
@@ -517,6 +519,105 @@ ParsedSql parseParameters(const QString& sql, const Dialect& dialect) {
         parsed.text = sql;
     }
     return parsed;
+}
+
+PositionalSql positionalPlaceholders(const QString& engineSql, const Dialect& dialect) {
+    PositionalSql out;
+    const DialectSettings& d = dialect.settings();
+    const QStringView s(engineSql);
+    const qsizetype n = s.size();
+    QStringList names; // Oracle's named marks, numbered in order of first use
+    qsizetype copied = 0;
+    qsizetype i = 0;
+    while (i < n) {
+        const qsizetype skipped = skipQuotedOrComment(s, i);
+        if (skipped != i) {
+            i = skipped;
+            continue;
+        }
+        if (s[i] != d.placeholderMark) {
+            ++i;
+            continue;
+        }
+        qsizetype end = i + 1;
+        int number = 0;
+        if (d.numberedPlaceholders) {
+            while (end < n && s[end].isDigit())
+                ++end;
+            if (end == i + 1) { // a bare '?' or '$' that is no placeholder of ours
+                ++i;
+                continue;
+            }
+            number = s.mid(i + 1, end - i - 1).toInt();
+        } else {
+            if (i + 1 < n && s[i + 1] == u':') { // PostgreSQL cast
+                i += 2;
+                continue;
+            }
+            if (end < n && isIdentStart(s[end])) {
+                while (end < n && (s[end].isLetter() || s[end].isDigit() || s[end] == u'_'))
+                    ++end;
+            } else {
+                while (end < n && s[end].isDigit())
+                    ++end;
+            }
+            if (end == i + 1) { // ':=' or a lone colon
+                ++i;
+                continue;
+            }
+            const QString key = s.mid(i + 1, end - i - 1).toString().toUpper();
+            qsizetype index = names.indexOf(key);
+            if (index < 0) {
+                index = names.size();
+                names.append(key);
+            }
+            number = int(index) + 1;
+        }
+        out.text.append(s.mid(copied, i - copied));
+        out.text.append(u'?');
+        out.occurrences.append(number);
+        out.parameterCount = std::max(out.parameterCount, number);
+        copied = end;
+        i = end;
+    }
+    out.text.append(s.mid(copied));
+    return out;
+}
+
+bool hasSecondStatement(QStringView s) {
+    static const QRegularExpression block(QStringLiteral("^\\s*(BEGIN|DECLARE|DO)\\b"),
+                                          QRegularExpression::CaseInsensitiveOption);
+    if (block.match(s).hasMatch()) return false;
+    const qsizetype n = s.size();
+    bool ended = false;
+    for (qsizetype i = 0; i < n;) {
+        const qsizetype skipped = skipQuotedOrComment(s, i);
+        if (skipped != i) {
+            // Comments after the last ';' are no statement; a literal is.
+            if (ended && s[i] != u'-' && s[i] != u'/') return true;
+            i = skipped;
+            continue;
+        }
+        const QChar c = s[i];
+        if (c == u'$') {
+            qsizetype end = i + 1;
+            while (end < n && (s[end].isLetter() || s[end] == u'_'))
+                ++end;
+            if (end < n && s[end] == u'$') {
+                const QStringView tag = s.mid(i, end - i + 1);
+                const qsizetype close = s.indexOf(tag, end + 1);
+                if (ended) return true;
+                i = close < 0 ? n : close + tag.size();
+                continue;
+            }
+        }
+        if (c == u';')
+            ended = true;
+        else if (ended && !c.isSpace())
+            return true;
+        ++i;
+    }
+    return false;
 }
 
 QStringList parameterNames(const QString& sql) {

@@ -137,4 +137,19 @@ ParsedSql parseParameters(const QString& sql, const Dialect& dialect);
 // The distinct :name parameters of sql, as parseParameters lists them, whatever the engine.
 QStringList parameterNames(const QString& sql);
 
+// A statement in the engine's form with every placeholder written as a bare '?', for a driver
+// layer (ODBC) that binds by position only: occurrences[k] is the parameter number (1-based, as
+// parseParameters numbers them) of the k-th mark, so that a parameter used twice is bound twice.
+struct PositionalSql {
+    QString text;
+    QList<int> occurrences;
+    int parameterCount = 0;
+};
+PositionalSql positionalPlaceholders(const QString& engineSql, const Dialect& dialect);
+
+// Whether text holds a second statement after its first ';' (outside literals, comments and
+// PostgreSQL's dollar quotes). An anonymous block (BEGIN, DECLARE, DO) is one statement whatever
+// it holds. For a driver layer that would run every statement of the text it is given.
+bool hasSecondStatement(QStringView engineSql);
+
 } // namespace platform::db

@@ -46,24 +46,46 @@ Server& server() {
     return s;
 }
 
-QString textFor(const QString& database) {
+QString nativeTextFor(const QString& database) {
     return pgServerText() + QStringLiteral(" dbname=") + database;
+}
+
+// The same database reached through the generic driver: Qt's ODBC plug-in and the PostgreSQL
+// ODBC driver, given the server's host, port and login from its libpq text. The driver writes the
+// values into the statement itself (safely quoted): prepared on the server, a parameter whose
+// type the statement does not fix (":p IS NULL") is refused.
+QString textFor(const QString& database) {
+    if (!throughQtSql()) return nativeTextFor(database);
+    QMap<QString, QString> keys;
+    for (const QString& pair : pgServerText().split(u' ', Qt::SkipEmptyParts)) {
+        const qsizetype eq = pair.indexOf(u'=');
+        if (eq > 0) keys[pair.left(eq)] = pair.mid(eq + 1);
+    }
+    return QStringLiteral("qtsql:QODBC:postgresql;Driver={PostgreSQL Unicode};Servername=%1;Port=%2;"
+                          "Database=%3;UID=%4;UseServerSidePrepare=0")
+        .arg(keys.value(QStringLiteral("host")), keys.value(QStringLiteral("port"), QStringLiteral("5432")),
+             database, keys.value(QStringLiteral("user")));
 }
 
 } // namespace
 
 Engine engineUnderTest() {
-    static const Engine e = qEnvironmentVariable("PATRIMONIO_TEST_ENGINE")
-                                        .compare(QStringLiteral("postgresql"), Qt::CaseInsensitive) == 0
+    static const Engine e = qEnvironmentVariable("PATRIMONIO_TEST_ENGINE").toLower().endsWith(u"postgresql")
                                 ? Engine::PostgreSQL
                                 : Engine::SQLite;
     return e;
+}
+
+bool throughQtSql() {
+    static const bool odbc = qEnvironmentVariable("PATRIMONIO_TEST_ENGINE").toLower().startsWith(u"odbc-");
+    return odbc;
 }
 
 QString screenshotDir() {
     static const QString dir = [] {
         QString d = QStringLiteral(PATRIMONIO_SCREENSHOTS);
         if (onPostgres()) d += QStringLiteral("/postgresql");
+        if (throughQtSql()) d += QStringLiteral("/odbc");
         QDir().mkpath(d);
         return d;
     }();
@@ -116,7 +138,9 @@ QString pgTemplate(const QString& name, const std::function<void(const QString&)
     const QString database = s.newName() + QStringLiteral("_") + name;
     s.connection().driver().exec(QStringLiteral("CREATE DATABASE %1").arg(database));
     s.templates[name] = database;
-    builder(textFor(database));
+    // Built over the engine's own driver: what is under test is reading and writing, not the
+    // speed of a generic path at filling a template.
+    builder(nativeTextFor(database));
     return database;
 }
 

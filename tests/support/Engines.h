@@ -16,6 +16,9 @@ platform::db::Engine engineUnderTest();
 inline bool onPostgres() {
     return engineUnderTest() == platform::db::Engine::PostgreSQL;
 }
+// Whether the program reaches its engine through the generic driver (Qt's ODBC plug-in) rather
+// than the engine's own C API: PATRIMONIO_TEST_ENGINE=odbc-postgresql.
+bool throughQtSql();
 // The run of a PostgreSQL program without a server to run on skips with this exit code.
 constexpr int kSkipExitCode = 77;
 // False, with a line saying why, when the program is asked to run on PostgreSQL and no server is

@@ -1,6 +1,7 @@
 #include "platform/db/Dialect.h"
 #include "platform/db/Errors.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 using namespace platform::db;
@@ -244,6 +245,38 @@ TEST(DialectParameters, NumbersDistinctNamesAndSkipsCastsQuotesAndComments) {
         const ParsedSql pg = parseParameters(input, Dialect(Engine::PostgreSQL));
         EXPECT_EQ(pg.text, QString::fromUtf8(c.postgres));
         EXPECT_EQ(pg.params, c.params);
+    }
+}
+
+// A driver layer that binds by position gets one bare mark per use, in every engine's text alike,
+// each naming the parameter it stands for; a mark inside a literal or a comment is left alone.
+TEST(DialectParameters, PositionalMarksNameTheirParameterInEveryEngine) {
+    const struct {
+        const char* input;
+        const char* positional;
+        QList<int> occurrences;
+    } cases[] = {
+        {"SELECT * FROM BEM WHERE ID = :id AND (EMPRESA = :Empresa OR :ID IS NULL)",
+         "SELECT * FROM BEM WHERE ID = ? AND (EMPRESA = ? OR ? IS NULL)",
+         {1, 2, 1}},
+        {"SELECT ':no', x::date, '$1', '?1' FROM DUAL -- :no ?1 $1\nWHERE A = :yes /* :no */",
+         "SELECT ':no', x::date, '$1', '?1' FROM DUAL -- :no ?1 $1\nWHERE A = ? /* :no */",
+         {1}},
+        {"VALUES (:1, :2, :1, :fim)", "VALUES (?, ?, ?, ?)", {1, 2, 1, 3}},
+        {"SELECT 1 FROM DUAL", "SELECT 1 FROM DUAL", {}},
+    };
+    for (const auto& c : cases) {
+        for (const Engine engine : allEngines) {
+            SCOPED_TRACE(std::string(c.input) + " / " + engineName(engine));
+            const Dialect dialect(engine);
+            const PositionalSql p =
+                positionalPlaceholders(parseParameters(QString::fromUtf8(c.input), dialect).text, dialect);
+            EXPECT_EQ(p.text, QString::fromUtf8(c.positional));
+            EXPECT_EQ(p.occurrences, c.occurrences);
+            EXPECT_EQ(p.parameterCount, c.occurrences.isEmpty()
+                                            ? 0
+                                            : *std::max_element(c.occurrences.begin(), c.occurrences.end()));
+        }
     }
 }
 
