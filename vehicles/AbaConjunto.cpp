@@ -89,8 +89,8 @@ TAbaConjunto::TAbaConjunto(platform::db::DataSource& veiculo, std::function<doub
         btnNovoVeiculo = speed(QStringLiteral("btnNovoVeiculo"), QStringLiteral("Inclui"), QString(), p);
         btnExcluirVeiculo =
             speed(QStringLiteral("btnExcluirVeiculo"), QStringLiteral("Exclui"), QString(), p);
-        btnNovoVeiculo->setIcon(framework::glyph(QStringLiteral("Novo")));
-        btnExcluirVeiculo->setIcon(framework::glyph(QStringLiteral("Exclui")));
+        btnNovoVeiculo->SetGlyph(framework::glyph(QStringLiteral("Novo")).pixmap(20, 20));
+        btnExcluirVeiculo->SetGlyph(framework::glyph(QStringLiteral("Exclui")).pixmap(20, 20));
         bar->addWidget(btnNovoVeiculo);
         bar->addWidget(btnExcluirVeiculo);
         bar->addStretch();
@@ -148,7 +148,7 @@ TAbaConjunto::TAbaConjunto(platform::db::DataSource& veiculo, std::function<doub
             const char* caption;
             int largura;
         } colunas[] = {
-            {"DATA", "Data", 120},
+            {"DATA", "Data", 130},
             {"OPERACAO", "Operação", 70},
             {"CODIGO_MOTORISTA", "Código", 60},
             {"NOME_MOTORISTA", "Nome Motorista", 160},

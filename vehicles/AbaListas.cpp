@@ -47,8 +47,8 @@ void postaEEdita(platform::db::DataSet& ds) {
 
 QHBoxLayout* barra(QVBoxLayout* v, TSpeedButton* a, TSpeedButton* b) {
     auto* bar = new QHBoxLayout;
-    a->setIcon(framework::glyph(QStringLiteral("Novo")));
-    b->setIcon(framework::glyph(QStringLiteral("Exclui")));
+    a->SetGlyph(framework::glyph(QStringLiteral("Novo")).pixmap(20, 20));
+    b->SetGlyph(framework::glyph(QStringLiteral("Exclui")).pixmap(20, 20));
     bar->addWidget(a);
     bar->addWidget(b);
     bar->addStretch();
@@ -192,6 +192,7 @@ TAbaFotos::TAbaFotos(platform::db::DataSource& veiculo, QWidget* parent)
     rolagem->setWidgetResizable(true);
     ctrlFotos = named(new QWidget(rolagem), QStringLiteral("ctrlFotos"));
     grade_ = new QGridLayout(ctrlFotos);
+    grade_->setAlignment(Qt::AlignTop | Qt::AlignLeft);
     rolagem->setWidget(ctrlFotos);
     v->addWidget(rolagem, 1);
 
@@ -268,6 +269,7 @@ void TAbaFotos::mostraFotos() {
         l->setProperty("linha", i + 1);
         l->installEventFilter(this);
         grade_->addWidget(l, i / 2, i % 2);
+        l->show();
         imgFoto << l;
     }
     if (atual > 0) CDS_Foto.SetRecNo(atual);

@@ -31,8 +31,8 @@ TAbaMetaConsumo::TAbaMetaConsumo(platform::db::DataSource& veiculo, QWidget* par
     auto* bar = new QHBoxLayout;
     btnInserirMeta = speed(QStringLiteral("btnInserirMeta"), QStringLiteral("Inclui"), QString(), this);
     btnExcluirMeta = speed(QStringLiteral("btnExcluirMeta"), QStringLiteral("Exclui"), QString(), this);
-    btnInserirMeta->setIcon(framework::glyph(QStringLiteral("Novo")));
-    btnExcluirMeta->setIcon(framework::glyph(QStringLiteral("Exclui")));
+    btnInserirMeta->SetGlyph(framework::glyph(QStringLiteral("Novo")).pixmap(20, 20));
+    btnExcluirMeta->SetGlyph(framework::glyph(QStringLiteral("Exclui")).pixmap(20, 20));
     bar->addWidget(btnInserirMeta);
     bar->addWidget(btnExcluirMeta);
     bar->addStretch();

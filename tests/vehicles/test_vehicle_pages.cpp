@@ -122,6 +122,7 @@ std::function<int(QWidget*)> pesquisa(QStringList* oferecidos, std::function<QVa
         EXPECT_NE(d, nullptr);
         if (!d) return int(platform::ui::mrCancel);
         auto& ds = *d->CDS_Pesquisa;
+        testui::screenshot(d, QStringLiteral("vehicle_rig_search"));
         ds.Last();
         for (ds.First(); !ds.Eof(); ds.Next())
             if (oferecidos) *oferecidos << ds.Fields(0)->AsString();
@@ -209,6 +210,7 @@ TEST_F(VehiclePages, CouplingChecksRefuseAFourthVehicleAndWhatIsCoupledElsewhere
             f->AbaConjunto->btnNovoVeiculo->Click();
             EXPECT_EQ(f->AbaConjunto->cdsConjunto.State(), DataSetState::Browse);
             EXPECT_EQ(f->AbaConjunto->cdsConjunto.RecordCount(), c.depois);
+            if (c.depois == 3 && c.mensagem.isEmpty()) testui::screenshot(f, QStringLiteral("vehicle_rig"));
             f->B_Sair->Click();
         });
         EXPECT_EQ(rig().size(), c.depois);
@@ -234,7 +236,6 @@ TEST_F(VehiclePages, CouplingChecksRefuseAFourthVehicleAndWhatIsCoupledElsewhere
             script.expect(MessageKind::YesNo, QStringLiteral("Deseja excluir o Veículo? "),
                           MessageResult::Yes);
             f->AbaConjunto->btnExcluirVeiculo->Click();
-            testui::screenshot(f, QStringLiteral("vehicle_rig"));
             f->B_Sair->Click();
         });
     }
