@@ -116,8 +116,10 @@ void digita(TF_BemVeiculo* f, TDBEdit* e, const QString& texto) {
 }
 
 // Answers the global search: the codes it offered, then picks code (Null: cancels).
-std::function<int(QWidget*)> pesquisa(QStringList* oferecidos, std::function<QVariant()> escolha) {
-    return [oferecidos, escolha = std::move(escolha)](QWidget* w) {
+// The code is looked up in column coluna of the search (0: the first).
+std::function<int(QWidget*)> pesquisa(QStringList* oferecidos, std::function<QVariant()> escolha,
+                                      int coluna = 0) {
+    return [oferecidos, escolha = std::move(escolha), coluna](QWidget* w) {
         auto* d = dynamic_cast<components::TF_PesquisaGlobal7*>(w);
         EXPECT_NE(d, nullptr);
         if (!d) return int(platform::ui::mrCancel);
@@ -131,7 +133,7 @@ std::function<int(QWidget*)> pesquisa(QStringList* oferecidos, std::function<QVa
             d->B_Cancela->Click();
             return int(platform::ui::mrNone);
         }
-        EXPECT_TRUE(ds.Locate(ds.Fields(0)->FieldName(), codigo));
+        EXPECT_TRUE(ds.Locate(ds.Fields(coluna)->FieldName(), codigo));
         d->B_OK->Click();
         return int(platform::ui::mrNone);
     };
@@ -593,6 +595,44 @@ TEST_F(VehiclePages, APhotoNameNeverLeavesTheTemporaryFolder) {
         f->B_Sair->Click();
     });
     EXPECT_FALSE(QFileInfo::exists(QDir(pasta).filePath(QStringLiteral("../../fora.jpg"))));
+}
+
+TEST_F(VehiclePages, ToolsArePickedKeptOnCloseAndDeletedOneAtATime) {
+    const double idBem = umVeiculo();
+    const double eu = codigo(idBem);
+    exec(
+        QStringLiteral("DELETE FROM VELDO_FRO.FERRAMENTA_EQUIPAMENTO WHERE CODIGO_EQUIPAMENTO = %1").arg(eu));
+    exec(QStringLiteral("INSERT INTO VELDO_FRO.FERRAMENTA_EQUIPAMENTO VALUES (1, %1), (2, %1)").arg(eu));
+    const auto ferramentas = [&] {
+        return coluna(QStringLiteral("SELECT CODIGO_FERRAMENTA FROM VELDO_FRO.FERRAMENTA_EQUIPAMENTO WHERE"
+                                     " CODIGO_EQUIPAMENTO = %1 ORDER BY 1")
+                          .arg(eu));
+    };
+    const QString descricao3 =
+        sql(QStringLiteral("SELECT DESCRICAO FROM VELDO_FRO.FERRAMENTA WHERE CODIGO_FERRAMENTA = 3"))
+            .toString();
+    Script script;
+    naForma(idBem, script, [&](TF_BemVeiculo* f) {
+        vehicles::TAbaFerramentas& a = *f->AbaFerramentas;
+        f->PageControl1->SetActivePage(f->TabFerramentas);
+        // Deleting asks and removes that tool only.
+        ASSERT_TRUE(a.CDS_Ferramenta.Locate(QStringLiteral("CODIGO_FERRAMENTA"), 1));
+        script.expect(MessageKind::YesNo, QStringLiteral("Deseja excluir registro?"), MessageResult::Yes);
+        a.SpeedButton7->Click();
+        EXPECT_EQ(ferramentas(), QStringList{QStringLiteral("2")});
+        // A new tool picked in the search brings its description; a code that does not exist none.
+        a.SpeedButton5->Click();
+        EXPECT_EQ(a.CDS_Ferramenta.State(), DataSetState::Insert);
+        a.CDS_Ferramenta.FieldByName(QStringLiteral("CODIGO_FERRAMENTA"))->SetAsFloat(999);
+        EXPECT_TRUE(a.CDS_Ferramenta.FieldByName(QStringLiteral("DESCRICAO"))->IsNull());
+        script.modal(pesquisa(
+            nullptr, [] { return QVariant(3); }, 1));
+        a.PesquisaFerramenta();
+        EXPECT_EQ(a.CDS_Ferramenta.FieldByName(QStringLiteral("DESCRICAO"))->AsString(), descricao3);
+        // Left with Sair, the tool being typed is kept.
+        f->B_Sair->Click();
+    });
+    EXPECT_EQ(ferramentas(), (QStringList{QStringLiteral("2"), QStringLiteral("3")}));
 }
 
 TEST_F(VehiclePages, ThePlansInForceShowDistancesOrDatesByTheirTrigger) {
