@@ -124,7 +124,7 @@ std::function<int(QWidget*)> pesquisa(QStringList* oferecidos, std::function<QVa
         EXPECT_NE(d, nullptr);
         if (!d) return int(platform::ui::mrCancel);
         auto& ds = *d->CDS_Pesquisa;
-        testui::screenshot(d, QStringLiteral("vehicle_rig_search"));
+        if (oferecidos) testui::screenshot(d, QStringLiteral("vehicle_rig_search"));
         ds.Last();
         for (ds.First(); !ds.Eof(); ds.Next())
             if (oferecidos) *oferecidos << ds.Fields(0)->AsString();
