@@ -1,7 +1,9 @@
 #pragma once
-// The rules of the vehicle form's coded fields that reach into the fleet tables: what a
-// denomination imposes on its vehicles, and the tyre layout a fleet type draws. No widget is
+// The rules of the vehicle form that reach into the fleet tables: what a denomination imposes on
+// its vehicles, the tyre layout a fleet type draws, the rig's limits, the goals' permission and
+// dates, and where a photo may be written. No widget is
 // reached here; the form enables, disables and fills its controls from what these return.
+#include <QDateTime>
 #include <QString>
 #include <QVariant>
 #include <optional>
@@ -25,5 +27,79 @@ QVariant LayoutTipoFrota(const QVariant& codigoTipo);
 
 // The statement PadraoDenominacao sends, in its Oracle form.
 QString DenominacaoSql();
+
+} // namespace vehicles
+
+// --- rig, driver and bonus category ------------------------------------------------------------
+
+namespace vehicles {
+
+// A rig holds at most three coupled vehicles: refused when it already has that many.
+std::optional<QString> LimiteConjunto(int vinculados);
+
+// Refused when vinculado is the vehicle itself or is already coupled to a rig (this one or
+// another, by a row other than idLinha): what the search offers may have changed since it opened.
+std::optional<QString> VinculoConjunto(double codigoEquipamento, double vinculado, double idLinha);
+
+// The vehicles that may be coupled to the vehicle of asset idBem: activated, not the vehicle
+// itself, and coupled to no rig yet. The asset key is the module's own number, written in.
+QString VinculaveisSql(double idBem);
+
+// The rig history of a vehicle (CODIGO_EQUIPAMENTO) between DATA_INICIAL and the end of the day
+// of DATA_FINAL, newest first; changes recorded against the other vehicle of a coupling come
+// with the two codes swapped, so this vehicle is always on the first side.
+const QString& HistoricoConjuntoSql();
+
+// The statements of the driver and bonus-category searches.
+QString MotoristasSql();
+QString CategoriasMetaSql();
+
+struct TMotorista {
+    QString Nome;
+    QVariant IdEntidade;
+};
+// The employee whose code is typed (not a number: 0); nothing when there is none.
+std::optional<TMotorista> MotoristaPorCodigo(const QString& texto);
+// Whether the driver stored in the vehicle row (looked up as an employee code) is an inactive
+// entity; a failed look-up counts as active, the save checks the driver again.
+bool MotoristaInativo(const QVariant& motorista);
+
+struct TCategoriaMeta {
+    QVariant Id;
+    QString Descricao;
+};
+std::optional<TCategoriaMeta> CategoriaMetaPorCodigo(const QString& texto);
+
+// --- fuel-consumption goals -------------------------------------------------------------------
+
+// Whether the session's user may change goals in the session's company.
+bool PermissaoMeta();
+// Whether goal idMeta (0: none) is the vehicle's newest by key.
+bool MetaMaisNova(double codigoEquipamento, double idMeta);
+// Refused when another goal of the vehicle is dated after data.
+std::optional<QString> DataMeta(double codigoEquipamento, const QDateTime& data, double idMeta);
+
+// --- photos -----------------------------------------------------------------------------------
+
+// The largest picture file taken as a photo.
+constexpr qint64 kMaiorFoto = 20LL * 1024 * 1024;
+// Refused when the file is too large to be a photo; nothing when it may be read.
+std::optional<QString> TamanhoFoto(const QString& arquivo);
+// Where a photo named descricao is written for viewing: inside the module's temporary folder,
+// under a name that cannot leave it. Refused (the message) when the name holds a folder, "..",
+// a control character or nothing at all.
+struct TArquivoFoto {
+    QString Caminho;
+    QString Recusa;
+};
+TArquivoFoto ArquivoTemporarioFoto(const QString& descricao);
+// The module's temporary folder, created on demand.
+QString PastaTemporaria();
+
+// --- maintenance plans ------------------------------------------------------------------------
+
+// The plan items of a vehicle (codigo_equipamento) not yet tied to a work order, with the last
+// action of the vehicle's plans.
+const QString& PlanosManutencaoSql();
 
 } // namespace vehicles

@@ -206,14 +206,30 @@ TF_BemVeiculo::TF_BemVeiculo(assets::TF_BemDetalhe& owner) : TCF_DetailGrid7(&ow
                   QStringLiteral("ULTIMO_ODOMETRO_HORIMETRO"));
         gbMetaConsumo = named(new TGroupBox(QStringLiteral("Meta Consumo Combustível / KM"), p),
                               QStringLiteral("gbMetaConsumo"));
-        gbMetaConsumo->setMinimumHeight(120);
+        gbMetaConsumo->setMinimumHeight(160);
+        {
+            auto* l = new QVBoxLayout(gbMetaConsumo);
+            AbaMetaConsumo = new TAbaMetaConsumo(*fonte, gbMetaConsumo);
+            l->addWidget(AbaMetaConsumo);
+        }
         g->addWidget(gbMetaConsumo, row++, 0, 1, 2);
         g->setRowStretch(row, 1);
     }
 
+    const auto preenche = [](QWidget* pagina, QWidget* conteudo) {
+        auto* l = new QVBoxLayout(pagina);
+        l->setContentsMargins(0, 0, 0, 0);
+        l->addWidget(conteudo);
+    };
     TabFotos = page(QStringLiteral("TabFotos"), QStringLiteral("Fotos"));
+    AbaFotos = new TAbaFotos(*fonte, TabFotos);
+    preenche(TabFotos, AbaFotos);
     TabPlanos = page(QStringLiteral("TabPlanos"), QStringLiteral("Planos Manutenção"));
+    AbaPlanos = new TAbaPlanos(TabPlanos);
+    preenche(TabPlanos, AbaPlanos);
     TabFerramentas = page(QStringLiteral("TabFerramentas"), QStringLiteral("Ferramentas"));
+    AbaFerramentas = new TAbaFerramentas(*fonte, TabFerramentas);
+    preenche(TabFerramentas, AbaFerramentas);
     TabPneus = page(QStringLiteral("TabPneus"), QStringLiteral("Pneus"));
     {
         auto* l = new QVBoxLayout(TabPneus);
@@ -222,11 +238,24 @@ TF_BemVeiculo::TF_BemVeiculo(assets::TF_BemDetalhe& owner) : TCF_DetailGrid7(&ow
         l->addWidget(AbaPneus);
     }
     TabConjunto = page(QStringLiteral("TabConjunto"), QStringLiteral("Conjunto"));
+    AbaConjunto = new TAbaConjunto(
+        *fonte, [this] { return owner_.AssetCDS().FieldByName(QStringLiteral("ID_BEM"))->AsFloat(); },
+        TabConjunto);
+    preenche(TabConjunto, AbaConjunto);
+    // The tools' menu serves the plans and the rig history too, and acts on the tools there.
+    for (QWidget* w : {static_cast<QWidget*>(AbaPlanos->cxGridPlanos),
+                       static_cast<QWidget*>(AbaConjunto->cxGridHistorico)}) {
+        w->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(w, &QWidget::customContextMenuRequested, this,
+                [this, w](const QPoint& at) { AbaFerramentas->PopupMenu2->popup(w->mapToGlobal(at)); });
+    }
 
     // --- handlers ---
     OnShow = [this](QObject*) { FormShow(); };
     B_Grava->OnClick = [this](QObject*) { B_GravaClick(); };
     B_Novo->OnClick = [this](QObject*) { B_NovoClick(); };
+    OnClose = [this](QObject*) { FormClose(); };
+    PageControl1->OnChange = [this](QObject*) { PageControl1Change(); };
     connect(Sair1, &QAction::triggered, this, [this] { B_Sair->Click(); });
     // Set before the search buttons wrap them: they run after the code check, and only for a
     // code typed.
@@ -320,6 +349,14 @@ void TF_BemVeiculo::FormShow() {
                QStringLiteral(" - ") + bem.FieldByName(QStringLiteral("DESCRICAO"))->AsString());
     PageControl1->SetActivePageIndex(0);
 
+    const QDate hoje = session::DataServidor().date();
+    const double codigo = veiculo().dataSet()->FieldByName(QStringLiteral("CODIGO_EQUIPAMENTO"))->AsFloat();
+    AbaFerramentas->Abre(codigo);
+    AbaFotos->Abre(codigo);
+    AbaPlanos->Abre(codigo);
+    AbaConjunto->Abre(codigo, hoje);
+    AbaMetaConsumo->Abre(codigo);
+
     // The mode is decided once: a written-off vehicle is only looked at.
     if (bem.FieldByName(QStringLiteral("DATA_BAIXA"))->IsNull()) {
         session::HabilitaControles(this, true);
@@ -351,6 +388,11 @@ void TF_BemVeiculo::FormShow() {
     const platform::db::DataSet* ds = veiculo().dataSet();
     AbaPneus->AbrePneus(ds->FieldByName(QStringLiteral("CODIGO_EQUIPAMENTO"))->AsFloat());
     if (!ds->FieldByName(QStringLiteral("TIPO_FROTA"))->IsNull()) MontaPneus();
+
+    // Read in both modes: a permitted user keeps the goals of a written-off vehicle.
+    vUsuarioPermissaoMeta = PermissaoMeta();
+    AbaMetaConsumo->SetPermissao(vUsuarioPermissaoMeta);
+    AbaConjunto->MostraMotoristaECategoria();
 }
 
 void TF_BemVeiculo::DBEdit3Exit() {
@@ -399,6 +441,9 @@ void TF_BemVeiculo::MontaPneus() {
 }
 
 void TF_BemVeiculo::B_GravaClick() {
+    // The dependent rows first: the goal's date rule may stop the save here.
+    if (editando(AbaFotos->CDS_Foto)) AbaFotos->CDS_Foto.Post();
+    if (editando(AbaMetaConsumo->cdsMetaConsumo)) AbaMetaConsumo->cdsMetaConsumo.Post();
     platform::db::ClientDataSet& ds = owner_.Tipos->CDS_Veiculo;
     // A refused post raises and leaves the form open on the row, for the user to correct.
     if (editando(ds)) ds.Post();
@@ -410,6 +455,15 @@ void TF_BemVeiculo::B_NovoClick() {
     if (editando(ds)) ds.Post();
     ds.Insert();
     FormShow();
+}
+
+void TF_BemVeiculo::FormClose() {
+    // Only the tool being typed is kept; the vehicle row's changes are the save's to keep.
+    AbaFerramentas->GravaPendente();
+}
+
+void TF_BemVeiculo::PageControl1Change() {
+    if (PageControl1->ActivePage() == TabConjunto) AbaConjunto->Entra();
 }
 
 // --- registration ---------------------------------------------------------------------------

@@ -8,6 +8,9 @@
 #include "platform/db/DataSource.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/DataControls.h"
+#include "vehicles/AbaConjunto.h"
+#include "vehicles/AbaListas.h"
+#include "vehicles/AbaMetaConsumo.h"
 #include "vehicles/AbaPneus.h"
 
 #include <QLabel>
@@ -81,19 +84,26 @@ public:
     platform::ui::TcxDBRadioGroup* rgMedidor;    // ODOMETRO_HORIMETRO
     platform::ui::TDBEdit* edtUltimaLeitura;     // ULTIMO_ODOMETRO_HORIMETRO
     platform::ui::TGroupBox* gbMetaConsumo;
+    TAbaMetaConsumo* AbaMetaConsumo; // the goals, in gbMetaConsumo
 
     // --- the pages of the vehicle's dependent lists ---------------------------------------
     platform::ui::TTabSheet* TabFotos;
+    TAbaFotos* AbaFotos;
     platform::ui::TTabSheet* TabPlanos;
+    TAbaPlanos* AbaPlanos;
     platform::ui::TTabSheet* TabFerramentas;
+    TAbaFerramentas* AbaFerramentas;
     platform::ui::TTabSheet* TabPneus;
     TAbaPneus* AbaPneus; // the axle diagram; it keeps the drawn positions
     platform::ui::TTabSheet* TabConjunto;
+    TAbaConjunto* AbaConjunto;
 
     // --- behaviour ------------------------------------------------------------------------
     void FormShow();
     void B_GravaClick();
     void B_NovoClick();
+    void FormClose();
+    void PageControl1Change();
     void DBEdit3Exit();
     void DBEdit7Exit();
 

@@ -1,0 +1,689 @@
+// The vehicle form's dependent pages, on the real form off screen: coupling vehicles to the rig
+// and the checks that refuse a coupling, the driver and bonus category, the rig history's period,
+// the fuel-consumption goals' permission and date rules, photos stored and opened, and the
+// maintenance plans in force.
+#include "session/U_VELDO7.h"
+#include "support/RegisterFixture.h"
+#include "support/UiScript.h"
+#include "vehicles/RegrasVeiculo.h"
+#include "vehicles/U_BemVeiculo.h"
+
+#include <QDir>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+#include <functional>
+#include <gtest/gtest.h>
+
+namespace {
+
+using platform::db::ClientDataSet;
+using platform::db::DataSetState;
+using platform::ui::MessageKind;
+using platform::ui::MessageResult;
+using platform::ui::TDBEdit;
+using testui::Script;
+using vehicles::TF_BemVeiculo;
+
+// A vehicle the detail form reads back: every code its statement joins is set.
+const char* kComVeiculo =
+    "EXISTS (SELECT 1 FROM VELDO_FRO.EQUIPAMENTO V WHERE V.ID_BEM = B.ID_BEM AND V.CODIGO_GRUPO IS NOT NULL"
+    " AND V.CODIGO_DENOMINACAO IS NOT NULL AND V.CODIGO_TIPO IS NOT NULL AND V.CODIGO_COR IS NOT NULL"
+    " AND V.CODIGO_PROPRIETARIO IS NOT NULL)";
+
+class VehiclePages : public testdb::Register {
+protected:
+    void SetUp() override {
+        testdb::Register::SetUp();
+        vehicles::RegistraBemVeiculo();
+    }
+    void TearDown() override {
+        assets::SetVehicleFormFactory(nullptr);
+        testdb::Register::TearDown();
+    }
+
+    ClientDataSet& veiculo() { return detalhe->Tipos->CDS_Veiculo; }
+
+    // An active vehicle of company 1 the detail form can show, with its brand and model known to
+    // the fleet module; extra narrows the choice.
+    double umVeiculo(const QString& extra = QStringLiteral("1 = 1")) {
+        const QVariant id =
+            sql(QStringLiteral("SELECT MIN(B.ID_BEM) FROM VELDO_FIS.BEM B WHERE B.CODIGO_EMPRESA = 1"
+                               " AND B.DATA_BAIXA IS NULL AND B.DATA_ATIVACAO IS NOT NULL"
+                               " AND B.ID_MARCA_BEM IS NOT NULL AND B.ID_MODELO_BEM IS NOT NULL"
+                               " AND B.DATA_AQUISICAO IS NOT NULL AND %1 AND %2")
+                    .arg(QLatin1String(kComVeiculo), extra));
+        EXPECT_FALSE(id.isNull()) << extra.toStdString();
+        const double b = id.toDouble();
+        for (const auto& [tabela, coluna, chave] : {std::tuple{"MARCA", "CODIGO_MARCA", "ID_MARCA_BEM"},
+                                                    {"MODELO", "CODIGO_MODELO", "ID_MODELO_BEM"}}) {
+            const QString idBem = sql(QStringLiteral("SELECT %1 FROM VELDO_FIS.BEM WHERE ID_BEM = %2")
+                                          .arg(QLatin1String(chave))
+                                          .arg(b))
+                                      .toString();
+            if (sql(QStringLiteral("SELECT COUNT(*) FROM VELDO_FRO.%1 WHERE %2 = %3")
+                        .arg(QLatin1String(tabela), QLatin1String(chave), idBem))
+                    .toInt() == 0)
+                exec(
+                    QStringLiteral("INSERT INTO VELDO_FRO.%1 (%2, DESCRICAO, %3) VALUES (%4, 'DE TESTE', %5)")
+                        .arg(QLatin1String(tabela), QLatin1String(coluna), QLatin1String(chave))
+                        .arg(990000 + int(b))
+                        .arg(idBem));
+        }
+        return b;
+    }
+    double codigo(double idBem) {
+        return sql(QStringLiteral("SELECT CODIGO_EQUIPAMENTO FROM VELDO_FRO.EQUIPAMENTO WHERE ID_BEM = %1")
+                       .arg(idBem))
+            .toDouble();
+    }
+    QStringList coluna(const QString& s) {
+        QStringList out;
+        platform::db::Query q(conn);
+        q.SetSQL(s);
+        for (q.Open(); !q.Eof(); q.Next())
+            out << q.Fields(0)->AsString();
+        return out;
+    }
+    // The vehicle form on the asset's vehicle, handed to the driver; released afterwards.
+    void naForma(double idBem, Script& script, std::function<void(TF_BemVeiculo*)> driver) {
+        lista->Atualizar();
+        ASSERT_TRUE(bem().Locate(QStringLiteral("ID_BEM"), idBem));
+        bem().Edit();
+        detalhe->show();
+        QApplication::setActiveWindow(detalhe);
+        detalhe->FormShow();
+        detalhe->rbVeiculo->click();
+        script.modal([driver = std::move(driver)](QWidget* w) {
+            auto* f = dynamic_cast<TF_BemVeiculo*>(w);
+            EXPECT_NE(f, nullptr);
+            if (f) driver(f);
+            return int(platform::ui::mrNone);
+        });
+        detalhe->B_DetalhesAlterar->Click();
+        bem().Cancel();
+    }
+};
+
+// Types into an edit as the user does and leaves it with Tab.
+void digita(TF_BemVeiculo* f, TDBEdit* e, const QString& texto) {
+    QApplication::setActiveWindow(f);
+    e->setFocus(Qt::OtherFocusReason);
+    e->selectAll();
+    QTest::keyClick(e, Qt::Key_Delete);
+    testui::typeText(e, texto);
+    QTest::keyClick(e, Qt::Key_Tab);
+}
+
+// Answers the global search: the codes it offered, then picks code (Null: cancels).
+// The code is looked up in column coluna of the search (0: the first).
+std::function<int(QWidget*)> pesquisa(QStringList* oferecidos, std::function<QVariant()> escolha,
+                                      int coluna = 0) {
+    return [oferecidos, escolha = std::move(escolha), coluna](QWidget* w) {
+        auto* d = dynamic_cast<components::TF_PesquisaGlobal7*>(w);
+        EXPECT_NE(d, nullptr);
+        if (!d) return int(platform::ui::mrCancel);
+        auto& ds = *d->CDS_Pesquisa;
+        if (oferecidos) testui::screenshot(d, QStringLiteral("vehicle_rig_search"));
+        ds.Last();
+        for (ds.First(); !ds.Eof(); ds.Next())
+            if (oferecidos) *oferecidos << ds.Fields(0)->AsString();
+        const QVariant codigo = escolha();
+        if (codigo.isNull()) {
+            d->B_Cancela->Click();
+            return int(platform::ui::mrNone);
+        }
+        EXPECT_TRUE(ds.Locate(ds.Fields(coluna)->FieldName(), codigo));
+        d->B_OK->Click();
+        return int(platform::ui::mrNone);
+    };
+}
+
+TEST_F(VehiclePages, CouplingChecksRefuseAFourthVehicleAndWhatIsCoupledElsewhere) {
+    const double idBem = umVeiculo();
+    const double eu = codigo(idBem);
+    // Vehicles free to couple, activated, each its own asset code.
+    const QStringList livres = coluna(
+        QStringLiteral(
+            "SELECT E.CODIGO_EQUIPAMENTO FROM VELDO_FRO.EQUIPAMENTO E JOIN VELDO_FIS.BEM B ON B.ID_BEM ="
+            " E.ID_BEM WHERE B.DATA_ATIVACAO IS NOT NULL AND E.CODIGO_EQUIPAMENTO <> %1 AND NOT EXISTS"
+            " (SELECT 1 FROM VELDO_FRO.EQUIPAMENTO_VINCULADO V WHERE V.CODIGO_EQUIPAMENTO_VINCULADO ="
+            " E.CODIGO_EQUIPAMENTO OR V.CODIGO_EQUIPAMENTO = E.CODIGO_EQUIPAMENTO) ORDER BY 1")
+            .arg(eu));
+    ASSERT_GE(livres.size(), 8);
+    // One vehicle not activated, one already in another rig: never offered.
+    exec(QStringLiteral("UPDATE VELDO_FIS.BEM SET DATA_ATIVACAO = NULL WHERE ID_BEM = (SELECT ID_BEM FROM"
+                        " VELDO_FRO.EQUIPAMENTO WHERE CODIGO_EQUIPAMENTO = %1)")
+             .arg(livres[6]));
+    exec(QStringLiteral("INSERT INTO VELDO_FRO.EQUIPAMENTO_VINCULADO VALUES (990100, %1, %2)")
+             .arg(livres[5], livres[7]));
+    const auto rig = [&] {
+        return coluna(
+            QStringLiteral("SELECT CODIGO_EQUIPAMENTO_VINCULADO FROM VELDO_FRO.EQUIPAMENTO_VINCULADO"
+                           " WHERE CODIGO_EQUIPAMENTO = %1 ORDER BY 1")
+                .arg(eu));
+    };
+    struct Case {
+        const char* nome;
+        int antes;            // vehicles coupled when the form opens (livres[0..])
+        QVariant escolhido;   // what the search picks; Null: cancelled
+        bool outroSeAntecipa; // another session couples the pick while the search is open
+        QString mensagem;     // the refusal shown; empty: none
+        MessageKind tipo;
+        int depois;
+    };
+    const QString limite = QStringLiteral("Não é possível vincular mais de 3 veículos, por favor verifique!");
+    const Case cases[] = {
+        {"two coupled: the search opens and the pick is written", 2, livres[4], false, {}, {}, 3},
+        {"three coupled: the limit, no search", 3, {}, false, limite, MessageKind::Information, 3},
+        {"search cancelled: no row", 1, {}, false, {}, {}, 1},
+        {"coupled elsewhere meanwhile: refused, nothing written", 1, livres[4], true,
+         QStringLiteral("O veículo %1 já está vinculado ao conjunto do veículo %2, por favor verifique!")
+             .arg(livres[4], livres[5]),
+         MessageKind::Warning, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.nome);
+        exec(QStringLiteral("DELETE FROM VELDO_FRO.EQUIPAMENTO_VINCULADO WHERE CODIGO_EQUIPAMENTO = %1")
+                 .arg(eu));
+        exec(QStringLiteral(
+            "DELETE FROM VELDO_FRO.EQUIPAMENTO_VINCULADO WHERE ID_EQUIPAMENTO_VINCULADO = 990101"));
+        for (int i = 0; i < c.antes; ++i)
+            exec(QStringLiteral("INSERT INTO VELDO_FRO.EQUIPAMENTO_VINCULADO VALUES (%1, %2, %3)")
+                     .arg(990000 + i)
+                     .arg(eu)
+                     .arg(livres[i]));
+        QStringList oferecidos;
+        Script script;
+        naForma(idBem, script, [&](TF_BemVeiculo* f) {
+            f->PageControl1->SetActivePage(f->TabConjunto);
+            if (c.mensagem.isEmpty() || c.outroSeAntecipa)
+                script.modal(pesquisa(&oferecidos, [&] {
+                    if (c.outroSeAntecipa) {
+                        auto outra = openAs(QStringLiteral("OUTRO"));
+                        testdb::exec(*outra,
+                                     QStringLiteral("INSERT INTO VELDO_FRO.EQUIPAMENTO_VINCULADO VALUES"
+                                                    " (990101, %1, %2)")
+                                         .arg(livres[5], c.escolhido.toString()));
+                    }
+                    return c.escolhido;
+                }));
+            if (!c.mensagem.isEmpty()) script.expect(c.tipo, c.mensagem);
+            f->AbaConjunto->btnNovoVeiculo->Click();
+            EXPECT_EQ(f->AbaConjunto->cdsConjunto.State(), DataSetState::Browse);
+            EXPECT_EQ(f->AbaConjunto->cdsConjunto.RecordCount(), c.depois);
+            if (c.depois == 3 && c.mensagem.isEmpty()) testui::screenshot(f, QStringLiteral("vehicle_rig"));
+            f->B_Sair->Click();
+        });
+        EXPECT_EQ(rig().size(), c.depois);
+        if (!oferecidos.isEmpty() && !c.outroSeAntecipa) {
+            QStringList nunca{QString::number(eu), livres[6], livres[7]};
+            for (int i = 0; i < c.antes; ++i)
+                nunca << livres[i];
+            for (const QString& n : nunca)
+                EXPECT_FALSE(oferecidos.contains(n)) << n.toStdString();
+            EXPECT_TRUE(oferecidos.contains(livres[4]));
+        }
+    }
+    // The rule itself, for what the search can never offer.
+    EXPECT_TRUE(vehicles::VinculoConjunto(eu, eu, 0).has_value());
+    EXPECT_TRUE(vehicles::VinculoConjunto(eu, livres[7].toDouble(), 0).has_value());
+    EXPECT_FALSE(vehicles::VinculoConjunto(eu, livres[3].toDouble(), 0).has_value());
+
+    // Removing asks once and deletes that one row.
+    {
+        Script script;
+        naForma(idBem, script, [&](TF_BemVeiculo* f) {
+            f->PageControl1->SetActivePage(f->TabConjunto);
+            script.expect(MessageKind::YesNo, QStringLiteral("Deseja excluir o Veículo? "),
+                          MessageResult::Yes);
+            f->AbaConjunto->btnExcluirVeiculo->Click();
+            f->B_Sair->Click();
+        });
+    }
+    EXPECT_EQ(rig().size(), 0);
+}
+
+TEST_F(VehiclePages, DriverAndBonusCategoryAreLookedUpAndClearedAsTyped) {
+    const double idBem = umVeiculo();
+    const QString motorista = sql(QStringLiteral("SELECT MIN(CODIGO_FUNCIONARIO) FROM VELDO_RH.FUNCIONARIO F"
+                                                 " JOIN VELDO_VEN.ENTIDADE E ON E.ID_ENTIDADE = F.ID_ENTIDADE"
+                                                 " WHERE E.ATIVA = 1"))
+                                  .toString();
+    const QString nome =
+        sql(QStringLiteral("SELECT NOME FROM VELDO_RH.FUNCIONARIO WHERE CODIGO_FUNCIONARIO = %1")
+                .arg(motorista))
+            .toString();
+    const QVariant entidade =
+        sql(QStringLiteral("SELECT ID_ENTIDADE FROM VELDO_RH.FUNCIONARIO WHERE CODIGO_FUNCIONARIO = %1")
+                .arg(motorista));
+    const QString categoria =
+        sql(QStringLiteral("SELECT MIN(ID_CATEGORIA_META) FROM VELDO_FIS.CATEGORIA_META")).toString();
+    const QString descricao =
+        sql(QStringLiteral("SELECT DESCRICAO FROM VELDO_FIS.CATEGORIA_META WHERE ID_CATEGORIA_META = %1")
+                .arg(categoria))
+            .toString();
+    // An employee whose entity was made inactive: told, and still taken.
+    const QString inativo =
+        sql(QStringLiteral("SELECT MAX(CODIGO_FUNCIONARIO) FROM VELDO_RH.FUNCIONARIO")).toString();
+    exec(QStringLiteral("UPDATE VELDO_VEN.ENTIDADE SET ATIVA = 0 WHERE ID_ENTIDADE = (SELECT ID_ENTIDADE FROM"
+                        " VELDO_RH.FUNCIONARIO WHERE CODIGO_FUNCIONARIO = %1)")
+             .arg(inativo));
+    const QString nomeInativo =
+        sql(QStringLiteral("SELECT NOME FROM VELDO_RH.FUNCIONARIO WHERE CODIGO_FUNCIONARIO = %1")
+                .arg(inativo))
+            .toString();
+    const QVariant entidadeInativa =
+        sql(QStringLiteral("SELECT ID_ENTIDADE FROM VELDO_RH.FUNCIONARIO WHERE CODIGO_FUNCIONARIO = %1")
+                .arg(inativo));
+    struct Case {
+        bool doMotorista;
+        QString texto;
+        QString mensagem; // a warning that keeps the focus in the field; empty: none
+        QVariant valor;   // what the row holds afterwards (when accepted)
+        QString rotulo;
+    };
+    const Case cases[] = {
+        {true, motorista, {}, entidade, nome},
+        {true, QStringLiteral("999999"), QStringLiteral("Motorista não encontrado, verifique"), {}, {}},
+        {true, QString(), {}, QVariant(), QString()},
+        {true, inativo, {}, entidadeInativa, nomeInativo},
+        {false, categoria, {}, categoria.toDouble(), descricao},
+        {false,
+         QStringLiteral("999999"),
+         QStringLiteral("Categoria Meta Bonus não encontrada verifique"),
+         {},
+         {}},
+        {false, QString(), {}, QVariant(), QString()},
+    };
+    Script script;
+    naForma(idBem, script, [&](TF_BemVeiculo* f) {
+        f->PageControl1->SetActivePage(f->TabConjunto);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.texto.toStdString());
+            TDBEdit* e = c.doMotorista ? f->AbaConjunto->edtMotorista : f->AbaConjunto->edtCategoriaMetaBonus;
+            QLabel* l = c.doMotorista ? f->AbaConjunto->txtMotorista : f->AbaConjunto->txtCategoriaMeta;
+            const char* campo = c.doMotorista ? "ID_ENTIDADE_MOTORISTA" : "ID_CATEGORIA_META";
+            if (!c.mensagem.isEmpty()) script.expect(MessageKind::Warning, c.mensagem);
+            if (c.texto == inativo)
+                script.expect(MessageKind::Error,
+                              QStringLiteral("Atenção! Esse Motorista encontra-se inativado no"
+                                             " Sistema. Verificar o Cadastro de Entidades! "));
+            digita(f, e, c.texto);
+            if (!c.mensagem.isEmpty()) {
+                EXPECT_EQ(e->Text(), c.texto);
+                continue;
+            }
+            EXPECT_EQ(l->text(), c.rotulo);
+            const QVariant v = veiculo().FieldByName(QString::fromLatin1(campo))->Value();
+            EXPECT_EQ(v.isNull(), c.valor.isNull());
+            if (!c.valor.isNull()) {
+                EXPECT_EQ(v.toDouble(), c.valor.toDouble());
+            }
+        }
+        f->B_Sair->Click();
+    });
+}
+
+TEST_F(VehiclePages, TheRigHistoryTakesThePeriodToTheEndOfItsLastDayFromBothSides) {
+    const double idBem = umVeiculo();
+    const double eu = codigo(idBem);
+    const QString outro =
+        sql(QStringLiteral(
+                "SELECT MIN(CODIGO_EQUIPAMENTO) FROM VELDO_FRO.EQUIPAMENTO WHERE CODIGO_EQUIPAMENTO <> %1")
+                .arg(eu))
+            .toString();
+    exec(QStringLiteral("DELETE FROM VELDO_FRO.EQUIPAMENTO_HISTORICO WHERE CODIGO_EQUIPAMENTO = %1 OR"
+                        " CODIGO_EQUIPAMENTO_CONJUNTO = %1")
+             .arg(eu));
+    // Before the start, at its first second, at the last second of the end day, the day after;
+    // and one recorded against the other vehicle of the coupling.
+    exec(QStringLiteral(
+             "INSERT INTO VELDO_FRO.EQUIPAMENTO_HISTORICO (ID_EQUIPAMENTO_HISTORICO, CODIGO_EQUIPAMENTO,"
+             " CODIGO_EQUIPAMENTO_CONJUNTO, DATA, USUARIO, ORIGEM, OPERACAO) VALUES"
+             " (990001, %1, %2, TO_DATE('2026-02-28 23:59:59', 'YYYY-MM-DD HH24:MI:SS'), 'X', 'C', 'I'),"
+             " (990002, %1, %2, TO_DATE('2026-03-01 00:00:00', 'YYYY-MM-DD HH24:MI:SS'), 'X', 'C', 'I'),"
+             " (990003, %1, NULL, TO_DATE('2026-03-31 23:59:59', 'YYYY-MM-DD HH24:MI:SS'), 'X', 'V', 'A'),"
+             " (990004, %1, %2, TO_DATE('2026-04-01 00:00:00', 'YYYY-MM-DD HH24:MI:SS'), 'X', 'C', 'E'),"
+             " (990005, %2, %1, TO_DATE('2026-03-15 10:00:00', 'YYYY-MM-DD HH24:MI:SS'), 'X', 'C', 'E')")
+             .arg(eu)
+             .arg(outro));
+    Script script;
+    naForma(idBem, script, [&](TF_BemVeiculo* f) {
+        vehicles::TAbaConjunto& a = *f->AbaConjunto;
+        f->PageControl1->SetActivePage(f->TabConjunto);
+        EXPECT_EQ(a.PageControl2->ActivePage(), a.TabAtual);
+        a.edtPeriodoInicial->SetDate(QDate(2026, 3, 1));
+        a.edtPeriodoFinal->SetDate(QDate(2026, 3, 31));
+        a.PageControl2->setCurrentWidget(a.TabHistorico);
+        a.PageControl2Change();
+        ClientDataSet& h = a.CDS_HistoricoConjunto;
+        QStringList linhas;
+        for (h.First(); !h.Eof(); h.Next())
+            linhas << QStringLiteral("%1 %2 %3 %4")
+                          .arg(h.FieldByName(QStringLiteral("ID_EQUIPAMENTO_HISTORICO"))->AsString(),
+                               h.FieldByName(QStringLiteral("CODIGO_EQUIPAMENTO"))->AsString(),
+                               h.FieldByName(QStringLiteral("CODIGO_EQUIPAMENTO_CONJUNTO"))->AsString(),
+                               h.FieldByName(QStringLiteral("OPERACAO"))->AsString());
+        const QString e = QString::number(eu);
+        EXPECT_EQ(linhas, (QStringList{QStringLiteral("990003 %1  Alterado").arg(e),
+                                       QStringLiteral("990005 %1 %2 Excluído").arg(e, outro),
+                                       QStringLiteral("990002 %1 %2 Inserido").arg(e, outro)}));
+        testui::screenshot(f, QStringLiteral("vehicle_rig_history"));
+        // An empty end date leaves the history as it is.
+        exec(QStringLiteral(
+            "DELETE FROM VELDO_FRO.EQUIPAMENTO_HISTORICO WHERE ID_EQUIPAMENTO_HISTORICO = 990003"));
+        a.edtPeriodoFinal->Clear();
+        a.edtPeriodoExit();
+        EXPECT_EQ(h.RecordCount(), 3);
+        f->B_Sair->Click();
+    });
+}
+
+class Goals : public VehiclePages {
+protected:
+    double idBem = 0, eu = 0, antiga = 0, nova = 0;
+    void prepara(bool permitido) {
+        idBem = umVeiculo();
+        eu = codigo(idBem);
+        exec(QStringLiteral("DELETE FROM VELDO_VEN.PARAMETROS_USU_ALT_META_COMB"));
+        if (permitido)
+            exec(QStringLiteral("INSERT INTO VELDO_VEN.PARAMETROS_USU_ALT_META_COMB VALUES ('%1', 1)")
+                     .arg(session::RetornaUsuario()));
+        exec(QStringLiteral("DELETE FROM VELDO_FRO.META_COMBUSTIVEL WHERE CODIGO_EQUIPAMENTO = %1").arg(eu));
+        // Keys from the sequence, as the form draws them: the older goal has the smaller one.
+        antiga = session::ProximoSequencial(QStringLiteral("VELDO_FRO.SQ_META_COMBUSTIVEL"));
+        nova = session::ProximoSequencial(QStringLiteral("VELDO_FRO.SQ_META_COMBUSTIVEL"));
+        exec(QStringLiteral("INSERT INTO VELDO_FRO.META_COMBUSTIVEL VALUES"
+                            " (%2, %1, TO_DATE('2026-01-10', 'YYYY-MM-DD'), 2.5),"
+                            " (%3, %1, TO_DATE('2026-06-10', 'YYYY-MM-DD'), 2.7)")
+                 .arg(eu)
+                 .arg(antiga)
+                 .arg(nova));
+    }
+    QStringList metas() {
+        return coluna(
+            QStringLiteral("SELECT TO_CHAR(DATA, 'DD/MM/YYYY') || ' ' || TO_CHAR(CONSUMO, 'fm990D00') FROM"
+                           " VELDO_FRO.META_COMBUSTIVEL WHERE CODIGO_EQUIPAMENTO = %1 ORDER BY DATA, 1")
+                .arg(eu));
+    }
+};
+
+TEST_F(Goals, AUserWithoutPermissionSeesThemReadOnly) {
+    prepara(false);
+    Script script;
+    naForma(idBem, script, [&](TF_BemVeiculo* f) {
+        vehicles::TAbaMetaConsumo& m = *f->AbaMetaConsumo;
+        EXPECT_EQ(m.cdsMetaConsumo.RecordCount(), 2);
+        EXPECT_FALSE(m.btnInserirMeta->isEnabled());
+        EXPECT_FALSE(m.btnExcluirMeta->isEnabled());
+        EXPECT_FALSE(m.cxGridMetaConsumo->Editing());
+        // Whatever asks, no goal is started or changed.
+        EXPECT_THROW(m.cdsMetaConsumo.Insert(), platform::db::EAbort);
+        EXPECT_THROW(m.cdsMetaConsumo.Edit(), platform::db::EAbort);
+        f->B_Sair->Click();
+    });
+    EXPECT_EQ(metas(), (QStringList{QStringLiteral("10/01/2026 2,50"), QStringLiteral("10/06/2026 2,70")}));
+}
+
+TEST_F(Goals, OnlyTheNewestChangesAndNoGoalIsDatedBeforeALaterOne) {
+    prepara(true);
+    const QDate hoje = session::DataServidor().date();
+    const QString antes = QStringLiteral("Atenção! É Necessário informar uma data maior ou igual a ");
+    Script script;
+    naForma(idBem, script, [&](TF_BemVeiculo* f) {
+        f->PageControl1->SetActivePage(f->TabDadosTecnicos);
+        vehicles::TAbaMetaConsumo& m = *f->AbaMetaConsumo;
+        ClientDataSet& ds = m.cdsMetaConsumo;
+        const auto data = [&] { return ds.FieldByName(QStringLiteral("DATA")); };
+        // The newest first and current: it may change.
+        EXPECT_EQ(ds.FieldByName(QStringLiteral("ID_META_COMBUSTIVEL"))->AsFloat(), nova);
+        EXPECT_TRUE(m.btnInserirMeta->isEnabled());
+        EXPECT_TRUE(m.cxGridMetaConsumo->Editing());
+        // On the older one nothing may change, even for this user.
+        ds.Next();
+        EXPECT_FALSE(m.btnInserirMeta->isEnabled());
+        EXPECT_FALSE(m.btnExcluirMeta->isEnabled());
+        EXPECT_FALSE(m.cxGridMetaConsumo->Editing());
+        ds.First();
+        // The newest moved before the older one: refused, still being edited.
+        ds.Edit();
+        data()->SetAsDateTime(QDateTime(QDate(2026, 1, 1), QTime(0, 0)));
+        script.expect(MessageKind::Warning);
+        EXPECT_THROW(ds.Post(), platform::db::EAbort);
+        EXPECT_TRUE(script.seen.back().text.startsWith(antes));
+        EXPECT_EQ(ds.State(), DataSetState::Edit);
+        ds.Cancel();
+        testui::screenshot(f, QStringLiteral("vehicle_goals"));
+        // A new one dated before the newest: refused, nothing written.
+        m.btnInserirMeta->Click();
+        EXPECT_EQ(data()->AsDateTime(), QDateTime(hoje, QTime(0, 0)));
+        data()->SetAsDateTime(QDateTime(QDate(2026, 6, 9), QTime(0, 0)));
+        ds.FieldByName(QStringLiteral("CONSUMO"))->SetAsFloat(2.9);
+        script.expect(MessageKind::Warning, antes + QStringLiteral("10/06/2026"));
+        EXPECT_THROW(ds.Post(), platform::db::EAbort);
+        // The same date as the newest is accepted; the list comes back sorted, it first.
+        data()->SetAsDateTime(QDateTime(QDate(2026, 6, 10), QTime(0, 0)));
+        ds.Post();
+        EXPECT_EQ(ds.State(), DataSetState::Browse);
+        EXPECT_EQ(ds.RecordCount(), 3);
+        EXPECT_GT(ds.FieldByName(QStringLiteral("ID_META_COMBUSTIVEL"))->AsFloat(), nova);
+        EXPECT_TRUE(m.btnExcluirMeta->isEnabled());
+        // The newest deleted after the question.
+        script.expect(MessageKind::YesNo, QStringLiteral("Deseja excluir a Meta ? "), MessageResult::Yes);
+        m.btnExcluirMeta->Click();
+        f->B_Sair->Click();
+    });
+    EXPECT_EQ(metas(), (QStringList{QStringLiteral("10/01/2026 2,50"), QStringLiteral("10/06/2026 2,70")}));
+}
+
+TEST_F(Goals, SavingPostsAGoalBeingTypedFirstAndItsDateRuleHoldsTheForm) {
+    prepara(true);
+    Script script;
+    naForma(idBem, script, [&](TF_BemVeiculo* f) {
+        ClientDataSet& ds = f->AbaMetaConsumo->cdsMetaConsumo;
+        f->AbaMetaConsumo->btnInserirMeta->Click();
+        ds.FieldByName(QStringLiteral("DATA"))->SetAsDateTime(QDateTime(QDate(2025, 1, 1), QTime(0, 0)));
+        ds.FieldByName(QStringLiteral("CONSUMO"))->SetAsFloat(3.1);
+        script.expect(MessageKind::Warning);
+        f->B_Grava->Click();
+        EXPECT_TRUE(f->isVisible());
+        ds.FieldByName(QStringLiteral("DATA"))->SetAsDateTime(QDateTime(QDate(2026, 7, 1), QTime(0, 0)));
+        f->B_Grava->Click();
+    });
+    EXPECT_EQ(metas().size(), 3);
+    EXPECT_EQ(metas().last(), QStringLiteral("01/07/2026 3,10"));
+}
+
+TEST_F(VehiclePages, PhotosAreStoredShownOpenedAndRemovedAndNonPicturesRefused) {
+    const double idBem = umVeiculo();
+    const double eu = codigo(idBem);
+    exec(QStringLiteral("DELETE FROM VELDO_FRO.EQUIPAMENTO_FOTO WHERE CODIGO_EQUIPAMENTO = %1").arg(eu));
+    QTemporaryDir pasta;
+    ASSERT_TRUE(pasta.isValid());
+    QImage img(64, 48, QImage::Format_RGB32);
+    img.fill(QColor(30, 120, 200));
+    ASSERT_TRUE(img.save(pasta.filePath(QStringLiteral("frente.jpg")), "JPEG"));
+    ASSERT_TRUE(img.save(pasta.filePath(QStringLiteral("lado.bmp")), "BMP"));
+    {
+        QFile t(pasta.filePath(QStringLiteral("nota.jpg")));
+        ASSERT_TRUE(t.open(QIODevice::WriteOnly));
+        t.write("não é uma foto");
+        QFile g(pasta.filePath(QStringLiteral("grande.jpg")));
+        ASSERT_TRUE(g.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(g.resize(50LL * 1024 * 1024));
+    }
+    const auto fotos = [&] {
+        return coluna(
+            QStringLiteral("SELECT DESCRICAO FROM VELDO_FRO.EQUIPAMENTO_FOTO WHERE CODIGO_EQUIPAMENTO = %1"
+                           " ORDER BY ID_EQUIPAMENTO_FOTO")
+                .arg(eu));
+    };
+    struct Case {
+        const char* arquivo;
+        QString erro; // the start of the message after "Erro na Imagem "; empty: stored
+    };
+    const Case cases[] = {
+        {"frente.jpg", {}},
+        {"lado.bmp", {}},
+        {"nota.jpg", QStringLiteral("O arquivo ")},
+        {"grande.jpg", QStringLiteral("O arquivo grande.jpg tem 50")},
+    };
+    QList<QUrl> abertos;
+    Script script;
+    naForma(idBem, script, [&](TF_BemVeiculo* f) {
+        vehicles::TAbaFotos& a = *f->AbaFotos;
+        a.AbreArquivo = [&](const QUrl& u) { abertos << u; };
+        f->PageControl1->SetActivePage(f->TabFotos);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.arquivo);
+            a.OPPicture = [&](QWidget*) { return pasta.filePath(QString::fromLatin1(c.arquivo)); };
+            if (!c.erro.isEmpty()) script.expect(MessageKind::Error);
+            a.btnFoto->Click();
+            if (!c.erro.isEmpty()) {
+                EXPECT_TRUE(script.seen.back().text.startsWith(QStringLiteral("Erro na Imagem ") + c.erro))
+                    << script.seen.back().text.toStdString();
+            }
+            EXPECT_EQ(a.CDS_Foto.State(), DataSetState::Browse);
+        }
+        EXPECT_EQ(a.imgFoto.size(), 2);
+        testui::screenshot(f, QStringLiteral("vehicle_photos"));
+        // Both stored as JPEG.
+        for (a.CDS_Foto.First(); !a.CDS_Foto.Eof(); a.CDS_Foto.Next())
+            EXPECT_TRUE(a.CDS_Foto.FieldByName(QStringLiteral("FOTO"))->AsBytes().startsWith("\xFF\xD8"));
+        // Opened from the module's temporary folder, under the row's name.
+        ASSERT_TRUE(a.CDS_Foto.Locate(QStringLiteral("DESCRICAO"), QStringLiteral("lado.bmp")));
+        a.imgFotoDblClick();
+        ASSERT_EQ(abertos.size(), 1);
+        const QFileInfo aberto(abertos[0].toLocalFile());
+        EXPECT_EQ(aberto.fileName(), QStringLiteral("lado.bmp"));
+        EXPECT_EQ(aberto.absolutePath(), QDir(vehicles::PastaTemporaria()).canonicalPath());
+        // Deleted without a question.
+        a.btnExcluirFoto->Click();
+        EXPECT_EQ(a.imgFoto.size(), 1);
+        f->B_Sair->Click();
+    });
+    EXPECT_EQ(fotos(), QStringList{QStringLiteral("frente.jpg")});
+}
+
+TEST_F(VehiclePages, APhotoNameNeverLeavesTheTemporaryFolder) {
+    const QString pasta = QDir(vehicles::PastaTemporaria()).canonicalPath();
+    for (const char* nome :
+         {"../fora.jpg", "..", "a/b.jpg", "c:\\x\\y.jpg", "..\\fora.jpg", "a\nb.jpg", "", "  "}) {
+        SCOPED_TRACE(nome);
+        const auto r = vehicles::ArquivoTemporarioFoto(QString::fromLatin1(nome));
+        EXPECT_TRUE(r.Caminho.isEmpty());
+        EXPECT_FALSE(r.Recusa.isEmpty());
+    }
+    const auto ok = vehicles::ArquivoTemporarioFoto(QStringLiteral("FRENTE_12.JPG"));
+    EXPECT_EQ(ok.Caminho, pasta + QStringLiteral("/FRENTE_12.JPG"));
+
+    // Opening a stored photo with such a name is refused and writes nothing.
+    const double idBem = umVeiculo();
+    const double eu = codigo(idBem);
+    exec(QStringLiteral("DELETE FROM VELDO_FRO.EQUIPAMENTO_FOTO WHERE CODIGO_EQUIPAMENTO = %1").arg(eu));
+    exec(QStringLiteral(
+             "INSERT INTO VELDO_FRO.EQUIPAMENTO_FOTO (ID_EQUIPAMENTO_FOTO, CODIGO_EQUIPAMENTO, DESCRICAO)"
+             " VALUES (990001, %1, '../../fora.jpg')")
+             .arg(eu));
+    Script script;
+    naForma(idBem, script, [&](TF_BemVeiculo* f) {
+        f->AbaFotos->AbreArquivo = [](const QUrl&) { ADD_FAILURE() << "opened"; };
+        script.expect(MessageKind::Warning,
+                      QStringLiteral("Nome de arquivo inválido para a foto: \"../../fora.jpg\""));
+        f->AbaFotos->imgFotoDblClick();
+        f->B_Sair->Click();
+    });
+    EXPECT_FALSE(QFileInfo::exists(QDir(pasta).filePath(QStringLiteral("../../fora.jpg"))));
+}
+
+TEST_F(VehiclePages, ToolsArePickedKeptOnCloseAndDeletedOneAtATime) {
+    const double idBem = umVeiculo();
+    const double eu = codigo(idBem);
+    exec(
+        QStringLiteral("DELETE FROM VELDO_FRO.FERRAMENTA_EQUIPAMENTO WHERE CODIGO_EQUIPAMENTO = %1").arg(eu));
+    exec(QStringLiteral("INSERT INTO VELDO_FRO.FERRAMENTA_EQUIPAMENTO VALUES (1, %1), (2, %1)").arg(eu));
+    const auto ferramentas = [&] {
+        return coluna(QStringLiteral("SELECT CODIGO_FERRAMENTA FROM VELDO_FRO.FERRAMENTA_EQUIPAMENTO WHERE"
+                                     " CODIGO_EQUIPAMENTO = %1 ORDER BY 1")
+                          .arg(eu));
+    };
+    const QString descricao3 =
+        sql(QStringLiteral("SELECT DESCRICAO FROM VELDO_FRO.FERRAMENTA WHERE CODIGO_FERRAMENTA = 3"))
+            .toString();
+    Script script;
+    naForma(idBem, script, [&](TF_BemVeiculo* f) {
+        vehicles::TAbaFerramentas& a = *f->AbaFerramentas;
+        f->PageControl1->SetActivePage(f->TabFerramentas);
+        // Deleting asks and removes that tool only.
+        ASSERT_TRUE(a.CDS_Ferramenta.Locate(QStringLiteral("CODIGO_FERRAMENTA"), 1));
+        script.expect(MessageKind::YesNo, QStringLiteral("Deseja excluir registro?"), MessageResult::Yes);
+        a.SpeedButton7->Click();
+        EXPECT_EQ(ferramentas(), QStringList{QStringLiteral("2")});
+        // A new tool picked in the search brings its description; a code that does not exist none.
+        a.SpeedButton5->Click();
+        EXPECT_EQ(a.CDS_Ferramenta.State(), DataSetState::Insert);
+        a.CDS_Ferramenta.FieldByName(QStringLiteral("CODIGO_FERRAMENTA"))->SetAsFloat(999);
+        EXPECT_TRUE(a.CDS_Ferramenta.FieldByName(QStringLiteral("DESCRICAO"))->IsNull());
+        script.modal(pesquisa(
+            nullptr, [] { return QVariant(3); }, 1));
+        a.PesquisaFerramenta();
+        EXPECT_EQ(a.CDS_Ferramenta.FieldByName(QStringLiteral("DESCRICAO"))->AsString(), descricao3);
+        // Left with Sair, the tool being typed is kept.
+        f->B_Sair->Click();
+    });
+    EXPECT_EQ(ferramentas(), (QStringList{QStringLiteral("2"), QStringLiteral("3")}));
+}
+
+TEST_F(VehiclePages, ThePlansInForceShowDistancesOrDatesByTheirTrigger) {
+    // A demo vehicle with open plan items of both kinds of trigger.
+    const QString comPlanos =
+        QStringLiteral("(SELECT COUNT(DISTINCT PV.GATILHO) FROM VELDO_FRO.PREVENTIVA_PLANO_MODELO_ITEM I JOIN"
+                       " VELDO_FRO.PREVENTIVA_PLANO_MODELO M ON M.ID_PREVENTIVA_PLANO_MODELO = "
+                       "I.ID_PREVENTIVA_PLANO_MODELO JOIN"
+                       " VELDO_FRO.PREVENTIVA_TIPO PV ON PV.CODIGO_PREVENTIVA = M.CODIGO_PREVENTIVA JOIN "
+                       "VELDO_FRO.EQUIPAMENTO E"
+                       " ON E.CODIGO_EQUIPAMENTO = I.CODIGO_EQUIPAMENTO WHERE E.ID_BEM = B.ID_BEM AND "
+                       "I.SEQUENCIAL_ORDEM_SERVICO"
+                       " IS NULL AND PV.GATILHO IN (1, 3))");
+    const double idBem = umVeiculo(comPlanos + QStringLiteral(" = 2"));
+    const double eu = codigo(idBem);
+    const int abertos = sql(QStringLiteral("SELECT COUNT(*) FROM VELDO_FRO.PREVENTIVA_PLANO_MODELO_ITEM WHERE"
+                                           " CODIGO_EQUIPAMENTO = %1 AND SEQUENCIAL_ORDEM_SERVICO IS NULL")
+                                .arg(eu))
+                            .toInt();
+    const double semPlanos = umVeiculo(comPlanos + QStringLiteral(" = 0"));
+    const QRegularExpression data(QStringLiteral("^\\d\\d/\\d\\d/\\d{4}$"));
+    const QRegularExpression km(QStringLiteral("^[\\d.]+,\\d$"));
+    Script script;
+    naForma(idBem, script, [&](TF_BemVeiculo* f) {
+        ClientDataSet& p = f->AbaPlanos->CDS_PlanoManutencao;
+        EXPECT_EQ(p.RecordCount(), abertos);
+        double anterior = -1;
+        for (p.First(); !p.Eof(); p.Next()) {
+            const QString gatilho = p.FieldByName(QStringLiteral("DESCRICAO_GATILHO"))->AsString();
+            const QString inicial = p.FieldByName(QStringLiteral("INCIAL"))->AsString();
+            SCOPED_TRACE((gatilho + u' ' + inicial).toStdString());
+            EXPECT_TRUE((gatilho == u"Por KM/Horímetro" ? km : data).match(inicial).hasMatch());
+            if (gatilho != u"Por KM/Horímetro") {
+                EXPECT_EQ(p.FieldByName(QStringLiteral("ATUAL"))->AsString(),
+                          session::DataServidor().date().toString(QStringLiteral("dd/MM/yyyy")));
+            }
+            const double codigoPlano = p.FieldByName(QStringLiteral("CODIGO_PREVENTIVA"))->AsFloat();
+            EXPECT_GE(codigoPlano, anterior);
+            anterior = codigoPlano;
+        }
+        f->PageControl1->SetActivePage(f->TabPlanos);
+        testui::screenshot(f, QStringLiteral("vehicle_plans"));
+        f->PageControl1->SetActivePage(f->TabFerramentas);
+        testui::screenshot(f, QStringLiteral("vehicle_tools"));
+        f->B_Sair->Click();
+    });
+    Script outro;
+    naForma(semPlanos, outro, [&](TF_BemVeiculo* f) {
+        EXPECT_EQ(f->AbaPlanos->CDS_PlanoManutencao.RecordCount(), 0);
+        f->B_Sair->Click();
+    });
+}
+
+} // namespace

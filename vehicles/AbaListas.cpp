@@ -1,0 +1,418 @@
+#include "vehicles/AbaListas.h"
+
+#include "assets/ControlesDetalhe.h"
+#include "components/C_PesquisaGlobal7.h"
+#include "framework/C_Global_Form7.h"
+#include "platform/db/Errors.h"
+#include "platform/ui/Messages.h"
+#include "session/U_Global_Library.h"
+#include "session/U_VELDO7.h"
+#include "vehicles/RegrasVeiculo.h"
+
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QEvent>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace vehicles {
+
+using namespace platform::ui;
+using assets::controles::named;
+using assets::controles::speed;
+using platform::db::DataSet;
+using platform::db::DataSetState;
+
+namespace {
+
+QString titulo() {
+    return QCoreApplication::applicationName();
+}
+
+bool editando(const DataSet& ds) {
+    return ds.State() == DataSetState::Edit || ds.State() == DataSetState::Insert;
+}
+
+void postaEEdita(platform::db::DataSet& ds) {
+    auto& v = dynamic_cast<platform::db::ClientDataSet&>(ds);
+    if (!editando(v)) return;
+    v.Post();
+    v.Edit();
+}
+
+QHBoxLayout* barra(QVBoxLayout* v, TSpeedButton* a, TSpeedButton* b) {
+    auto* bar = new QHBoxLayout;
+    a->SetGlyph(framework::glyph(QStringLiteral("Novo")).pixmap(20, 20));
+    b->SetGlyph(framework::glyph(QStringLiteral("Exclui")).pixmap(20, 20));
+    bar->addWidget(a);
+    bar->addWidget(b);
+    bar->addStretch();
+    v->addLayout(bar);
+    return bar;
+}
+
+} // namespace
+
+// --- tools ----------------------------------------------------------------------------------
+
+TAbaFerramentas::TAbaFerramentas(platform::db::DataSource& veiculo, QWidget* parent)
+    : QWidget(parent), Q_Ferramenta(&session::mainConnection(), QStringLiteral("Q_Ferramenta")),
+      DSP_Ferramenta(&Q_Ferramenta, QStringLiteral("DSP_Ferramenta")),
+      CDS_Ferramenta(QStringLiteral("CDS_Ferramenta")), DTS_Ferramenta(&CDS_Ferramenta), veiculo_(veiculo) {
+    setObjectName(QStringLiteral("AbaFerramentas"));
+    auto* v = new QVBoxLayout(this);
+    SpeedButton5 = speed(QStringLiteral("SpeedButton5"), QStringLiteral("Inclui"), QString(), this);
+    SpeedButton7 = speed(QStringLiteral("SpeedButton7"), QStringLiteral("Exclui"), QString(), this);
+    barra(v, SpeedButton5, SpeedButton7);
+    cxGridDBTableView3 = named(new GridView(this), QStringLiteral("cxGridDBTableView3"));
+    cxGridDBTableView3->setDataSource(&DTS_Ferramenta);
+    cxGridDBTableView3->addColumn(QStringLiteral("CODIGO_FERRAMENTA"), QStringLiteral("Ferramenta"))
+        .SetWidth(100);
+    cxGridDBTableView3->addColumn(QStringLiteral("DESCRICAO"), QStringLiteral("Descrição")).SetReadOnly(true);
+    cxGridDBTableView3->horizontalHeader()->setStretchLastSection(true);
+    if (session::Global_Library) cxGridDBTableView3->setGridStyleSheet(session::Global_Library->Default);
+    cxGridDBTableView3->OnKeyDown = [this](QObject*, int& key, Qt::KeyboardModifiers) {
+        if (key == Qt::Key_F3) PesquisaFerramenta();
+    };
+    v->addWidget(cxGridDBTableView3, 1);
+
+    PopupMenu2 = new QMenu(this);
+    PopupMenu2->setObjectName(QStringLiteral("PopupMenu2"));
+    MenuItem4 = PopupMenu2->addAction(QStringLiteral("&Adiciona"));
+    MenuItem4->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Insert));
+    MenuItem5 = PopupMenu2->addAction(QStringLiteral("&Modifica"));
+    MenuItem5->setVisible(false);
+    MenuItem6 = PopupMenu2->addAction(QStringLiteral("&Exclui"));
+    MenuItem6->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Delete));
+    QObject::connect(MenuItem4, &QAction::triggered, this, [this] {
+        if (SpeedButton5->isEnabled()) SpeedButton5->Click();
+    });
+    QObject::connect(MenuItem6, &QAction::triggered, this, [this] {
+        if (SpeedButton7->isEnabled()) SpeedButton7->Click();
+    });
+    cxGridDBTableView3->setContextMenuPolicy(Qt::CustomContextMenu);
+    QObject::connect(cxGridDBTableView3, &QWidget::customContextMenuRequested, this,
+                     [this](const QPoint& at) { PopupMenu2->popup(cxGridDBTableView3->mapToGlobal(at)); });
+
+    Q_Ferramenta.SetSQL(QStringLiteral("SELECT /*PRG# 7691*/ E.CODIGO_FERRAMENTA,\n"
+                                       "       F.DESCRICAO,\n"
+                                       "       E.CODIGO_EQUIPAMENTO\n"
+                                       "  FROM VELDO_FRO.FERRAMENTA_EQUIPAMENTO E,\n"
+                                       "       VELDO_FRO.FERRAMENTA F\n"
+                                       " WHERE E.CODIGO_FERRAMENTA = F.CODIGO_FERRAMENTA\n"
+                                       "   AND E.CODIGO_EQUIPAMENTO = :CODIGO_EQUIPAMENTO"));
+    Q_Ferramenta.ParamByName(QStringLiteral("CODIGO_EQUIPAMENTO"))
+        .SetDataType(platform::db::FieldType::Float);
+    DSP_Ferramenta.UpdateTable = QStringLiteral("VELDO_FRO.FERRAMENTA_EQUIPAMENTO");
+    CDS_Ferramenta.SetProvider(&DSP_Ferramenta);
+    CDS_Ferramenta.SetPacketRecords(-1);
+    CDS_Ferramenta.AfterOpen = [this](DataSet& ds) {
+        platform::db::SetFlagKey(ds,
+                                 {QStringLiteral("CODIGO_FERRAMENTA"), QStringLiteral("CODIGO_EQUIPAMENTO")});
+        platform::db::SetFlagField(ds, {QStringLiteral("DESCRICAO")}, {});
+        // A code typed in the cell brings its description, empty for a code that does not exist:
+        // the database decides when the row is written.
+        ds.FieldByName(QStringLiteral("CODIGO_FERRAMENTA"))->OnChange = [this](platform::db::Field& f) {
+            if (descrevendo_) return;
+            descrevendo_ = true;
+            const QVariant d = f.IsNull() ? QVariant()
+                                          : session::RetornaCampo(QStringLiteral("VELDO_FRO.FERRAMENTA"),
+                                                                  QStringLiteral("DESCRICAO"),
+                                                                  QStringLiteral("CODIGO_FERRAMENTA"),
+                                                                  QString(), f.AsFloat());
+            CDS_Ferramenta.FieldByName(QStringLiteral("DESCRICAO"))->SetValue(d);
+            descrevendo_ = false;
+        };
+    };
+    CDS_Ferramenta.AfterInsert = [this](DataSet& ds) {
+        ds.FieldByName(QStringLiteral("CODIGO_EQUIPAMENTO"))->SetAsFloat(codigoEquipamento_);
+    };
+    CDS_Ferramenta.BeforePost = [this](DataSet&) { gravaVeiculo(); };
+    CDS_Ferramenta.BeforeDelete = [this](DataSet&) { gravaVeiculo(); };
+    CDS_Ferramenta.AfterPost = [this](DataSet&) {
+        if (CDS_Ferramenta.ApplyUpdates(-1) > 0) platform::db::Abort();
+    };
+    CDS_Ferramenta.AfterDelete = [this](DataSet&) { CDS_Ferramenta.ApplyUpdates(-1); };
+
+    vdDataControl1 = new components::TvdDataControl(this);
+    vdDataControl1->setObjectName(QStringLiteral("vdDataControl1"));
+    vdDataControl1->SetMainTable(&CDS_Ferramenta);
+    vdDataControl1->SetButtonPostInsert(SpeedButton5);
+    vdDataControl1->SetButtonDelete(SpeedButton7);
+}
+
+TAbaFerramentas::~TAbaFerramentas() {
+    CDS_Ferramenta.AfterOpen = nullptr;
+    CDS_Ferramenta.Close();
+}
+
+void TAbaFerramentas::gravaVeiculo() {
+    postaEEdita(*veiculo_.dataSet());
+}
+
+void TAbaFerramentas::Abre(double codigoEquipamento) {
+    codigoEquipamento_ = codigoEquipamento;
+    CDS_Ferramenta.Close();
+    CDS_Ferramenta.SetParam(QStringLiteral("CODIGO_EQUIPAMENTO"), codigoEquipamento);
+    CDS_Ferramenta.Open();
+}
+
+void TAbaFerramentas::PesquisaFerramenta() {
+    const QVariant codigo = components::F_PesquisaGlobal7->Open(
+        QStringLiteral("SELECT /*PRG# 7691*/ DESCRICAO \"Descrição\", CODIGO_FERRAMENTA \"Código\"\n"
+                       "  FROM VELDO_FRO.FERRAMENTA"),
+        2, 1, 3, components::pgWordSearch, QString());
+    if (!codigo.isValid() || codigo.isNull()) return;
+    if (!editando(CDS_Ferramenta)) CDS_Ferramenta.Edit();
+    CDS_Ferramenta.FieldByName(QStringLiteral("CODIGO_FERRAMENTA"))->SetAsFloat(codigo.toDouble());
+}
+
+void TAbaFerramentas::GravaPendente() {
+    if (CDS_Ferramenta.Active() && editando(CDS_Ferramenta)) CDS_Ferramenta.Post();
+}
+
+// --- photos ---------------------------------------------------------------------------------
+
+TAbaFotos::TAbaFotos(platform::db::DataSource& veiculo, QWidget* parent)
+    : QWidget(parent), Q_Foto(&session::mainConnection(), QStringLiteral("Q_Foto")),
+      DSP_Foto(&Q_Foto, QStringLiteral("DSP_Foto")), CDS_Foto(QStringLiteral("CDS_Foto")),
+      DTS_Foto(&CDS_Foto), veiculo_(veiculo) {
+    setObjectName(QStringLiteral("AbaFotos"));
+    auto* v = new QVBoxLayout(this);
+    btnFoto = speed(QStringLiteral("btnFoto"), QStringLiteral("Inclui Motorista"), QString(), this);
+    btnExcluirFoto =
+        speed(QStringLiteral("btnExcluirFoto"), QStringLiteral("Exclui Motorista"), QString(), this);
+    barra(v, btnFoto, btnExcluirFoto);
+    auto* rolagem = new QScrollArea(this);
+    rolagem->setWidgetResizable(true);
+    ctrlFotos = named(new QWidget(rolagem), QStringLiteral("ctrlFotos"));
+    grade_ = new QGridLayout(ctrlFotos);
+    grade_->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+    rolagem->setWidget(ctrlFotos);
+    v->addWidget(rolagem, 1);
+
+    OPPicture = [](QWidget* p) {
+        return QFileDialog::getOpenFileName(
+            p, QString(), QString(),
+            QStringLiteral(
+                "JPEG (*.jpg *.jpeg);;JPEG Image File (*.jpg);;JPEG Image File (*.jpeg);;Bitmap (*.bmp)"));
+    };
+    AbreArquivo = [](const QUrl& url) { QDesktopServices::openUrl(url); };
+
+    Q_Foto.SetSQL(QStringLiteral("SELECT E.ID_EQUIPAMENTO_FOTO,\n"
+                                 "       E.FOTO,\n"
+                                 "       E.DESCRICAO,\n"
+                                 "       E.CODIGO_EQUIPAMENTO\n"
+                                 "  FROM VELDO_FRO.EQUIPAMENTO_FOTO E\n"
+                                 " WHERE E.CODIGO_EQUIPAMENTO = :CODIGO_EQUIPAMENTO"));
+    Q_Foto.ParamByName(QStringLiteral("CODIGO_EQUIPAMENTO")).SetDataType(platform::db::FieldType::Float);
+    DSP_Foto.UpdateTable = QStringLiteral("VELDO_FRO.EQUIPAMENTO_FOTO");
+    CDS_Foto.SetProvider(&DSP_Foto);
+    CDS_Foto.SetPacketRecords(-1);
+    CDS_Foto.AfterOpen = [](DataSet& ds) {
+        platform::db::SetFlagKey(ds, {QStringLiteral("ID_EQUIPAMENTO_FOTO")});
+    };
+    CDS_Foto.AfterInsert = [this](DataSet& ds) {
+        ds.FieldByName(QStringLiteral("ID_EQUIPAMENTO_FOTO"))
+            ->SetAsFloat(session::ProximoSequencial(QStringLiteral("VELDO_FRO.SQ_EQUIPAMENTO_FOTO")));
+        ds.FieldByName(QStringLiteral("CODIGO_EQUIPAMENTO"))->SetAsFloat(codigoEquipamento_);
+    };
+    CDS_Foto.AfterPost = [this](DataSet&) {
+        if (CDS_Foto.ApplyUpdates(-1) > 0) platform::db::Abort();
+        mostraFotos();
+    };
+    CDS_Foto.AfterDelete = [this](DataSet&) {
+        CDS_Foto.ApplyUpdates(-1);
+        mostraFotos();
+    };
+    btnFoto->OnClick = [this](QObject*) { btnFotoClick(); };
+    btnExcluirFoto->OnClick = [this](QObject*) { btnExcluirFotoClick(); };
+}
+
+TAbaFotos::~TAbaFotos() {
+    CDS_Foto.AfterOpen = nullptr;
+    CDS_Foto.Close();
+}
+
+void TAbaFotos::Abre(double codigoEquipamento) {
+    codigoEquipamento_ = codigoEquipamento;
+    CDS_Foto.Close();
+    CDS_Foto.SetParam(QStringLiteral("CODIGO_EQUIPAMENTO"), codigoEquipamento);
+    CDS_Foto.Open();
+    mostraFotos();
+}
+
+void TAbaFotos::mostraFotos() {
+    for (QLabel* l : imgFoto)
+        delete l;
+    imgFoto.clear();
+    if (!CDS_Foto.Active()) return;
+    // Two panels a row, as the control grid showed them.
+    const int atual = CDS_Foto.RecNo();
+    int i = 0;
+    for (CDS_Foto.First(); !CDS_Foto.Eof(); CDS_Foto.Next(), ++i) {
+        auto* l = named(new QLabel(ctrlFotos), QStringLiteral("imgFoto%1").arg(i + 1));
+        l->setFixedSize(300, 220);
+        l->setAlignment(Qt::AlignCenter);
+        l->setFrameShape(QFrame::StyledPanel);
+        l->setToolTip(CDS_Foto.FieldByName(QStringLiteral("DESCRICAO"))->AsString());
+        QImage img;
+        img.loadFromData(CDS_Foto.FieldByName(QStringLiteral("FOTO"))->AsBytes(), "JPEG");
+        if (!img.isNull())
+            l->setPixmap(QPixmap::fromImage(
+                img.scaled(l->size() - QSize(8, 8), Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+        l->setProperty("linha", i + 1);
+        l->installEventFilter(this);
+        grade_->addWidget(l, i / 2, i % 2);
+        l->show();
+        imgFoto << l;
+    }
+    if (atual > 0) CDS_Foto.SetRecNo(atual);
+}
+
+bool TAbaFotos::eventFilter(QObject* watched, QEvent* e) {
+    auto* l = qobject_cast<QLabel*>(watched);
+    if (l && imgFoto.contains(l) &&
+        (e->type() == QEvent::MouseButtonPress || e->type() == QEvent::MouseButtonDblClick)) {
+        CDS_Foto.SetRecNo(l->property("linha").toInt());
+        if (e->type() == QEvent::MouseButtonDblClick) guarded([this] { imgFotoDblClick(); });
+        return true;
+    }
+    return QWidget::eventFilter(watched, e);
+}
+
+void TAbaFotos::btnFotoClick() {
+    postaEEdita(*veiculo_.dataSet());
+    bool inserida = false;
+    try {
+        const QString arquivo = OPPicture(this);
+        if (arquivo.isEmpty()) return;
+        // Refused before a byte is read: a photo that size is a mistake, not a picture.
+        if (const auto recusa = TamanhoFoto(arquivo)) throw platform::db::DatabaseError(*recusa);
+        CDS_Foto.Insert();
+        inserida = true;
+        CDS_Foto.FieldByName(QStringLiteral("DESCRICAO"))->SetAsString(QFileInfo(arquivo).fileName());
+        session::CarregaImagem(CDS_Foto, QStringLiteral("FOTO"), arquivo);
+        CDS_Foto.Post();
+    } catch (const platform::db::EAbort&) {
+        throw;
+    } catch (const std::exception& e) {
+        // A row without its picture would be saved with the vehicle: it goes with the error.
+        if (inserida && CDS_Foto.State() == DataSetState::Insert) CDS_Foto.Cancel();
+        const auto* erro = dynamic_cast<const platform::db::DatabaseError*>(&e);
+        showMessage(MessageKind::Error, titulo(),
+                    QStringLiteral("Erro na Imagem ") +
+                        (erro ? erro->message() : QString::fromUtf8(e.what())));
+    }
+}
+
+void TAbaFotos::btnExcluirFotoClick() {
+    if (!CDS_Foto.Active() || CDS_Foto.IsEmpty()) return;
+    CDS_Foto.Delete();
+}
+
+void TAbaFotos::imgFotoDblClick() {
+    if (!CDS_Foto.Active() || CDS_Foto.IsEmpty()) return;
+    const TArquivoFoto destino =
+        ArquivoTemporarioFoto(CDS_Foto.FieldByName(QStringLiteral("DESCRICAO"))->AsString());
+    if (!destino.Recusa.isEmpty()) {
+        showMessage(MessageKind::Warning, titulo(), destino.Recusa);
+        return;
+    }
+    QFile f(destino.Caminho);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+        f.write(CDS_Foto.FieldByName(QStringLiteral("FOTO"))->AsBytes()) < 0)
+        throw platform::db::DatabaseError(
+            QStringLiteral("Não foi possível gravar %1: %2").arg(destino.Caminho, f.errorString()));
+    f.close();
+    AbreArquivo(QUrl::fromLocalFile(destino.Caminho));
+}
+
+// --- maintenance plans ----------------------------------------------------------------------
+
+TAbaPlanos::TAbaPlanos(QWidget* parent)
+    : QWidget(parent), Q_PlanoManutencao(&session::mainConnection(), QStringLiteral("Q_PlanoManutencao")),
+      DSP_PlanoManutencao(&Q_PlanoManutencao, QStringLiteral("DSP_PlanoManutencao")),
+      CDS_PlanoManutencao(QStringLiteral("CDS_PlanoManutencao")), dsPlanoManutencao(&CDS_PlanoManutencao) {
+    setObjectName(QStringLiteral("AbaPlanos"));
+    auto* v = new QVBoxLayout(this);
+    cxGridPlanos = named(new GridView(this), QStringLiteral("cxGridPlanos"));
+    cxGridPlanos->setDataSource(&dsPlanoManutencao);
+    cxGridPlanos->SetEditing(false);
+    cxGridPlanos->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    if (session::Global_Library) cxGridPlanos->setGridStyleSheet(session::Global_Library->Default2);
+    struct Coluna {
+        const char* campo;
+        const char* caption;
+        int largura;
+    };
+    const auto banda = [this](const char* caption, std::initializer_list<Coluna> colunas, bool rodagem) {
+        GridBand& b = cxGridPlanos->addBand(QString::fromUtf8(caption));
+        static TcxStyle azul = [] {
+            TcxStyle s;
+            s.Color = QColor(230, 230, 255);
+            return s;
+        }();
+        if (rodagem && session::Global_Library)
+            b.Styles.Header = &session::Global_Library->style(QStringLiteral("cxStyle19"));
+        for (const Coluna& c : colunas) {
+            GridColumn& col =
+                cxGridPlanos->addColumn(QString::fromLatin1(c.campo), QString::fromUtf8(c.caption));
+            col.SetWidth(c.largura);
+            col.SetBand(&b);
+            if (rodagem) {
+                col.SetAlignment(Qt::AlignRight | Qt::AlignVCenter);
+                col.Styles.Content = &azul;
+            }
+        }
+    };
+    banda("Plano em Vigência",
+          {{"CODIGO_PREVENTIVA", "Código", 55},
+           {"DESCRICAO", "Plano", 170},
+           {"DESCRICAO_GATILHO", "Gatilho", 110},
+           {"PERIODICIDADE", "Periodicidade", 85},
+           {"ALERTA", "Alerta", 70},
+           {"UNIDADE_PLANO", "Und", 45}},
+          false);
+    banda("Dados de Rodagem",
+          {{"INCIAL", "Inicial", 85},
+           {"ATUAL", "Atual", 85},
+           {"PROXIMA_ACAO", "Proxima Ação", 90},
+           {"UNIDADE_MEDIDA_ATUAL", "Und", 45}},
+          true);
+    banda("Ultima Execução",
+          {{"DATA_ULTIMA_ACAO", "Data", 85},
+           {"ULTIMA_ACAO", "Leitura", 85},
+           {"UNIDADE_MEDIDA_ACAO", "Und", 45}},
+          false);
+    v->addWidget(cxGridPlanos, 1);
+
+    Q_PlanoManutencao.SetSQL(PlanosManutencaoSql());
+    Q_PlanoManutencao.ParamByName(QStringLiteral("codigo_equipamento"))
+        .SetDataType(platform::db::FieldType::Float);
+    CDS_PlanoManutencao.SetProvider(&DSP_PlanoManutencao);
+    CDS_PlanoManutencao.SetPacketRecords(-1);
+    CDS_PlanoManutencao.SetReadOnly(true);
+    CDS_PlanoManutencao.AfterOpen = [](DataSet& ds) {
+        for (const char* campo : {"PERIODICIDADE", "ALERTA"})
+            ds.FieldByName(QString::fromLatin1(campo))->SetDisplayFormat(QStringLiteral("##,###,##0.0"));
+    };
+}
+
+TAbaPlanos::~TAbaPlanos() {
+    CDS_PlanoManutencao.AfterOpen = nullptr;
+    CDS_PlanoManutencao.Close();
+}
+
+void TAbaPlanos::Abre(double codigoEquipamento) {
+    CDS_PlanoManutencao.Close();
+    CDS_PlanoManutencao.SetParam(QStringLiteral("codigo_equipamento"), codigoEquipamento);
+    CDS_PlanoManutencao.Open();
+}
+
+} // namespace vehicles
