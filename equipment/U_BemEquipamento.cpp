@@ -695,12 +695,9 @@ void TF_BemEquipamento::configuraLista(Lista l) {
     case Classificacao:
     case Processo:
     case Componentes:
+        // Run by the data control after its insert: the new row is typed in the grid.
+        lst.Inclui->OnClick = [g = lst.Grid](QObject*) { g->setFocus(Qt::OtherFocusReason); };
         lst.Controle->SetButtonPostInsert(lst.Inclui);
-        lst.Inclui->OnClick = [g = lst.Grid](QObject*) {
-            // A new row starts in its first cell.
-            g->setFocus(Qt::OtherFocusReason);
-            g->setCurrentIndex(g->model()->index(g->currentIndex().row(), 0));
-        };
         break;
     case Lubrificante:
         lst.Controle->SetFormDetail(QStringLiteral("TF_BemEquipamentoLubrificante"));

@@ -16,6 +16,7 @@
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QLocale>
 #include <QSaveFile>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -151,7 +152,7 @@ void TF_BemEquipamentoAnexo::b_CarregarArquivoClick() {
         showMessage(MessageKind::Warning, titulo(),
                     QStringLiteral("O arquivo \"%1\" tem %2 MB; um anexo pode ter no máximo %3 MB.")
                         .arg(info.fileName())
-                        .arg(double(info.size()) / (1024 * 1024), 0, 'f', 1)
+                        .arg(QLocale().toString(double(info.size()) / (1024 * 1024), 'f', 1))
                         .arg(kTamanhoMaximoAnexo / (1024 * 1024)));
         return;
     }
