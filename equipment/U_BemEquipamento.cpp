@@ -24,6 +24,7 @@
 #include <QSplitter>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace equipment {
 
@@ -301,7 +302,8 @@ TF_BemEquipamento::TF_BemEquipamento(assets::TF_BemDetalhe& owner) : TCF_DetailG
     }
 
     PageControl1 = named(new TPageControl(direita), QStringLiteral("PageControl1"));
-    PageControl1->setMinimumWidth(720);
+    // Wide enough for every page's tab to show at once.
+    PageControl1->setMinimumWidth(1000);
     vd->addWidget(PageControl1, 1);
     const auto page = [this](const QString& name, const QString& caption) {
         return named(new TTabSheet(PageControl1, caption), name);
@@ -416,7 +418,7 @@ TF_BemEquipamento::TF_BemEquipamento(assets::TF_BemDetalhe& owner) : TCF_DetailG
                 });
             });
 
-    resize(1000, 600);
+    resize(1280, 600);
 }
 
 TF_BemEquipamento::~TF_BemEquipamento() {
@@ -567,6 +569,11 @@ void TF_BemEquipamento::criaListas() {
         for (const Coluna& c : d.colunas) {
             GridColumn& col = g->addColumn(QLatin1String(c.campo), QString::fromUtf8(c.titulo));
             col.SetReadOnly(!c.edita);
+            // The caption whole, and a file name or a description readable.
+            const QString campo = QLatin1String(c.campo);
+            const bool longo = campo.startsWith(QStringLiteral("DESCRICAO")) ||
+                               campo == QStringLiteral("NOME") || campo == QStringLiteral("NOME_ARQUIVO");
+            col.SetWidth(std::max(longo ? 240 : 90, int(QString::fromUtf8(c.titulo).size()) * 8 + 24));
             col.SetHeaderAlignment(Qt::AlignCenter);
         }
         g->setGridStyleSheet(session::Global_Library->Default);
