@@ -303,7 +303,7 @@ TF_BemEquipamento::TF_BemEquipamento(assets::TF_BemDetalhe& owner) : TCF_DetailG
 
     PageControl1 = named(new TPageControl(direita), QStringLiteral("PageControl1"));
     // Wide enough for every page's tab to show at once.
-    PageControl1->setMinimumWidth(1000);
+    PageControl1->setMinimumWidth(1100);
     vd->addWidget(PageControl1, 1);
     const auto page = [this](const QString& name, const QString& caption) {
         return named(new TTabSheet(PageControl1, caption), name);
@@ -418,7 +418,7 @@ TF_BemEquipamento::TF_BemEquipamento(assets::TF_BemDetalhe& owner) : TCF_DetailG
                 });
             });
 
-    resize(1280, 600);
+    resize(1380, 600);
 }
 
 TF_BemEquipamento::~TF_BemEquipamento() {
@@ -573,7 +573,10 @@ void TF_BemEquipamento::criaListas() {
             const QString campo = QLatin1String(c.campo);
             const bool longo = campo.startsWith(QStringLiteral("DESCRICAO")) ||
                                campo == QStringLiteral("NOME") || campo == QStringLiteral("NOME_ARQUIVO");
-            col.SetWidth(std::max(longo ? 240 : 90, int(QString::fromUtf8(c.titulo).size()) * 8 + 24));
+            col.SetWidth(std::max(longo                                              ? 240
+                                  : campo.startsWith(QStringLiteral("DATA_CRIACAO")) ? 150
+                                                                                     : 90,
+                                  int(QString::fromUtf8(c.titulo).size()) * 8 + 24));
             col.SetHeaderAlignment(Qt::AlignCenter);
         }
         g->setGridStyleSheet(session::Global_Library->Default);
