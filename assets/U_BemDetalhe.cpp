@@ -68,6 +68,11 @@ TBemVeiculoFactory& vehicleFormFactory() {
     return factory;
 }
 
+TBemEquipamentoFactory& equipmentFormFactory() {
+    static TBemEquipamentoFactory factory;
+    return factory;
+}
+
 } // namespace
 
 // --- construction ---------------------------------------------------------------------------
@@ -695,14 +700,19 @@ void TF_BemDetalhe::B_DetalhesClick(QObject* Sender) {
         DBEdit4->setFocus(Qt::OtherFocusReason);
         return;
     }
-    const auto depois = [this, &idBem] {
+    std::unique_ptr<QWidget> form;
+    // As for vehicles: the row shown afterwards is the one the database holds, and the list is
+    // back on the asset shown (the equipment form may move it along the hierarchy).
+    const auto depois = [this, &idBem, &form] {
+        form.reset();
         voltaAoBem();
         Tipos->AbreEquipamento(idBem);
         Habilita_Botoes();
     };
-    // As for vehicles, until the equipment form comes.
     try {
         Tipos->EditaEquipamento(novo);
+        if (equipmentFormFactory()) form.reset(equipmentFormFactory()(*this));
+        if (form) showModal(form.get());
     } catch (...) {
         depois();
         throw;
@@ -987,6 +997,10 @@ void TF_BemDetalhe::B_Exclui_FotoClick() {
 
 void SetVehicleFormFactory(TBemVeiculoFactory factory) {
     vehicleFormFactory() = std::move(factory);
+}
+
+void SetEquipmentFormFactory(TBemEquipamentoFactory factory) {
+    equipmentFormFactory() = std::move(factory);
 }
 
 void RegistraBemDetalhe() {

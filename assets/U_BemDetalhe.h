@@ -268,4 +268,8 @@ void RegistraBemDetalhe();
 using TBemVeiculoFactory = std::function<QWidget*(TF_BemDetalhe& owner)>;
 void SetVehicleFormFactory(TBemVeiculoFactory factory);
 
+// The same for the equipment form, over the equipment row, handed in by the equipment layer.
+using TBemEquipamentoFactory = std::function<QWidget*(TF_BemDetalhe& owner)>;
+void SetEquipmentFormFactory(TBemEquipamentoFactory factory);
+
 } // namespace assets

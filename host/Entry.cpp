@@ -4,6 +4,7 @@
 #include "assets/U_BemDetalhe.h"
 #include "components/C_PesquisaGlobal7.h"
 #include "database/StandIn.h"
+#include "equipment/U_BemEquipamento.h"
 #include "framework/UReconcilie.h"
 #include "host/HostParams.h"
 #include "platform/db/Errors.h"
@@ -87,6 +88,8 @@ void ensureLoaded() {
     assets::RegistraBemDetalhe();
     // The detail form's details button opens the vehicle form of the vehicle layer.
     vehicles::RegistraBemVeiculo();
+    // ... and the equipment form of the equipment layer.
+    equipment::RegistraBemEquipamento();
     // Dates are shown and typed day/month/year everywhere.
     QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
     Global_Library = new session::TGlobal_Library();

@@ -28,6 +28,7 @@ constexpr DialectSettings oracleSettings{
     .defaultDerivedTableAlias = u"",
     .endOfDayBefore = u"",
     .endOfDayAfter = u" + 0.99999",
+    .recursiveWith = u"",
     .rowLockClause = u" FOR UPDATE",
     .foldsNamesToLowerCase = false,
     .placeholderMark = u':',
@@ -55,6 +56,7 @@ constexpr DialectSettings sqliteSettings{
     .endOfDayBefore = u"datetime(",
     .endOfDayAfter = u", '+86399 seconds')",
     // The apply's transaction is the only writer.
+    .recursiveWith = u"RECURSIVE",
     .rowLockClause = u"",
     .foldsNamesToLowerCase = false,
     .placeholderMark = u'?',
@@ -83,6 +85,7 @@ constexpr DialectSettings postgresSettings{
     // A bare parameter has no type of its own for the server to add an interval to.
     .endOfDayBefore = u"(CAST(",
     .endOfDayAfter = u" AS TIMESTAMP) + interval '86399 seconds')",
+    .recursiveWith = u"RECURSIVE",
     .rowLockClause = u" FOR UPDATE",
     .foldsNamesToLowerCase = true,
     .placeholderMark = u'$',
@@ -155,7 +158,7 @@ bool isTableKeyword(QStringView word) {
     return false;
 }
 
-enum class Escape { NextVal, SysDate, User, Call, Fn, Table, Empty, Alias, EndOfDay, Begin, End };
+enum class Escape { NextVal, SysDate, User, Call, Fn, Table, Empty, Alias, EndOfDay, Begin, End, Recursive };
 
 struct EscapeName {
     QStringView word;
@@ -166,7 +169,7 @@ constexpr EscapeName escapeNames[] = {
     {u"NEXTVAL", Escape::NextVal}, {u"SYSDATE", Escape::SysDate}, {u"USER", Escape::User},
     {u"CALL", Escape::Call},       {u"FN", Escape::Fn},           {u"TABLE", Escape::Table},
     {u"EMPTY", Escape::Empty},     {u"ALIAS", Escape::Alias},     {u"ENDOFDAY", Escape::EndOfDay},
-    {u"BEGIN", Escape::Begin},     {u"END", Escape::End},
+    {u"BEGIN", Escape::Begin},     {u"END", Escape::End},         {u"RECURSIVE", Escape::Recursive},
 };
 
 class Expander {
@@ -291,6 +294,7 @@ private:
         case Escape::Empty:
         case Escape::Begin:
         case Escape::End:
+        case Escape::Recursive:
             if (!arg.isEmpty())
                 fail(
                     QStringLiteral("Escape {%1} takes no argument, got \"%2\"").arg(keyword, arg.toString()));
@@ -342,6 +346,9 @@ private:
             break;
         case Escape::End:
             out.append(e.blockEnd);
+            break;
+        case Escape::Recursive:
+            out.append(e.recursiveWith);
             break;
         case Escape::Alias:
             // Where no alias is needed the text before stays as written. The blank after the

@@ -13,6 +13,7 @@
 //   {ALIAS name}                the alias PostgreSQL demands after a derived table
 //   {ENDOFDAY expr}             the last second of expr's day, for inclusive date ranges
 //   {BEGIN} ... {END}           an anonymous block around a statement written between them
+//   {RECURSIVE}                 the keyword a WITH clause naming itself needs (Oracle has none)
 #include <QString>
 #include <QStringList>
 #include <QStringView>
@@ -45,6 +46,8 @@ struct DialectSettings {
     QStringView defaultDerivedTableAlias;
     // {ENDOFDAY expr}: the text around the date expression.
     QStringView endOfDayBefore, endOfDayAfter;
+    // {RECURSIVE}: after WITH, before a common table expression that reads itself.
+    QStringView recursiveWith;
     // What ends a SELECT of rows about to be updated.
     QStringView rowLockClause;
     // The engine keeps unquoted names lower case (Oracle and SQLite keep them as upper case).

@@ -69,6 +69,8 @@ const ExpandCase expandCases[] = {
     {"WHERE B.DATA <= {ENDOFDAY TRUNC({SYSDATE})}", "WHERE B.DATA <= TRUNC(SYSDATE) + 0.99999",
      "WHERE B.DATA <= datetime(TRUNC(datetime('now','localtime')), '+86399 seconds')",
      "WHERE B.DATA <= (CAST(TRUNC(LOCALTIMESTAMP(0)) AS TIMESTAMP) + interval '86399 seconds')"},
+    {"WITH {RECURSIVE} T (N) AS (SELECT 1 FROM DUAL)", "WITH  T (N) AS (SELECT 1 FROM DUAL)",
+     "WITH RECURSIVE T (N) AS (SELECT 1 FROM DUAL)", "WITH RECURSIVE T (N) AS (SELECT 1 FROM DUAL)"},
 
     // Routine calls written directly in the statement.
     {"select veldo.primeiro_dia_mes(:data) primeiro_dia_mes from veldo.config_veldo",
@@ -146,6 +148,7 @@ TEST(DialectExpand, MalformedEscapesThrowOnEveryEngine) {
         "SELECT * FROM (SELECT 1 FROM DUAL) {ALIAS A B}",
         "WHERE DATA <= {ENDOFDAY}",
         "WHERE DATA <= {ENDOFDAY {BOGUS}}",
+        "WITH {RECURSIVE T} T (N) AS (SELECT 1 FROM DUAL)",
     };
     for (const char* sql : malformed)
         for (const Engine engine : allEngines) {

@@ -1,0 +1,545 @@
+// The equipment form opened by the detail form's details button over the asset's equipment row:
+// the row saved or dropped, the lists changed through their buttons, the read-only look of a
+// written-off asset, the hierarchy tree (its shape, a cycle in stored data, switching with changes
+// pending) and the attachments written for viewing under a safe name.
+#include "equipment/U_BemEquipamento.h"
+#include "equipment/U_BemEquipamentoAnexo.h"
+#include "equipment/U_BemEquipamentoLubrificante.h"
+#include "equipment/U_BemEquipamentoPreventiva.h"
+#include "support/RegisterFixture.h"
+#include "support/UiScript.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTest>
+#include <functional>
+#include <gtest/gtest.h>
+
+namespace {
+
+using equipment::F_BemEquipamento;
+using equipment::TF_BemEquipamento;
+using platform::db::ClientDataSet;
+using platform::db::DataSetState;
+using platform::ui::MessageKind;
+using platform::ui::MessageResult;
+using testui::Script;
+
+// An equipment the detail form lets the user open: cost object, serial number and a model the
+// maintenance module knows.
+const char* kComEquipamento =
+    "B.CODIGO_OBJETO_CUSTO IS NOT NULL AND B.NUMERO_SERIE IS NOT NULL AND B.DATA_AQUISICAO IS NOT NULL"
+    " AND EXISTS (SELECT 1 FROM VELDO_MAN.MODELO M WHERE M.ID_MODELO_BEM = B.ID_MODELO_BEM)"
+    " AND EXISTS (SELECT 1 FROM VELDO_MAN.OBJETO_INDUSTRIA O WHERE O.ID_BEM = B.ID_BEM"
+    " AND O.SEQUENCIAL_MODELO IS NOT NULL)";
+
+class EquipmentForm : public testdb::Register {
+protected:
+    void SetUp() override {
+        testdb::Register::SetUp();
+        equipment::RegistraBemEquipamento();
+        TF_BemEquipamento::AbreArquivo() = [this](const QString& p) {
+            abertos << p;
+            return true;
+        };
+    }
+    void TearDown() override {
+        assets::SetEquipmentFormFactory(nullptr);
+        testdb::Register::TearDown();
+    }
+
+    ClientDataSet& equipamento() { return detalhe->Tipos->CDS_Equipamento; }
+    double primeiro(const QString& condicao = {}) {
+        const QVariant id =
+            sql(QStringLiteral("SELECT MIN(B.ID_BEM) FROM VELDO_FIS.BEM B WHERE B.CODIGO_EMPRESA = 1"
+                               " AND %1%2")
+                    .arg(QLatin1String(kComEquipamento), condicao));
+        EXPECT_FALSE(id.isNull());
+        return id.toDouble();
+    }
+    double chave(double idBem) {
+        return sql(QStringLiteral(
+                       "SELECT SEQUENCIAL_OBJETO_INDUSTRIA FROM VELDO_MAN.OBJETO_INDUSTRIA WHERE ID_BEM = %1")
+                       .arg(idBem))
+            .toDouble();
+    }
+    QVariant tag(double idBem) {
+        return sql(
+            QStringLiteral("SELECT NUMERO_TAG FROM VELDO_MAN.OBJETO_INDUSTRIA WHERE ID_BEM = %1").arg(idBem));
+    }
+    void abre(double id, bool editar = true) {
+        // The detail form warns about an inactive responsible whenever its edit loses the focus.
+        exec(QStringLiteral("UPDATE VELDO_FIS.BEM SET RESPONSAVEL = NULL WHERE ID_BEM = %1").arg(id));
+        lista->Atualizar();
+        ASSERT_TRUE(bem().Locate(QStringLiteral("ID_BEM"), id));
+        if (editar) bem().Edit();
+        detalhe->show();
+        QApplication::setActiveWindow(detalhe);
+        detalhe->FormShow();
+        detalhe->rbEquipamento->click();
+    }
+    // Clicks the details button with the equipment form handed to the driver.
+    void detalhes(Script& script, std::function<void(TF_BemEquipamento*)> driver, bool novo = false) {
+        script.modal([driver = std::move(driver)](QWidget* w) {
+            auto* f = dynamic_cast<TF_BemEquipamento*>(w);
+            EXPECT_NE(f, nullptr);
+            EXPECT_EQ(f, F_BemEquipamento);
+            if (f) driver(f);
+            return int(platform::ui::mrNone);
+        });
+        (novo ? detalhe->B_DetalhesInserir : detalhe->B_DetalhesAlterar)->Click();
+        EXPECT_EQ(F_BemEquipamento, nullptr);
+        EXPECT_EQ(equipamento().State(), DataSetState::Browse);
+    }
+    int linhas(const char* tabela, double equipamento) {
+        return sql(QStringLiteral("SELECT COUNT(*) FROM VELDO_MAN.%1 WHERE SEQUENCIAL_OBJETO_INDUSTRIA = %2")
+                       .arg(QLatin1String(tabela))
+                       .arg(equipamento))
+            .toInt();
+    }
+    QStringList abertos;
+};
+
+void digita(TF_BemEquipamento* f, platform::ui::TDBEdit* e, const QString& texto) {
+    QApplication::setActiveWindow(f);
+    e->setFocus(Qt::OtherFocusReason);
+    e->selectAll();
+    QTest::keyClick(e, Qt::Key_Delete);
+    testui::typeText(e, texto);
+    QTest::keyClick(e, Qt::Key_Tab);
+}
+
+TEST_F(EquipmentForm, TheDetailsButtonOpensTheFormAndTheRowComesBackSavedOrCancelled) {
+    const double id = primeiro();
+    const QVariant antes = tag(id);
+    struct Case {
+        const char* nome;
+        bool grava;
+        QVariant depois;
+    };
+    const Case cases[] = {{"left with Sair", false, antes}, {"saved", true, QStringLiteral("TAG-990")}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.nome);
+        abre(id);
+        {
+            Script script;
+            detalhes(script, [&](TF_BemEquipamento* f) {
+                EXPECT_EQ(equipamento().State(), DataSetState::Edit);
+                EXPECT_EQ(f->windowTitle(),
+                          QStringLiteral("Equipamento: %1 - %2")
+                              .arg(valor("CODIGO_BEM").toString(), valor("DESCRICAO").toString()));
+                EXPECT_TRUE(f->B_Novo->isHidden());
+                EXPECT_EQ(f->PageControl1->ActivePageIndex(), 0);
+                // Every list is open on this equipment.
+                for (auto& l : f->Listas)
+                    EXPECT_TRUE(l->CDS.Active()) << l->Nome.toStdString();
+                digita(f, f->DBEdit_Tag, QStringLiteral("TAG-990"));
+                (c.grava ? f->B_Grava : f->B_Sair)->Click();
+            });
+        }
+        EXPECT_EQ(tag(id), c.depois);
+        EXPECT_EQ(equipamento().FieldByName(QStringLiteral("NUMERO_TAG"))->Value(), c.depois);
+        bem().Cancel();
+    }
+}
+
+// Each list through its buttons: a row added (its code turned into the stored key), changed and
+// deleted, every step stored at once.
+TEST_F(EquipmentForm, EachListAddsChangesAndDeletesThroughItsButtons) {
+    const double id = primeiro();
+    const double eq = chave(id);
+    struct Case {
+        TF_BemEquipamento::Lista lista;
+        const char* tabela;
+        const char* codigo;    // the column the user types into
+        const char* consulta;  // two codes of it, first and last
+        const char* guardado;  // the stored key column
+        const char* tabelaCod; // where the key comes from
+    };
+    const Case cases[] = {
+        {TF_BemEquipamento::Ferramenta, "FERRAMENTA_OBJETO", "CODIGO_FERRAMENTA", "VELDO_MAN.FERRAMENTA",
+         "SEQUENCIAL_FERRAMENTA", "VELDO_MAN.FERRAMENTA"},
+        {TF_BemEquipamento::Classificacao, "CLASSIFICACAO_EQUIPAMENTO", "CODIGO_TIPO_CLASSIFICACAO",
+         "VELDO_MAN.TIPO_CLASSIFICACAO", "SEQUENCIAL_TIPO_CLASSIFICACAO", "VELDO_MAN.TIPO_CLASSIFICACAO"},
+        {TF_BemEquipamento::Processo, "PROCESSO_OBJETO", "NUMERO_PARAMETRO_PROCESSO",
+         "VELDO_MAN.PARAMETRO_PROCESSO", "SEQUENCIAL_PARAMETRO_PROCESSO", "VELDO_MAN.PARAMETRO_PROCESSO"},
+        {TF_BemEquipamento::Componentes, "COMPONENTE_OBJETO_INDUSTRIA", "CODIGO_MATERIAL",
+         "VELDO_MAT.MATERIAL", "CODIGO_MATERIAL", "VELDO_MAT.MATERIAL"},
+    };
+    abre(id);
+    Script script;
+    detalhes(script, [&](TF_BemEquipamento* f) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.tabela);
+            auto& l = f->lista(c.lista);
+            const int n = linhas(c.tabela, eq);
+            const auto codigo = [&](const char* fn) {
+                return sql(QStringLiteral("SELECT %1(%2) FROM %3")
+                               .arg(QLatin1String(fn), QLatin1String(c.codigo), QLatin1String(c.consulta)));
+            };
+            const auto guardado = [&](const QVariant& cod) {
+                return sql(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = %4")
+                               .arg(QLatin1String(c.guardado), QLatin1String(c.tabelaCod),
+                                    QLatin1String(c.codigo), cod.toString()));
+            };
+            // Added: the button starts a row, the code is typed, the next click stores it.
+            l.Inclui->Click();
+            ASSERT_EQ(l.CDS.State(), DataSetState::Insert);
+            l.CDS.FieldByName(QLatin1String(c.codigo))->SetValue(codigo("MIN").toDouble());
+            l.Inclui->Click();
+            l.CDS.Cancel();
+            EXPECT_EQ(linhas(c.tabela, eq), n + 1);
+            EXPECT_EQ(
+                sql(QStringLiteral("SELECT COUNT(*) FROM VELDO_MAN.%1 WHERE SEQUENCIAL_OBJETO_INDUSTRIA = %2"
+                                   " AND %3 = %4")
+                        .arg(QLatin1String(c.tabela))
+                        .arg(eq)
+                        .arg(QLatin1String(c.guardado), guardado(codigo("MIN")).toString()))
+                    .toInt(),
+                1);
+            // Changed in place, stored when the row is left.
+            l.CDS.Last();
+            l.CDS.Edit();
+            l.CDS.FieldByName(QLatin1String(c.codigo))->SetValue(codigo("MAX").toDouble());
+            l.Inclui->Click();
+            l.CDS.Cancel();
+            EXPECT_EQ(linhas(c.tabela, eq), n + 1);
+            EXPECT_EQ(
+                sql(QStringLiteral("SELECT COUNT(*) FROM VELDO_MAN.%1 WHERE SEQUENCIAL_OBJETO_INDUSTRIA = %2"
+                                   " AND %3 = %4")
+                        .arg(QLatin1String(c.tabela))
+                        .arg(eq)
+                        .arg(QLatin1String(c.guardado), guardado(codigo("MAX")).toString()))
+                    .toInt(),
+                codigo("MIN") == codigo("MAX") ? 2 : 1);
+            // Deleted after the question.
+            l.CDS.Last();
+            script.expect(MessageKind::YesNo, QStringLiteral("Deseja excluir registro?"), MessageResult::Yes);
+            l.Exclui->Click();
+            EXPECT_EQ(linhas(c.tabela, eq), n);
+        }
+        f->B_Sair->Click();
+    });
+    bem().Cancel();
+}
+
+TEST_F(EquipmentForm, LubricantAndPreventiveDialogsStoreSoundRowsAndRefuseImpossibleOnes) {
+    const double id = primeiro();
+    const double eq = chave(id);
+    const QVariant lubrificante =
+        sql(QStringLiteral("SELECT MIN(CODIGO_LUBRIFICANTE) FROM VELDO_MAN.LUBRIFICANTE"));
+    abre(id);
+    Script script;
+    detalhes(script, [&](TF_BemEquipamento* f) {
+        struct Case {
+            TF_BemEquipamento::Lista lista;
+            const char* tabela;
+            const char* campo; // a value the check refuses, then one it accepts
+            double ruim, bom;
+            QString recusa;
+        };
+        const Case cases[] = {
+            {TF_BemEquipamento::Lubrificante, "LUBRIFICANTE_OBJETO", "QUANTIDADE", -1, 2,
+             QStringLiteral("Quantidade não pode ser negativo!")},
+            {TF_BemEquipamento::Preventiva, "PARAMETROS_PREVENTIVA", "PERIODO_MES", 13, 12,
+             QStringLiteral("Período Mês deve estar entre 1 e 12!")},
+            {TF_BemEquipamento::Preventiva, "PARAMETROS_PREVENTIVA", "PERIODO_MES", 0, 1,
+             QStringLiteral("Período Mês deve estar entre 1 e 12!")},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.recusa.toStdString());
+            auto& l = f->lista(c.lista);
+            const int n = linhas(c.tabela, eq);
+            script.modal([&](QWidget* w) {
+                auto* d = dynamic_cast<framework::TCF_DetailGrid7*>(w);
+                EXPECT_NE(d, nullptr);
+                if (!d) return int(platform::ui::mrCancel);
+                if (c.lista == TF_BemEquipamento::Lubrificante)
+                    l.CDS.FieldByName(QStringLiteral("CODIGO_LUBRIFICANTE"))
+                        ->SetValue(lubrificante.toDouble());
+                else
+                    EXPECT_EQ(l.CDS.FieldByName(QStringLiteral("TIPO"))->AsString(), QStringLiteral("P"));
+                l.CDS.FieldByName(QLatin1String(c.campo))->SetValue(c.ruim);
+                script.expect(MessageKind::Warning, c.recusa);
+                d->B_Grava->Click();
+                // Refused: still open on the row, nothing stored.
+                EXPECT_EQ(l.CDS.State(), DataSetState::Insert);
+                EXPECT_EQ(linhas(c.tabela, eq), n);
+                l.CDS.FieldByName(QLatin1String(c.campo))->SetValue(c.bom);
+                d->B_Grava->Click();
+                return int(platform::ui::mrOk);
+            });
+            l.Inclui->Click();
+            EXPECT_EQ(linhas(c.tabela, eq), n + 1);
+        }
+        f->B_Sair->Click();
+    });
+    bem().Cancel();
+}
+
+TEST_F(EquipmentForm, AWrittenOffAssetIsOnlyShownYetItsAttachmentsCanBeViewed) {
+    const double id = primeiro();
+    exec(QStringLiteral("UPDATE VELDO_FIS.BEM SET DATA_BAIXA = DATA_AQUISICAO WHERE ID_BEM = %1").arg(id));
+    exec(QStringLiteral(
+             "INSERT INTO VELDO_MAN.ANEXO_EQUIPAMENTO (ID_ANEXO, SEQUENCIAL_OBJETO_INDUSTRIA, NOME_ARQUIVO,"
+             " ARQUIVO) VALUES (990001, %1, 'manual.txt', NULL)")
+             .arg(chave(id)));
+    const QVariant antes = tag(id);
+    abre(id, false);
+    ASSERT_TRUE(detalhe->B_DetalhesAlterar->isEnabled());
+    Script script;
+    detalhes(script, [&](TF_BemEquipamento* f) {
+        EXPECT_TRUE(f->DBEdit_Tag->isReadOnly());
+        for (QWidget* w : {static_cast<QWidget*>(f->deTipo), static_cast<QWidget*>(f->DBEdit_Risco),
+                           static_cast<QWidget*>(f->DBEdit_Procedimento)})
+            EXPECT_FALSE(w->isEnabled()) << w->objectName().toStdString();
+        for (auto& l : f->Listas) {
+            for (auto* b : {l->Inclui, l->Modifica, l->Exclui})
+                if (b) {
+                    EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString();
+                }
+            EXPECT_FALSE(l->Grid->Editing()) << l->Nome.toStdString();
+        }
+        EXPECT_FALSE(f->B_Grava->isEnabled());
+        EXPECT_TRUE(f->B_Sair->isEnabled());
+        EXPECT_TRUE(f->rgTipoBem->isEnabled());
+        f->PageControl1->SetActivePage(f->TabAnexos);
+        testui::screenshot(f, QStringLiteral("equipment_form_written_off"));
+        ASSERT_TRUE(f->b_Visualizar->isEnabled());
+        f->b_Visualizar->Click();
+        ASSERT_EQ(abertos.size(), 1);
+        EXPECT_EQ(QFileInfo(abertos[0]).fileName(), QStringLiteral("manual.txt"));
+        f->B_Sair->Click();
+    });
+    EXPECT_EQ(tag(id), antes);
+}
+
+// The hierarchy of three levels, a cycle in stored data shown once and reported, and moving to
+// another node with changes pending answered each way.
+TEST_F(EquipmentForm, TheTreeShowsTheHierarchyAndSwitchingAsksAboutPendingChanges) {
+    const double filho = primeiro();
+    // Any two other equipment with a model will do as its parent and child.
+    const auto outro = [&](double alem) {
+        return sql(QStringLiteral(
+                       "SELECT MIN(ID_BEM) FROM VELDO_MAN.OBJETO_INDUSTRIA WHERE SEQUENCIAL_MODELO IS NOT "
+                       "NULL AND ID_BEM IS NOT NULL AND ID_BEM NOT IN (%1, %2)")
+                       .arg(filho)
+                       .arg(alem))
+            .toDouble();
+    };
+    const double raiz = outro(filho);
+    const double neto = outro(raiz);
+    const double kr = chave(raiz), kf = chave(filho), kn = chave(neto);
+    exec(
+        QStringLiteral("UPDATE VELDO_MAN.OBJETO_INDUSTRIA SET SEQUENCIAL_OBJETO_PAI = NULL WHERE "
+                       "SEQUENCIAL_OBJETO_PAI IN (%1, %2, %3) OR SEQUENCIAL_OBJETO_INDUSTRIA IN (%1, %2, %3)")
+            .arg(kr)
+            .arg(kf)
+            .arg(kn));
+    exec(QStringLiteral("UPDATE VELDO_MAN.OBJETO_INDUSTRIA SET SEQUENCIAL_OBJETO_PAI = %1 WHERE "
+                        "SEQUENCIAL_OBJETO_INDUSTRIA = %2")
+             .arg(kr)
+             .arg(kf));
+    exec(QStringLiteral("UPDATE VELDO_MAN.OBJETO_INDUSTRIA SET SEQUENCIAL_OBJETO_PAI = %1 WHERE "
+                        "SEQUENCIAL_OBJETO_INDUSTRIA = %2")
+             .arg(kf)
+             .arg(kn));
+    for (double b : {raiz, filho, neto})
+        exec(QStringLiteral("UPDATE VELDO_FIS.BEM SET DATA_BAIXA = NULL WHERE ID_BEM = %1").arg(b));
+    const auto forma = [](QTreeWidget* t) {
+        QStringList out;
+        std::function<void(QTreeWidgetItem*, int)> anda = [&](QTreeWidgetItem* n, int nivel) {
+            out << QString(nivel, u'-') + QString::number(n->data(0, Qt::UserRole).isValid());
+            for (int i = 0; i < n->childCount(); ++i)
+                anda(n->child(i), nivel + 1);
+        };
+        for (int i = 0; i < t->topLevelItemCount(); ++i)
+            anda(t->topLevelItem(i), 0);
+        return out;
+    };
+
+    abre(filho);
+    {
+        Script script;
+        detalhes(script, [&](TF_BemEquipamento* f) {
+            EXPECT_EQ(forma(f->TreeView1),
+                      (QStringList{QStringLiteral("1"), QStringLiteral("-1"), QStringLiteral("--1")}));
+            ASSERT_NE(f->TreeView1->currentItem(), nullptr);
+            EXPECT_EQ(f->opcao(f->TreeView1->currentItem())->vSequencialObjetoIndustria, kf);
+            EXPECT_TRUE(f->Ciclos().isEmpty());
+            testui::screenshot(f, QStringLiteral("equipment_tree_three_levels"));
+
+            struct Case {
+                MessageResult resposta;
+                double ficaEm;     // the equipment shown afterwards
+                QVariant tagFilho; // what the database holds for the child afterwards
+            };
+            const QVariant tagAntes = tag(filho);
+            const Case cases[] = {{MessageResult::Cancel, kf, tagAntes},
+                                  {MessageResult::No, kn, tagAntes},
+                                  {MessageResult::Yes, kn, QStringLiteral("T-SIM")}};
+            QTreeWidgetItem* nFilho = f->TreeView1->currentItem();
+            QTreeWidgetItem* nNeto = nFilho->child(0);
+            for (const Case& c : cases) {
+                SCOPED_TRACE(int(c.resposta));
+                f->TreeView1->setCurrentItem(nFilho);
+                ASSERT_EQ(
+                    f->cdsEquipamento().FieldByName(QStringLiteral("SEQUENCIAL_OBJETO_INDUSTRIA"))->AsFloat(),
+                    kf);
+                f->cdsEquipamento()
+                    .FieldByName(QStringLiteral("NUMERO_TAG"))
+                    ->SetValue(c.resposta == MessageResult::Yes ? QStringLiteral("T-SIM")
+                                                                : QStringLiteral("T-NAO"));
+                script.expect(MessageKind::YesNoCancel, QStringLiteral("Dados Alterados! Deseja Gravar?"),
+                              c.resposta);
+                f->TreeView1->setCurrentItem(nNeto);
+                EXPECT_EQ(f->opcao(f->TreeView1->currentItem())->vSequencialObjetoIndustria, c.ficaEm);
+                EXPECT_EQ(
+                    f->cdsEquipamento().FieldByName(QStringLiteral("SEQUENCIAL_OBJETO_INDUSTRIA"))->AsFloat(),
+                    c.ficaEm);
+                EXPECT_EQ(tag(filho), c.tagFilho);
+                if (c.resposta == MessageResult::Cancel) {
+                    f->cdsEquipamento().Cancel();
+                    f->cdsEquipamento().Edit();
+                }
+            }
+            f->B_Sair->Click();
+        });
+    }
+    bem().Cancel();
+
+    // The root made a descendant of its grandchild: every node once, the cycle reported.
+    exec(QStringLiteral("UPDATE VELDO_MAN.OBJETO_INDUSTRIA SET SEQUENCIAL_OBJETO_PAI = %1 WHERE "
+                        "SEQUENCIAL_OBJETO_INDUSTRIA = %2")
+             .arg(kn)
+             .arg(kr));
+    abre(filho);
+    {
+        Script script;
+        script.expect(MessageKind::Warning);
+        detalhes(script, [&](TF_BemEquipamento* f) {
+            EXPECT_EQ(f->TreeView1->topLevelItemCount(), 1);
+            int nos = 0;
+            for (QTreeWidgetItemIterator it(f->TreeView1); *it; ++it)
+                ++nos;
+            EXPECT_EQ(nos, 3);
+            EXPECT_FALSE(f->Ciclos().isEmpty());
+            f->B_Sair->Click();
+        });
+    }
+    bem().Cancel();
+}
+
+TEST_F(EquipmentForm, AttachmentsAreStoredAndWrittenForViewingOnlyInsideTheirFolder) {
+    // Names that would leave the folder, or are no file name at all.
+    struct Nome {
+        QString guardado, escrito;
+    };
+    const Nome nomes[] = {
+        {QStringLiteral("../../etc/passwd"), QStringLiteral("passwd")},
+        {QStringLiteral("C:\\x\\y.pdf"), QStringLiteral("y.pdf")},
+        {QStringLiteral("C:y.pdf"), QStringLiteral("y.pdf")},
+        {QStringLiteral(".."), QStringLiteral("anexo")},
+        {QString(), QStringLiteral("anexo")},
+        {QStringLiteral("a\nb\x01.txt"), QStringLiteral("ab.txt")},
+        {QStringLiteral("relatório: final?.pdf"), QStringLiteral("relatório_ final_.pdf")},
+    };
+    for (const Nome& n : nomes) {
+        SCOPED_TRACE(n.guardado.toStdString());
+        EXPECT_EQ(equipment::NomeSeguroAnexo(n.guardado), n.escrito);
+        const QString p = equipment::EscreveAnexoTemporario(n.guardado, QByteArrayLiteral("x"));
+        EXPECT_EQ(QFileInfo(p).absolutePath(), QFileInfo(equipment::PastaAnexos()).absoluteFilePath());
+    }
+
+    QTemporaryDir pasta;
+    const auto arquivo = [&](const QString& nome, qint64 tamanho, const QByteArray& conteudo = {}) {
+        QFile f(pasta.filePath(nome));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        if (!conteudo.isEmpty())
+            f.write(conteudo);
+        else
+            f.resize(tamanho); // sparse: no disk is spent on the large one
+        return f.fileName();
+    };
+    const QString bom = arquivo(QStringLiteral("laudo.txt"), 0, QByteArrayLiteral("laudo técnico"));
+    const QString outro = arquivo(QStringLiteral("foto.jpg"), 0, QByteArrayLiteral("\xff\xd8jpeg"));
+    const QString vazio = arquivo(QStringLiteral("vazio.txt"), 0);
+    const QString grande = arquivo(QStringLiteral("grande.bin"), 100LL * 1024 * 1024);
+
+    const double id = primeiro();
+    const double eq = chave(id);
+    abre(id);
+    Script script;
+    detalhes(script, [&](TF_BemEquipamento* f) {
+        auto& anexos = f->lista(TF_BemEquipamento::Anexos);
+        const int n = linhas("ANEXO_EQUIPAMENTO", eq);
+        QStringList escolhas{vazio, grande, QString(), bom};
+        f->F_Anexo->OPArquivo = [&](QWidget*) { return escolhas.takeFirst(); };
+        script.modal([&](QWidget*) {
+            script.expect(MessageKind::Warning,
+                          QStringLiteral("O arquivo \"vazio.txt\" está vazio e não foi anexado."));
+            f->F_Anexo->b_CarregarArquivo->Click();
+            script.expect(
+                MessageKind::Warning,
+                QStringLiteral("O arquivo \"grande.bin\" tem 100,0 MB; um anexo pode ter no máximo 50 MB."));
+            f->F_Anexo->b_CarregarArquivo->Click();
+            f->F_Anexo->b_CarregarArquivo->Click(); // cancelled
+            script.expect(MessageKind::Warning, QStringLiteral("Escolha o arquivo a anexar."));
+            f->F_Anexo->B_Grava->Click();
+            EXPECT_EQ(linhas("ANEXO_EQUIPAMENTO", eq), n);
+            f->F_Anexo->b_CarregarArquivo->Click();
+            EXPECT_EQ(f->F_Anexo->lblNomeArquivo->text(), QStringLiteral("laudo.txt"));
+            f->F_Anexo->Memo_Observacao->SetText(QStringLiteral("primeira"));
+            f->F_Anexo->B_Grava->Click();
+            return int(platform::ui::mrOk);
+        });
+        anexos.Inclui->Click();
+        EXPECT_EQ(linhas("ANEXO_EQUIPAMENTO", eq), n + 1);
+        EXPECT_EQ(anexos.CDS.FieldByName(QStringLiteral("NOME_ARQUIVO"))->AsString(),
+                  QStringLiteral("laudo.txt"));
+        EXPECT_EQ(anexos.CDS.FieldByName(QStringLiteral("OBSERVACAO"))->AsString(),
+                  QStringLiteral("primeira"));
+
+        // Only the observation changed: the file stays as it was.
+        script.modal([&](QWidget*) {
+            EXPECT_EQ(f->F_Anexo->Memo_Observacao->Text(), QStringLiteral("primeira"));
+            f->F_Anexo->Memo_Observacao->SetText(QStringLiteral("segunda"));
+            f->F_Anexo->B_Grava->Click();
+            return int(platform::ui::mrOk);
+        });
+        anexos.Modifica->Click();
+        EXPECT_EQ(anexos.CDS.FieldByName(QStringLiteral("OBSERVACAO"))->AsString(),
+                  QStringLiteral("segunda"));
+        EXPECT_EQ(anexos.CDS.FieldByName(QStringLiteral("ARQUIVO"))->AsBytes(), QByteArray("laudo técnico"));
+
+        // Viewed twice: the copy is written, then replaced.
+        for (int i = 0; i < 2; ++i) {
+            f->b_Visualizar->Click();
+            ASSERT_EQ(abertos.size(), i + 1);
+            QFile copia(abertos.last());
+            ASSERT_TRUE(copia.open(QIODevice::ReadOnly));
+            EXPECT_EQ(copia.readAll(), QByteArray("laudo técnico"));
+        }
+
+        // Another file for the same attachment.
+        f->F_Anexo->OPArquivo = [&](QWidget*) { return outro; };
+        script.modal([&](QWidget*) {
+            f->F_Anexo->b_CarregarArquivo->Click();
+            f->F_Anexo->B_Grava->Click();
+            return int(platform::ui::mrOk);
+        });
+        anexos.Modifica->Click();
+        EXPECT_EQ(linhas("ANEXO_EQUIPAMENTO", eq), n + 1);
+        EXPECT_EQ(anexos.CDS.FieldByName(QStringLiteral("NOME_ARQUIVO"))->AsString(),
+                  QStringLiteral("foto.jpg"));
+        EXPECT_EQ(anexos.CDS.FieldByName(QStringLiteral("ARQUIVO"))->AsBytes(), QByteArray("\xff\xd8jpeg"));
+        f->PageControl1->SetActivePage(f->TabAnexos);
+        testui::screenshot(f, QStringLiteral("equipment_form_attachments"));
+        f->B_Sair->Click();
+    });
+    bem().Cancel();
+}
+
+} // namespace
