@@ -10,6 +10,7 @@
 #include <QSqlRecord>
 #include <QStringList>
 #include <QVariant>
+#include <cmath>
 #include <vector>
 
 namespace platform::db {
@@ -43,6 +44,9 @@ QString engineText(const QSqlError& e) {
     text.remove(severity);
     static const QRegularExpression driverLine(QStringLiteral(";?\\s*\\n(Error while [^\\n]*)$"));
     text.remove(driverLine);
+    // The detail on a line of its own, as the engine's own client puts it, without its label.
+    static const QRegularExpression detail(QStringLiteral("\\n(DETAIL|DETALHE):\\s+"));
+    text.replace(detail, QStringLiteral("\n"));
     return text.trimmed();
 }
 
@@ -145,8 +149,16 @@ public:
 
     int parameterCount() const override { return int(values_.size()); }
     void bindNull(int i) override { set(i, QVariant(QMetaType::fromType<QString>())); }
-    void bindDouble(int i, double v) override { set(i, v); }
-    void bindInt64(int i, qint64 v) override { set(i, v); }
+    // PostgreSQL types a value from where the statement uses it only when it comes as text (a
+    // number bound as a double would call no NUMERIC routine), as the engine's own driver sends it.
+    void bindDouble(int i, double v) override {
+        if (state_->engine != Engine::PostgreSQL) return set(i, v);
+        if (v == std::trunc(v) && std::fabs(v) < 9.2e18) return set(i, QString::number(qint64(v)));
+        set(i, QString::number(v, 'g', 17));
+    }
+    void bindInt64(int i, qint64 v) override {
+        set(i, state_->engine == Engine::PostgreSQL ? QVariant(QString::number(v)) : QVariant(v));
+    }
     void bindText(int i, const QString& v) override { set(i, v); }
     void bindBlob(int i, const QByteArray& v) override { set(i, v); }
     // The stand-in on SQLite keeps dates as text, and compares them as text.
@@ -391,7 +403,10 @@ void QtSqlConnection::open(const ConnectParams& p) {
     state->trace = &trace_;
     state->db = QSqlDatabase::addDatabase(target_.qtDriver, state->name);
     state->db.setDatabaseName(target_.database.isEmpty() ? p.database : target_.database);
-    if (!p.userName.isEmpty()) state->db.setUserName(p.userName);
+    // PostgreSQL folds unquoted names: a login written in upper case, as the ERP writes every
+    // login, is the lower-case role.
+    const bool folds = target_.engine == Engine::PostgreSQL && p.userName == p.userName.toUpper();
+    if (!p.userName.isEmpty()) state->db.setUserName(folds ? p.userName.toLower() : p.userName);
     if (!p.password.isEmpty()) state->db.setPassword(p.password);
     if (!state->db.open()) {
         const DatabaseError e = errorOf(state->db.lastError(), {}, p.password);
@@ -430,8 +445,6 @@ std::unique_ptr<Statement> QtSqlConnection::prepare(const QString& engineSql) {
 
 void QtSqlConnection::exec(const QString& engineSql) {
     if (!state_) throw DatabaseError(QStringLiteral("Conexão com o banco de dados não está aberta"));
-    if (hasSecondStatement(engineSql))
-        throw DatabaseError(QStringLiteral("Apenas um comando SQL por vez"), 0, engineSql);
     state_->traced(engineSql);
     QSqlQuery q(state_->db);
     if (!q.exec(engineSql)) throw errorOf(q.lastError(), engineSql, state_->password);

@@ -53,7 +53,8 @@ QString nativeTextFor(const QString& database) {
 // The same database reached through the generic driver: Qt's ODBC plug-in and the PostgreSQL
 // ODBC driver, given the server's host, port and login from its libpq text. The driver writes the
 // values into the statement itself (safely quoted): prepared on the server, a parameter whose
-// type the statement does not fix (":p IS NULL") is refused.
+// type the statement does not fix (":p IS NULL") is refused. Nor does it roll anything back by
+// itself when a statement fails ("-0"): the data layer's savepoints undo the refused row alone.
 QString textFor(const QString& database) {
     if (!throughQtSql()) return nativeTextFor(database);
     QMap<QString, QString> keys;
@@ -62,7 +63,7 @@ QString textFor(const QString& database) {
         if (eq > 0) keys[pair.left(eq)] = pair.mid(eq + 1);
     }
     return QStringLiteral("qtsql:QODBC:postgresql;Driver={PostgreSQL Unicode};Servername=%1;Port=%2;"
-                          "Database=%3;UID=%4;UseServerSidePrepare=0")
+                          "Database=%3;UID=%4;UseServerSidePrepare=0;Protocol=7.4-0")
         .arg(keys.value(QStringLiteral("host")), keys.value(QStringLiteral("port"), QStringLiteral("5432")),
              database, keys.value(QStringLiteral("user")));
 }
