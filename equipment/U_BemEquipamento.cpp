@@ -569,14 +569,17 @@ void TF_BemEquipamento::criaListas() {
         for (const Coluna& c : d.colunas) {
             GridColumn& col = g->addColumn(QLatin1String(c.campo), QString::fromUtf8(c.titulo));
             col.SetReadOnly(!c.edita);
-            // The caption whole, and a file name or a description readable.
+            // The caption whole, and a file name or a description readable: the row's own
+            // description widest, those of what it refers to narrower, so that a list of six
+            // columns still fits beside the tree.
             const QString campo = QLatin1String(c.campo);
-            const bool longo = campo.startsWith(QStringLiteral("DESCRICAO")) ||
-                               campo == QStringLiteral("NOME") || campo == QStringLiteral("NOME_ARQUIVO");
-            col.SetWidth(std::max(longo                                              ? 240
-                                  : campo.startsWith(QStringLiteral("DATA_CRIACAO")) ? 150
-                                                                                     : 90,
-                                  int(QString::fromUtf8(c.titulo).size()) * 8 + 24));
+            const bool propria = campo == QStringLiteral("DESCRICAO") || campo == QStringLiteral("NOME") ||
+                                 campo == QStringLiteral("NOME_ARQUIVO");
+            const int largura = propria                                            ? 280
+                                : campo.startsWith(QStringLiteral("DESCRICAO"))    ? 220
+                                : campo.startsWith(QStringLiteral("DATA_CRIACAO")) ? 150
+                                                                                   : 90;
+            col.SetWidth(std::max(largura, int(QString::fromUtf8(c.titulo).size()) * 8 + 24));
             col.SetHeaderAlignment(Qt::AlignCenter);
         }
         g->setGridStyleSheet(session::Global_Library->Default);

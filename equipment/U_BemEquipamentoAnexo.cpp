@@ -105,6 +105,8 @@ TF_BemEquipamentoAnexo::TF_BemEquipamentoAnexo(TF_BemEquipamento& form)
     lblNomeArquivo->setMinimumWidth(260);
     b_CarregarArquivo =
         speed(QStringLiteral("b_CarregarArquivo"), QStringLiteral("Carregar Arquivo"), QString(), ClientArea);
+    // A speed button shows its caption only; this one has none, so its glyph must be shown.
+    b_CarregarArquivo->setToolButtonStyle(Qt::ToolButtonIconOnly);
     b_CarregarArquivo->setIcon(framework::glyph(QStringLiteral("Localiza")));
     auto* h = new QHBoxLayout;
     h->addWidget(lblNomeArquivo, 1);

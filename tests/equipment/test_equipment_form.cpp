@@ -1,7 +1,8 @@
 // The equipment form opened by the detail form's details button over the asset's equipment row:
 // the row saved or dropped, the lists changed through their buttons, the read-only look of a
 // written-off asset, the hierarchy tree (its shape, a cycle in stored data, switching with changes
-// pending) and the attachments written for viewing under a safe name.
+// pending), the attachments written for viewing under a safe name, and pictures of every list
+// page and dialog.
 #include "equipment/U_BemEquipamento.h"
 #include "equipment/U_BemEquipamentoAnexo.h"
 #include "equipment/U_BemEquipamentoLubrificante.h"
@@ -429,6 +430,78 @@ TEST_F(EquipmentForm, TheTreeShowsTheHierarchyAndSwitchingAsksAboutPendingChange
             f->B_Sair->Click();
         });
     }
+    bem().Cancel();
+}
+
+// A picture of each list page and of each dialog, over the equipment with the fullest lists: every
+// grid shows its rows and every dialog the row it was opened on.
+TEST_F(EquipmentForm, PicturesOfEachListPageAndEachDialog) {
+    const char* tabelas[] = {
+        "OBJETO_INDUSTRIA_CARACTERISTIC", "VERIFICACAO_OBJETO", "COMPONENTE_OBJETO_INDUSTRIA",
+        "PARAMETROS_PREVENTIVA",          "FERRAMENTA_OBJETO",  "LUBRIFICANTE_OBJETO",
+        "CLASSIFICACAO_EQUIPAMENTO",      "PROCESSO_OBJETO",    "ANEXO_EQUIPAMENTO"};
+    QStringList cheias;
+    for (const char* t : tabelas)
+        cheias << QStringLiteral(
+                      "CASE WHEN EXISTS (SELECT 1 FROM VELDO_MAN.%1 X WHERE X.SEQUENCIAL_OBJETO_INDUSTRIA"
+                      " = O.SEQUENCIAL_OBJETO_INDUSTRIA) THEN 1 ELSE 0 END")
+                      .arg(QLatin1String(t));
+    const double id =
+        sql(QStringLiteral(
+                "SELECT B.ID_BEM FROM VELDO_FIS.BEM B JOIN VELDO_MAN.OBJETO_INDUSTRIA O ON O.ID_BEM ="
+                " B.ID_BEM WHERE B.CODIGO_EMPRESA = 1 AND %1 ORDER BY %2 DESC, B.ID_BEM")
+                .arg(QLatin1String(kComEquipamento), cheias.join(QStringLiteral(" + "))))
+            .toDouble();
+    exec(QStringLiteral("UPDATE VELDO_FIS.BEM SET DATA_BAIXA = NULL WHERE ID_BEM = %1").arg(id));
+    // Tools and attachments the small demo may lack for it.
+    const double eq = chave(id);
+    if (linhas("FERRAMENTA_OBJETO", eq) == 0)
+        exec(QStringLiteral(
+                 "INSERT INTO VELDO_MAN.FERRAMENTA_OBJETO (SEQUENCIAL_FERRAMENTA_OBJETO,"
+                 " SEQUENCIAL_OBJETO_INDUSTRIA, SEQUENCIAL_FERRAMENTA) SELECT 990000 + SEQUENCIAL_FERRAMENTA,"
+                 " %1, SEQUENCIAL_FERRAMENTA FROM VELDO_MAN.FERRAMENTA WHERE SEQUENCIAL_FERRAMENTA <= 3")
+                 .arg(eq));
+    if (linhas("ANEXO_EQUIPAMENTO", eq) == 0)
+        exec(QStringLiteral(
+                 "INSERT INTO VELDO_MAN.ANEXO_EQUIPAMENTO (ID_ANEXO, SEQUENCIAL_OBJETO_INDUSTRIA, "
+                 "USUARIO_CRIACAO,"
+                 " NOME_ARQUIVO, OBSERVACAO, ARQUIVO) VALUES (990001, %1, 'DEMO', 'manual de operação.pdf',"
+                 " 'Manual do fabricante', NULL), (990002, %1, 'DEMO', 'laudo NR-12.txt', NULL, NULL)")
+                 .arg(eq));
+    abre(id);
+    Script script;
+    detalhes(script, [&](TF_BemEquipamento* f) {
+        for (auto& l : f->Listas) {
+            SCOPED_TRACE(l->Nome.toStdString());
+            QWidget* w = l->Grid;
+            while (w && !dynamic_cast<platform::ui::TTabSheet*>(w))
+                w = w->parentWidget();
+            ASSERT_NE(w, nullptr);
+            f->PageControl1->SetActivePage(static_cast<platform::ui::TTabSheet*>(w));
+            EXPECT_GT(l->CDS.RecordCount(), 0);
+            testui::screenshot(f, QStringLiteral("equipment_page_") + l->Nome.toLower());
+        }
+        const std::pair<TF_BemEquipamento::Lista, const char*> dialogos[] = {
+            {TF_BemEquipamento::Lubrificante, "equipment_lubricant_dialog"},
+            {TF_BemEquipamento::Preventiva, "equipment_preventive_dialog"},
+            {TF_BemEquipamento::Anexos, "equipment_attachment_dialog"}};
+        for (const auto& [qual, nome] : dialogos) {
+            SCOPED_TRACE(nome);
+            auto& l = f->lista(qual);
+            l.CDS.First();
+            bool aberto = false;
+            script.modal([&](QWidget* w) {
+                aberto = true;
+                EXPECT_NE(dynamic_cast<framework::TCF_DetailGrid7*>(w), nullptr);
+                testui::screenshot(w, QLatin1String(nome));
+                return int(platform::ui::mrCancel);
+            });
+            l.Modifica->Click();
+            EXPECT_TRUE(aberto);
+            if (l.CDS.State() != DataSetState::Browse) l.CDS.Cancel();
+        }
+        f->B_Sair->Click();
+    });
     bem().Cancel();
 }
 
