@@ -5,7 +5,10 @@
 //  - ApplyUpdates of edited rows (each in its savepoint) against the same UPDATE prepared once
 //    and run by hand in one transaction: "figure pg_apply_ratio";
 //  - the resident memory the open grows by, at its peak, against the size of the data itself:
-//    "figure pg_memory_ratio".
+//    "figure pg_memory_ratio";
+//  - the same open through the generic driver (Qt's ODBC plug-in and the PostgreSQL ODBC driver)
+//    against the same single-row libpq read: "figure odbc_open_ratio" (skipped, with a line on
+//    stderr, where the plug-in or the ODBC driver is not installed).
 // Without a server it says so on stderr and prints no figure. Progress goes to stderr.
 //
 //   bench_pg_datalayer [--rows N]   (N defaults to 100000)
@@ -19,6 +22,7 @@
 #include "platform/db/Query.h"
 
 #include <QCoreApplication>
+#include <QMap>
 #include <QString>
 #include <charconv>
 #include <cstdio>
@@ -39,6 +43,22 @@ using bench::median;
 using bench::timeMs;
 
 constexpr int kPairs = 7;
+// The generic path is slow enough that fewer turns give as steady a median.
+constexpr int kOdbcPairs = 3;
+
+// The server of a libpq key=value text, as the PostgreSQL ODBC driver is told it.
+QString odbcText(const QString& server) {
+    QMap<QString, QString> keys;
+    for (const QString& pair : server.split(u' ', Qt::SkipEmptyParts)) {
+        const qsizetype eq = pair.indexOf(u'=');
+        if (eq > 0) keys[pair.left(eq)] = pair.mid(eq + 1);
+    }
+    return QStringLiteral(
+               "qtsql:QODBC:postgresql;Driver={PostgreSQL Unicode};Servername=%1;Port=%2;Database=%3;"
+               "UID=%4;UseServerSidePrepare=0;Protocol=7.4-0")
+        .arg(keys.value(QStringLiteral("host")), keys.value(QStringLiteral("port"), QStringLiteral("5432")),
+             keys.value(QStringLiteral("dbname")), keys.value(QStringLiteral("user")));
+}
 constexpr int kApplyRows = 10000;
 
 void progress(const std::string& s) {
@@ -344,7 +364,39 @@ void run(const QString& server, int rows) {
         },
         progress);
 
+    std::vector<double> odbcRatio;
+    try {
+        Connection odbc;
+        odbc.DatabaseName = odbcText(server);
+        odbc.Open();
+        odbc.driver().exec(QString::fromStdString("SET search_path = " + schema.name));
+        Query odbcQuery(&odbc);
+        odbcQuery.SetSQL(QString::fromLatin1(selectAll));
+        Provider odbcProvider(&odbcQuery);
+        ClientDataSet odbcSet;
+        odbcSet.SetProvider(&odbcProvider);
+        progress("open through ODBC");
+        odbcRatio = bench::pairedRatios(
+            kOdbcPairs, "odbc open",
+            [&] {
+                const double ms = timeMs([&] { openAll(odbcSet); });
+                if (odbcSet.RecordCount() != rows) die("the ODBC data set holds the wrong number of rows");
+                odbcSet.Close();
+                return ms;
+            },
+            [&] {
+                size_t n = 0;
+                const double ms = timeMs([&] { n = bench::pgReadEveryValue(pg, "bench_scan"); });
+                if (int(n) != rows) die("the scan read the wrong number of rows");
+                return ms;
+            },
+            progress);
+    } catch (const DatabaseError& e) {
+        progress("no ODBC figure: " + e.message().toStdString());
+    }
+
     std::printf("figure pg_open_ratio %.3f ratio\n", median(openRatio));
+    if (!odbcRatio.empty()) std::printf("figure odbc_open_ratio %.3f ratio\n", median(odbcRatio));
     std::printf("figure pg_apply_ratio %.3f ratio\n", median(applyRatio));
     std::printf("figure pg_memory_ratio %.3f ratio\n", memoryRatio);
     std::fflush(stdout);
