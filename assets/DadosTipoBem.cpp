@@ -142,10 +142,6 @@ template <size_t N> QString colunas(const char* alias, const char* const (&nomes
     return texto;
 }
 
-bool editando(const DataSet& ds) {
-    return ds.State() == DataSetState::Edit || ds.State() == DataSetState::Insert;
-}
-
 QVariant primeiro(platform::db::Query& q, const char* parametro, const QVariant& valor) {
     q.Close();
     auto& p = q.ParamByName(QString::fromLatin1(parametro));
@@ -324,7 +320,7 @@ void TDadosTipoBem::Fecha() {
 namespace {
 
 void edita(ClientDataSet& cds, bool novo) {
-    if (editando(cds)) cds.Cancel();
+    if (cds.InEditMode()) cds.Cancel();
     if (novo || cds.IsEmpty())
         cds.Insert();
     else

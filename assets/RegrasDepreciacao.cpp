@@ -25,10 +25,6 @@ double numero(const DataSet& ds, const char* nome) {
     return campo(ds, nome)->AsFloat();
 }
 
-bool editando(const DataSet& ds) {
-    return ds.State() == DataSetState::Edit || ds.State() == DataSetState::Insert;
-}
-
 bool baixado(const DataSet& bem) {
     return !campo(bem, "DATA_BAIXA")->IsNull();
 }
@@ -107,7 +103,7 @@ int ConsideraAcumulada(const DataSet& bem) {
 }
 
 void AtualizaDepreciacao(DataSet& bem, Query* consulta) {
-    if (!editando(bem)) return;
+    if (!bem.InEditMode()) return;
     double base = numero(bem, "VALOR_BASE_DEPRECIACAO");
     if (ConsideraAcumulada(bem) == 1) base += numero(bem, "VALOR_DEPRECIACAO_ACUMULADA");
 
@@ -148,7 +144,7 @@ double ValorResidualReavaliacao(const QVariant& vDataBase, const QVariant& vIdBe
 }
 
 std::optional<TDepreciacaoCategoria> AplicaCategoria(DataSet& bem) {
-    if (!editando(bem) || baixado(bem) || numero(bem, "VALOR_TOTAL_DEPRECIACAO") != 0) return std::nullopt;
+    if (!bem.InEditMode() || baixado(bem) || numero(bem, "VALOR_TOTAL_DEPRECIACAO") != 0) return std::nullopt;
     Query q(&session::mainConnection(), QStringLiteral("Q_Categoria"));
     q.SetSQL(QStringLiteral("select /*PRG# 7687*/ calcular_depreciacao, taxa_depreciacao, vida_util from "
                             "veldo_fis.categoria ") +
@@ -171,13 +167,13 @@ std::optional<TDepreciacaoCategoria> AplicaCategoria(DataSet& bem) {
 }
 
 void AplicaTaxa(DataSet& bem) {
-    if (!editando(bem)) return;
+    if (!bem.InEditMode()) return;
     const double taxa = numero(bem, "TAXA_DEPRECIACAO");
     campo(bem, "VIDA_UTIL")->SetAsFloat(taxa != 0 ? 100 / taxa : 0);
 }
 
 std::optional<bool> EntraDepreciacao(DataSet& bem) {
-    if (!editando(bem)) return std::nullopt;
+    if (!bem.InEditMode()) return std::nullopt;
     const int flag = ConsideraAcumulada(bem);
     const double acumulada = numero(bem, "VALOR_DEPRECIACAO_ACUMULADA");
     Field* base = campo(bem, "VALOR_BASE_DEPRECIACAO");
@@ -211,7 +207,7 @@ void ValoresIniciaisReavaliacao(DataSet& reavaliacao, const DataSet& bem) {
 }
 
 void CalcularValoresDepreciacao(DataSet& reavaliacao) {
-    if (!editando(reavaliacao)) return;
+    if (!reavaliacao.InEditMode()) return;
     Field* base = campo(reavaliacao, "VALOR_DEPRECIACAO_REAVALIACAO");
     Field* taxa = campo(reavaliacao, "TAXA_REMANESCENTE");
     Field* taxaNova = campo(reavaliacao, "TAXA_DEPRECIACAO_BEM_NOVO");

@@ -455,7 +455,7 @@ void TF_BemDetalhe::setupSearches() {
 // --- helpers --------------------------------------------------------------------------------
 
 bool TF_BemDetalhe::editando() const {
-    return asset_.State() == DataSetState::Edit || asset_.State() == DataSetState::Insert;
+    return asset_.InEditMode();
 }
 
 bool TF_BemDetalhe::baixado() const {

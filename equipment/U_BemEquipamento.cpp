@@ -43,10 +43,6 @@ TF_BemEquipamento* F_BemEquipamento = nullptr;
 
 namespace {
 
-bool editando(const DataSet& ds) {
-    return ds.State() == DataSetState::Edit || ds.State() == DataSetState::Insert;
-}
-
 QString titulo() {
     return QCoreApplication::applicationName();
 }
@@ -873,7 +869,7 @@ void TF_BemEquipamento::habilita() {
 
 void TF_BemEquipamento::gravaEquipamentoAntes() {
     ClientDataSet& eq = cdsEquipamento();
-    if (!editando(eq)) return;
+    if (!eq.InEditMode()) return;
     eq.Post();
     vInserindoEquipamento = false;
     eq.Edit();
@@ -889,7 +885,7 @@ void TF_BemEquipamento::aplica(ClientDataSet& cds) {
 
 void TF_BemEquipamento::GravaEquipamento() {
     ClientDataSet& eq = cdsEquipamento();
-    if (editando(eq)) eq.Post();
+    if (eq.InEditMode()) eq.Post();
     vInserindoEquipamento = false;
 }
 
@@ -902,7 +898,7 @@ void TF_BemEquipamento::B_GravaClick() {
 void TF_BemEquipamento::postaListas() {
     for (size_t i = 0; i < Listas.size(); ++i) {
         ClientDataSet& cds = Listas[i]->CDS;
-        if (!editando(cds)) continue;
+        if (!cds.InEditMode()) continue;
         // A row started and left without anything typed in it is no row the user meant to keep.
         bool vazia = cds.State() == DataSetState::Insert;
         for (const Coluna& c : definicao(Lista(i)).colunas)
@@ -1176,7 +1172,7 @@ void TF_BemEquipamento::MontaArvore() {
 bool TF_BemEquipamento::TreeView1Changing() {
     if (vInserindoEquipamento) return true;
     ClientDataSet& eq = cdsEquipamento();
-    if (!editando(eq) || !eq.Modified()) return true;
+    if (!eq.InEditMode() || !eq.Modified()) return true;
     switch (showMessage(MessageKind::YesNoCancel, QStringLiteral("Confirmação"),
                         QStringLiteral("Dados Alterados! Deseja Gravar?"))) {
     case MessageResult::Yes:
@@ -1195,7 +1191,7 @@ void TF_BemEquipamento::TreeView1Change(QTreeWidgetItem* node) {
     const TOption* o = opcao(node);
     if (!o) return;
     ClientDataSet& eq = cdsEquipamento();
-    if (editando(eq)) eq.Cancel();
+    if (eq.InEditMode()) eq.Cancel();
     owner_.Tipos->AbreEquipamento(o->vIdBem);
     eq.Edit();
     // The asset list follows, so that the asset saved with the equipment row is its own; the
@@ -1203,7 +1199,7 @@ void TF_BemEquipamento::TreeView1Change(QTreeWidgetItem* node) {
     ClientDataSet& bem = owner_.AssetCDS();
     const bool editava = bem.State() == DataSetState::Edit;
     if (editava && !bem.Modified()) bem.Cancel();
-    if (!editando(bem)) {
+    if (!bem.InEditMode()) {
         bem.Locate(QStringLiteral("ID_BEM"), o->vIdBem);
         if (editava) bem.Edit();
     }

@@ -30,10 +30,6 @@ QString titulo() {
     return QCoreApplication::applicationName();
 }
 
-bool editando(const DataSet& ds) {
-    return ds.State() == DataSetState::Edit || ds.State() == DataSetState::Insert;
-}
-
 GridView* grade(QWidget* parent, const QString& name, platform::db::DataSource* fonte) {
     auto* g = named(new GridView(parent), name);
     g->setDataSource(fonte);
@@ -271,7 +267,7 @@ platform::db::ClientDataSet& TAbaConjunto::veiculo() const {
 
 void TAbaConjunto::gravaVeiculo() {
     platform::db::ClientDataSet& v = veiculo();
-    if (!editando(v)) return;
+    if (!v.InEditMode()) return;
     v.Post();
     v.Edit();
 }
@@ -306,10 +302,10 @@ void TAbaConjunto::btnNovoVeiculoClick() {
     const QVariant codigo = components::F_PesquisaGlobal7->Open(VinculaveisSql(idBem_()), 1, 2, 3,
                                                                 components::pgWordSearch, QString());
     if (!codigo.isValid() || codigo.isNull()) {
-        if (editando(cdsConjunto)) cdsConjunto.Cancel();
+        if (cdsConjunto.InEditMode()) cdsConjunto.Cancel();
         return;
     }
-    if (!editando(cdsConjunto)) cdsConjunto.Insert();
+    if (!cdsConjunto.InEditMode()) cdsConjunto.Insert();
     cdsConjunto.FieldByName(QStringLiteral("CODIGO_EQUIPAMENTO_VINCULADO"))->SetAsFloat(codigo.toDouble());
     try {
         cdsConjunto.Post();
@@ -347,7 +343,7 @@ void TAbaConjunto::edtMotoristaExit() {
     if (edtMotorista->Text().trimmed().isEmpty()) {
         txtMotorista->clear();
         if (!campo->IsNull()) {
-            if (!editando(v)) v.Edit();
+            if (!v.InEditMode()) v.Edit();
             campo->Clear();
         }
         return;
@@ -359,7 +355,7 @@ void TAbaConjunto::edtMotoristaExit() {
         platform::db::Abort();
     }
     txtMotorista->setText(motorista->Nome);
-    if (!editando(v)) v.Edit();
+    if (!v.InEditMode()) v.Edit();
     campo->SetValue(motorista->IdEntidade);
 }
 
@@ -377,7 +373,7 @@ void TAbaConjunto::edtCategoriaMetaBonusExit() {
     if (edtCategoriaMetaBonus->Text().trimmed().isEmpty()) {
         txtCategoriaMeta->clear();
         if (!campo->IsNull()) {
-            if (!editando(v)) v.Edit();
+            if (!v.InEditMode()) v.Edit();
             campo->Clear();
         }
         return;
@@ -390,7 +386,7 @@ void TAbaConjunto::edtCategoriaMetaBonusExit() {
         platform::db::Abort();
     }
     txtCategoriaMeta->setText(categoria->Descricao);
-    if (!editando(v)) v.Edit();
+    if (!v.InEditMode()) v.Edit();
     campo->SetValue(categoria->Id);
 }
 

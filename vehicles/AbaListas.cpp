@@ -34,13 +34,9 @@ QString titulo() {
     return QCoreApplication::applicationName();
 }
 
-bool editando(const DataSet& ds) {
-    return ds.State() == DataSetState::Edit || ds.State() == DataSetState::Insert;
-}
-
 void postaEEdita(platform::db::DataSet& ds) {
     auto& v = dynamic_cast<platform::db::ClientDataSet&>(ds);
-    if (!editando(v)) return;
+    if (!v.InEditMode()) return;
     v.Post();
     v.Edit();
 }
@@ -168,12 +164,12 @@ void TAbaFerramentas::PesquisaFerramenta() {
                        "  FROM VELDO_FRO.FERRAMENTA"),
         2, 1, 3, components::pgWordSearch, QString());
     if (!codigo.isValid() || codigo.isNull()) return;
-    if (!editando(CDS_Ferramenta)) CDS_Ferramenta.Edit();
+    if (!CDS_Ferramenta.InEditMode()) CDS_Ferramenta.Edit();
     CDS_Ferramenta.FieldByName(QStringLiteral("CODIGO_FERRAMENTA"))->SetAsFloat(codigo.toDouble());
 }
 
 void TAbaFerramentas::GravaPendente() {
-    if (CDS_Ferramenta.Active() && editando(CDS_Ferramenta)) CDS_Ferramenta.Post();
+    if (CDS_Ferramenta.Active() && CDS_Ferramenta.InEditMode()) CDS_Ferramenta.Post();
 }
 
 // --- photos ---------------------------------------------------------------------------------

@@ -72,7 +72,7 @@ TAbaMetaConsumo::TAbaMetaConsumo(platform::db::DataSource& veiculo, QWidget* par
     };
     cdsMetaConsumo.BeforePost = [this](DataSet& ds) {
         auto& linha = dynamic_cast<platform::db::ClientDataSet&>(*veiculo_.dataSet());
-        if (linha.State() == DataSetState::Edit || linha.State() == DataSetState::Insert) {
+        if (linha.InEditMode()) {
             linha.Post();
             linha.Edit();
         }

@@ -26,10 +26,6 @@ TF_BemVeiculo* F_BemVeiculo = nullptr;
 
 namespace {
 
-bool editando(const platform::db::DataSet& ds) {
-    return ds.State() == DataSetState::Edit || ds.State() == DataSetState::Insert;
-}
-
 bool vazio(const QVariant& v) {
     return v.isNull() || v.toString().trimmed().isEmpty();
 }
@@ -442,17 +438,17 @@ void TF_BemVeiculo::MontaPneus() {
 
 void TF_BemVeiculo::B_GravaClick() {
     // The dependent rows first: the goal's date rule may stop the save here.
-    if (editando(AbaFotos->CDS_Foto)) AbaFotos->CDS_Foto.Post();
-    if (editando(AbaMetaConsumo->cdsMetaConsumo)) AbaMetaConsumo->cdsMetaConsumo.Post();
+    if (AbaFotos->CDS_Foto.InEditMode()) AbaFotos->CDS_Foto.Post();
+    if (AbaMetaConsumo->cdsMetaConsumo.InEditMode()) AbaMetaConsumo->cdsMetaConsumo.Post();
     platform::db::ClientDataSet& ds = owner_.Tipos->CDS_Veiculo;
     // A refused post raises and leaves the form open on the row, for the user to correct.
-    if (editando(ds)) ds.Post();
+    if (ds.InEditMode()) ds.Post();
     endModal(this, mrOk);
 }
 
 void TF_BemVeiculo::B_NovoClick() {
     platform::db::ClientDataSet& ds = owner_.Tipos->CDS_Veiculo;
-    if (editando(ds)) ds.Post();
+    if (ds.InEditMode()) ds.Post();
     ds.Insert();
     FormShow();
 }

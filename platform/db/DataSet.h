@@ -128,6 +128,8 @@ public:
     void SetName(const QString& n) { name_ = n; }
 
     DataSetState State() const { return state_; }
+    // A row being edited or inserted: what Post and Cancel act on.
+    bool InEditMode() const { return state_ == DataSetState::Edit || state_ == DataSetState::Insert; }
     bool Active() const { return state_ != DataSetState::Inactive; }
     virtual void Open() = 0;
     virtual void Close() = 0;

@@ -55,8 +55,8 @@ constexpr DialectSettings sqliteSettings{
     .defaultDerivedTableAlias = u"",
     .endOfDayBefore = u"datetime(",
     .endOfDayAfter = u", '+86399 seconds')",
-    // The apply's transaction is the only writer.
     .recursiveWith = u"RECURSIVE",
+    // The apply's transaction is the only writer.
     .rowLockClause = u"",
     .foldsNamesToLowerCase = false,
     .placeholderMark = u'?',
@@ -472,6 +472,26 @@ QString Dialect::placeholder(int n, const QString& name) const {
     return settings_->placeholderMark + (settings_->numberedPlaceholders ? QString::number(n) : name);
 }
 
+namespace {
+
+// End of the :name (or :1) parameter whose colon is at i, or i itself where none starts there: a
+// PostgreSQL '::' cast, ':=' or a lone colon.
+qsizetype namedParameterEnd(QStringView s, qsizetype i) {
+    const qsizetype n = s.size();
+    if (i + 1 < n && s[i + 1] == u':') return i;
+    qsizetype end = i + 1;
+    if (end < n && isIdentStart(s[end])) {
+        while (end < n && (s[end].isLetter() || s[end].isDigit() || s[end] == u'_'))
+            ++end;
+    } else {
+        while (end < n && s[end].isDigit())
+            ++end;
+    }
+    return end == i + 1 ? i : end;
+}
+
+} // namespace
+
 ParsedSql parseParameters(const QString& sql, const Dialect& dialect) {
     ParsedSql parsed;
     // Named placeholders keep :name as written, so there the text is the statement itself.
@@ -490,20 +510,9 @@ ParsedSql parseParameters(const QString& sql, const Dialect& dialect) {
             ++i;
             continue;
         }
-        if (i + 1 < n && s[i + 1] == u':') { // PostgreSQL cast
-            i += 2;
-            continue;
-        }
-        qsizetype end = i + 1;
-        if (end < n && isIdentStart(s[end])) {
-            while (end < n && (s[end].isLetter() || s[end].isDigit() || s[end] == u'_'))
-                ++end;
-        } else {
-            while (end < n && s[end].isDigit())
-                ++end;
-        }
-        if (end == i + 1) { // ':=' or a lone colon
-            ++i;
+        const qsizetype end = namedParameterEnd(s, i);
+        if (end == i) {
+            i += i + 1 < n && s[i + 1] == u':' ? 2 : 1;
             continue;
         }
         const QStringView name = s.mid(i + 1, end - i - 1);
@@ -557,19 +566,9 @@ PositionalSql positionalPlaceholders(const QString& engineSql, const Dialect& di
             }
             number = s.mid(i + 1, end - i - 1).toInt();
         } else {
-            if (i + 1 < n && s[i + 1] == u':') { // PostgreSQL cast
-                i += 2;
-                continue;
-            }
-            if (end < n && isIdentStart(s[end])) {
-                while (end < n && (s[end].isLetter() || s[end].isDigit() || s[end] == u'_'))
-                    ++end;
-            } else {
-                while (end < n && s[end].isDigit())
-                    ++end;
-            }
-            if (end == i + 1) { // ':=' or a lone colon
-                ++i;
+            end = namedParameterEnd(s, i);
+            if (end == i) {
+                i += i + 1 < n && s[i + 1] == u':' ? 2 : 1;
                 continue;
             }
             const QString key = s.mid(i + 1, end - i - 1).toString().toUpper();

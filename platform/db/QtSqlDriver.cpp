@@ -415,13 +415,6 @@ void QtSqlConnection::open(const ConnectParams& p) {
         throw e;
     }
     state_ = std::move(state);
-    // A server that folds unquoted names to lower case reads them as every other statement of the
-    // module writes them; an engine that keeps its session settings elsewhere gets them from the
-    // connection's own set-up.
-    if (target_.engine == Engine::SQLite) {
-        exec(QStringLiteral("PRAGMA foreign_keys = ON"));
-        exec(QStringLiteral("PRAGMA case_sensitive_like = ON"));
-    }
 }
 
 void QtSqlConnection::close() {
