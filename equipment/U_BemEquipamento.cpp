@@ -20,6 +20,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QPainter>
 #include <QSet>
 #include <QSplitter>
 #include <QUrl>
@@ -61,6 +62,9 @@ struct Codigo {
     const char* chave;     // the stored key column
     const char* descricao; // the description column of the table ("" none)
     const char* exibe;     // the list's column showing it ("" none)
+    // The statement of the column's search button, or F3 ("" none): the description first, the
+    // code, which is the result, second.
+    const char* pesquisa = "";
 };
 
 struct DefLista {
@@ -76,6 +80,32 @@ struct DefLista {
     std::vector<Codigo> codigos;
 };
 
+// The picture of a level of the hierarchy: a block, smaller and of another colour further down,
+// so that the levels of a deep tree tell apart at a glance. The same picture when selected.
+QIcon imagemNivel(int nivel) {
+    QPixmap pm(16, 16);
+    pm.fill(Qt::transparent);
+    {
+        QPainter p(&pm);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QColor cor = QColor::fromHsv((210 + nivel * 47) % 360, 160, 190);
+        const int lado = std::max(10, 15 - nivel / 2);
+        const QRectF r((16 - lado) / 2.0 + 0.5, (16 - lado) / 2.0 + 0.5, lado - 1, lado - 1);
+        p.setPen(cor.darker(170));
+        p.setBrush(cor);
+        p.drawRoundedRect(r, 2.5, 2.5);
+        QFont f = p.font();
+        f.setPixelSize(9);
+        f.setBold(true);
+        p.setFont(f);
+        p.setPen(Qt::white);
+        p.drawText(r, Qt::AlignCenter, QString::number(nivel));
+    }
+    QIcon icone(pm);
+    icone.addPixmap(pm, QIcon::Selected);
+    return icone;
+}
+
 const DefLista& definicao(TF_BemEquipamento::Lista l) {
     static const DefLista defs[TF_BemEquipamento::NumListas] = {
         {"Ferramenta",
@@ -87,7 +117,9 @@ const DefLista& definicao(TF_BemEquipamento::Lista l) {
          "adiciona_ferra",
          "",
          "exclui_ferra",
-         {{"CODIGO_FERRAMENTA", "VELDO_MAN.FERRAMENTA", "SEQUENCIAL_FERRAMENTA", "DESCRICAO", "DESCRICAO"}}},
+         {{"CODIGO_FERRAMENTA", "VELDO_MAN.FERRAMENTA", "SEQUENCIAL_FERRAMENTA", "DESCRICAO", "DESCRICAO",
+           "SELECT /*PRG# 7690*/ DESCRICAO \"Descrição\", CODIGO_FERRAMENTA \"Código\"\n"
+           "  FROM VELDO_MAN.FERRAMENTA"}}},
         {"Lubrificante",
          "Lubrificante",
          "SEQUENCIAL_LUBRIFICANTE_OBJETO",
@@ -120,7 +152,9 @@ const DefLista& definicao(TF_BemEquipamento::Lista l) {
          "",
          "exclui_Class",
          {{"CODIGO_TIPO_CLASSIFICACAO", "VELDO_MAN.TIPO_CLASSIFICACAO", "SEQUENCIAL_TIPO_CLASSIFICACAO",
-           "DESCRICAO", "DESCRICAO"}}},
+           "DESCRICAO", "DESCRICAO",
+           "SELECT /*PRG# 7690*/ DESCRICAO \"Descrição\", CODIGO_TIPO_CLASSIFICACAO \"Código\"\n"
+           "  FROM VELDO_MAN.TIPO_CLASSIFICACAO"}}},
         {"Processo",
          "Processo",
          "SEQUENCIAL_PROCESSO_OBJETO",
@@ -137,7 +171,9 @@ const DefLista& definicao(TF_BemEquipamento::Lista l) {
          "",
          "exclui_Proc",
          {{"NUMERO_PARAMETRO_PROCESSO", "VELDO_MAN.PARAMETRO_PROCESSO", "SEQUENCIAL_PARAMETRO_PROCESSO",
-           "DESCRICAO", "DESCRICAO"}}},
+           "DESCRICAO", "DESCRICAO",
+           "SELECT /*PRG# 7690*/ DESCRICAO \"Descrição\", NUMERO_PARAMETRO_PROCESSO \"Número\"\n"
+           "  FROM VELDO_MAN.PARAMETRO_PROCESSO"}}},
         {"Anexos",
          "Anexos",
          "ID_ANEXO",
@@ -182,7 +218,9 @@ const DefLista& definicao(TF_BemEquipamento::Lista l) {
          "adiciona",
          "",
          "exclui",
-         {{"CODIGO_MATERIAL", "VELDO_MAT.MATERIAL", "", "NOME", "NOME"}}},
+         {{"CODIGO_MATERIAL", "VELDO_MAT.MATERIAL", "", "NOME", "NOME",
+           "SELECT /*PRG# 7690*/ Nome \"Nome\", Codigo_Material \"Código\"\n"
+           "  FROM VELDO_MAT.Material"}}},
         {"Preventiva",
          "Preventiva",
          "ID_PARAMETROS_PREVENTIVA",
@@ -272,6 +310,8 @@ TF_BemEquipamento::TF_BemEquipamento(assets::TF_BemDetalhe& owner) : TCF_DetailG
     TreeView1 = named(new QTreeWidget(esquerda), QStringLiteral("TreeView1"));
     TreeView1->setHeaderHidden(true);
     TreeView1->setIndentation(19);
+    for (int nivel = 0; nivel < int(ImageList1.size()); ++nivel)
+        ImageList1[size_t(nivel)] = imagemNivel(nivel);
     TreeView1->setIconSize(QSize(16, 16));
     TreeView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     // Moving an equipment to another parent is not offered: every drop is refused.
@@ -693,6 +733,16 @@ void TF_BemEquipamento::configuraLista(Lista l) {
             };
         }
     };
+    for (const Codigo& c : codigos) {
+        if (!*c.pesquisa) continue;
+        GridColumn* col = nullptr;
+        for (int i = 0; i < lst.Grid->columnCountAll(); ++i)
+            if (lst.Grid->column(i).FieldName() == QLatin1String(c.campo)) col = &lst.Grid->column(i);
+        if (col)
+            col->OnButtonClick = [this, l, c] {
+                PesquisaColuna(l, QLatin1String(c.campo), QString::fromUtf8(c.pesquisa));
+            };
+    }
     if (aplicaAoPostar(l)) lst.CDS.AfterPost = [this, &lst](DataSet&) { aplica(lst.CDS); };
 
     lst.Controle = new components::TvdDataControl(this);
@@ -772,6 +822,18 @@ QString TF_BemEquipamento::PesquisaSql(int button) {
     default:
         return {};
     }
+}
+
+void TF_BemEquipamento::PesquisaColuna(Lista l, const QString& campo, const QString& sql) {
+    const QVariant codigo =
+        components::F_PesquisaGlobal7->Open(sql, 2, 1, 3, components::pgWordSearch, QString());
+    if (!codigo.isValid() || codigo.isNull()) return;
+    ClientDataSet& cds = lista(l).CDS;
+    if (!cds.InEditMode()) cds.Edit();
+    // The column's change handler shows the description of the code picked.
+    cds.FieldByName(campo)->SetAsFloat(codigo.toDouble());
+    // A process row is complete with its parameter: it is stored at once.
+    if (l == Processo) cds.Post();
 }
 
 void TF_BemEquipamento::setupSearches() {
@@ -1024,9 +1086,10 @@ void TF_BemEquipamento::VisualizarAnexo() {
 // --- the hierarchy tree -----------------------------------------------------------------------
 
 QString TF_BemEquipamento::TreeMenuSql() {
-    // One walk down the parent links. A row already on the path of the walk is returned once more,
-    // marked, and not walked again: stored data that makes an equipment its own ancestor ends the
-    // walk instead of repeating it for ever.
+    // One walk down the parent links. The level counts from the root's children (1), and the
+    // root itself is of level 1 too: the level is the node's picture. A row already on the path of the walk
+    // is returned once more, marked, and not walked again: stored data that makes an equipment its own
+    // ancestor ends the walk instead of repeating it for ever.
     return QStringLiteral(
         "WITH {RECURSIVE} ARVORE (NIVEL, SEQUENCIAL_OBJETO_INDUSTRIA, SEQUENCIAL_OBJETO_PAI, CAMINHO, CICLO) "
         "AS (\n"
@@ -1042,7 +1105,8 @@ QString TF_BemEquipamento::TreeMenuSql() {
         "    JOIN VELDO_MAN.OBJETO_INDUSTRIA F ON F.SEQUENCIAL_OBJETO_PAI = A.SEQUENCIAL_OBJETO_INDUSTRIA\n"
         "   WHERE A.CICLO = 0\n"
         ")\n"
-        "SELECT /*PRG# 7690*/ A.NIVEL, A.SEQUENCIAL_OBJETO_INDUSTRIA,\n"
+        "SELECT /*PRG# 7690*/ CASE WHEN A.NIVEL = 1 THEN 1 ELSE A.NIVEL - 1 END NIVEL,\n"
+        "       A.SEQUENCIAL_OBJETO_INDUSTRIA,\n"
         "       CASE WHEN A.NIVEL = 1 THEN 0 ELSE COALESCE(A.SEQUENCIAL_OBJETO_PAI, 0) END "
         "SEQUENCIAL_OBJETO_PAI,\n"
         "       OI.TIPO, OI.DESCRICAO, OI.ID_BEM, B.DATA_BAIXA, A.CICLO\n"
@@ -1053,7 +1117,7 @@ QString TF_BemEquipamento::TreeMenuSql() {
         " WHERE OI.SEQUENCIAL_MODELO IS NOT NULL\n"
         "   AND ((:pBaixados = 1 AND B.DATA_BAIXA IS NOT NULL) OR (:pBaixados = 0 AND B.DATA_BAIXA IS NULL)\n"
         "        OR :pAmbos = 1)\n"
-        " ORDER BY A.NIVEL, 3, A.SEQUENCIAL_OBJETO_INDUSTRIA, OI.TIPO");
+        " ORDER BY 1, 3, A.SEQUENCIAL_OBJETO_INDUSTRIA, OI.TIPO");
 }
 
 const TOption* TF_BemEquipamento::opcao(const QTreeWidgetItem* node) const {
@@ -1065,6 +1129,7 @@ QTreeWidgetItem* TF_BemEquipamento::AdicionaNo(const TOption& o, QTreeWidgetItem
     opcoes_.push_back(std::make_unique<TOption>(o));
     auto* node = pai ? new QTreeWidgetItem(pai) : new QTreeWidgetItem(TreeView1);
     node->setText(0, o.vDescricao);
+    if (o.vTipo >= 0 && o.vTipo < double(ImageList1.size())) node->setIcon(0, ImageList1[size_t(o.vTipo)]);
     node->setData(0, Qt::UserRole, QVariant::fromValue(quintptr(opcoes_.back().get())));
     CurrentNode = node;
     const double atual =

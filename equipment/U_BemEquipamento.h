@@ -16,6 +16,7 @@
 #include "platform/ui/DataControls.h"
 #include "platform/ui/Grid.h"
 
+#include <QIcon>
 #include <QLabel>
 #include <QMenu>
 #include <QStringList>
@@ -86,6 +87,8 @@ public:
     // --- left: the hierarchy ---------------------------------------------------------------
     platform::ui::TcxDBRadioGroup* rgTipoBem; // TIPO_BEM
     QTreeWidget* TreeView1;
+    // The tree's pictures, one per level of the hierarchy (a node shows the one of its level).
+    std::array<QIcon, 13> ImageList1;
 
     // --- top ------------------------------------------------------------------------------
     platform::ui::TDBEdit* DBEdit_Tag; // NUMERO_TAG
@@ -157,6 +160,9 @@ public:
 
     // The statements of the equipment row's search buttons (1: type … 6: standard procedure).
     static QString PesquisaSql(int button);
+    // The search of a searchable list column (its button or F3): the code picked goes into the
+    // list's row, in edit mode.
+    void PesquisaColuna(Lista l, const QString& campo, const QString& sql);
     // The statement of each list, in its Oracle form.
     static QString ListaSql(Lista l);
 

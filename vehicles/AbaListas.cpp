@@ -9,14 +9,19 @@
 #include "session/U_VELDO7.h"
 #include "vehicles/RegrasVeiculo.h"
 
+#include <QBuffer>
+#include <QClipboard>
+#include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QEvent>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QSaveFile>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -67,14 +72,13 @@ TAbaFerramentas::TAbaFerramentas(platform::db::DataSource& veiculo, QWidget* par
     barra(v, SpeedButton5, SpeedButton7);
     cxGridDBTableView3 = named(new GridView(this), QStringLiteral("cxGridDBTableView3"));
     cxGridDBTableView3->setDataSource(&DTS_Ferramenta);
-    cxGridDBTableView3->addColumn(QStringLiteral("CODIGO_FERRAMENTA"), QStringLiteral("Ferramenta"))
-        .SetWidth(100);
+    GridColumn& ferramenta =
+        cxGridDBTableView3->addColumn(QStringLiteral("CODIGO_FERRAMENTA"), QStringLiteral("Ferramenta"));
+    ferramenta.SetWidth(100);
+    ferramenta.OnButtonClick = [this] { PesquisaFerramenta(); };
     cxGridDBTableView3->addColumn(QStringLiteral("DESCRICAO"), QStringLiteral("Descrição")).SetReadOnly(true);
     cxGridDBTableView3->horizontalHeader()->setStretchLastSection(true);
     if (session::Global_Library) cxGridDBTableView3->setGridStyleSheet(session::Global_Library->Default);
-    cxGridDBTableView3->OnKeyDown = [this](QObject*, int& key, Qt::KeyboardModifiers) {
-        if (key == Qt::Key_F3) PesquisaFerramenta();
-    };
     v->addWidget(cxGridDBTableView3, 1);
 
     PopupMenu2 = new QMenu(this);
@@ -199,6 +203,24 @@ TAbaFotos::TAbaFotos(platform::db::DataSource& veiculo, QWidget* parent)
                 "JPEG (*.jpg *.jpeg);;JPEG Image File (*.jpg);;JPEG Image File (*.jpeg);;Bitmap (*.bmp)"));
     };
     AbreArquivo = [](const QUrl& url) { QDesktopServices::openUrl(url); };
+    SDPicture = [](QWidget* p, const QString& sugestao) {
+        return QFileDialog::getSaveFileName(p, QString(), sugestao, QStringLiteral("JPEG (*.jpg *.jpeg)"));
+    };
+
+    PopupFoto = new QMenu(this);
+    PopupFoto->setObjectName(QStringLiteral("PopupFoto"));
+    const auto item = [this](const QString& caption, const QKeySequence& tecla, void (TAbaFotos::*acao)()) {
+        QAction* a = PopupFoto->addAction(caption);
+        a->setShortcut(tecla);
+        QObject::connect(a, &QAction::triggered, this, [this, acao] { guarded([&] { (this->*acao)(); }); });
+        return a;
+    };
+    Recortar1 = item(QStringLiteral("Recor&tar"), QKeySequence::Cut, &TAbaFotos::RecortarFoto);
+    Copiar1 = item(QStringLiteral("&Copiar"), QKeySequence::Copy, &TAbaFotos::CopiarFoto);
+    Colar1 = item(QStringLiteral("C&olar"), QKeySequence::Paste, &TAbaFotos::ColarFoto);
+    Excluir1 = item(QStringLiteral("&Excluir"), QKeySequence(), &TAbaFotos::ExcluirFoto);
+    PopupFoto->addSeparator();
+    Salvar1 = item(QStringLiteral("&Salvar Como..."), QKeySequence(), &TAbaFotos::SalvarFoto);
 
     Q_Foto.SetSQL(QStringLiteral("SELECT E.ID_EQUIPAMENTO_FOTO,\n"
                                  "       E.FOTO,\n"
@@ -273,13 +295,93 @@ void TAbaFotos::mostraFotos() {
 
 bool TAbaFotos::eventFilter(QObject* watched, QEvent* e) {
     auto* l = qobject_cast<QLabel*>(watched);
-    if (l && imgFoto.contains(l) &&
-        (e->type() == QEvent::MouseButtonPress || e->type() == QEvent::MouseButtonDblClick)) {
+    if (!l || !imgFoto.contains(l)) return QWidget::eventFilter(watched, e);
+    switch (e->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
         CDS_Foto.SetRecNo(l->property("linha").toInt());
         if (e->type() == QEvent::MouseButtonDblClick) guarded([this] { imgFotoDblClick(); });
         return true;
+    case QEvent::ContextMenu: {
+        CDS_Foto.SetRecNo(l->property("linha").toInt());
+        // What changes the photo only while the page may be changed; what reads it always.
+        const bool tem = !l->pixmap().isNull();
+        const bool altera = btnFoto->isEnabled();
+        Recortar1->setEnabled(altera && tem);
+        Copiar1->setEnabled(tem);
+        Colar1->setEnabled(altera && !QGuiApplication::clipboard()->image().isNull());
+        Excluir1->setEnabled(altera && tem);
+        Salvar1->setEnabled(tem);
+        PopupFoto->popup(static_cast<QContextMenuEvent*>(e)->globalPos());
+        return true;
     }
-    return QWidget::eventFilter(watched, e);
+    default:
+        return QWidget::eventFilter(watched, e);
+    }
+}
+
+void TAbaFotos::gravaFoto(const QByteArray& jpeg) {
+    postaEEdita(*veiculo_.dataSet());
+    CDS_Foto.Edit();
+    platform::db::Field* foto = CDS_Foto.FieldByName(QStringLiteral("FOTO"));
+    if (jpeg.isEmpty())
+        foto->Clear();
+    else
+        foto->SetAsBytes(jpeg);
+    CDS_Foto.Post();
+}
+
+void TAbaFotos::CopiarFoto() {
+    if (!CDS_Foto.Active() || CDS_Foto.IsEmpty()) return;
+    QImage img;
+    img.loadFromData(CDS_Foto.FieldByName(QStringLiteral("FOTO"))->AsBytes(), "JPEG");
+    if (!img.isNull()) QGuiApplication::clipboard()->setImage(img);
+}
+
+void TAbaFotos::RecortarFoto() {
+    if (!CDS_Foto.Active() || CDS_Foto.IsEmpty()) return;
+    CopiarFoto();
+    gravaFoto({});
+}
+
+void TAbaFotos::ExcluirFoto() {
+    if (!CDS_Foto.Active() || CDS_Foto.IsEmpty()) return;
+    gravaFoto({});
+}
+
+void TAbaFotos::ColarFoto() {
+    if (!CDS_Foto.Active() || CDS_Foto.IsEmpty()) return;
+    const QImage img = QGuiApplication::clipboard()->image();
+    if (img.isNull()) {
+        showMessage(MessageKind::Warning, titulo(),
+                    QStringLiteral("A área de transferência não tem uma imagem."));
+        return;
+    }
+    // Stored as the module stores every photo: JPEG, within the size of a photo file.
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    if (!img.save(&buffer, "JPEG", 90))
+        throw platform::db::DatabaseError(QStringLiteral("Não foi possível converter a imagem para JPEG"));
+    if (jpeg.size() > kMaiorFoto)
+        throw platform::db::DatabaseError(
+            QStringLiteral("A imagem colada tem %1 MB; uma foto pode ter no máximo %2 MB")
+                .arg(double(jpeg.size()) / (1024 * 1024), 0, 'f', 1)
+                .arg(kMaiorFoto / (1024 * 1024)));
+    gravaFoto(jpeg);
+}
+
+void TAbaFotos::SalvarFoto() {
+    if (!CDS_Foto.Active() || CDS_Foto.IsEmpty()) return;
+    const QByteArray jpeg = CDS_Foto.FieldByName(QStringLiteral("FOTO"))->AsBytes();
+    if (jpeg.isEmpty()) return;
+    const QString arquivo =
+        SDPicture(this, QFileInfo(CDS_Foto.FieldByName(QStringLiteral("DESCRICAO"))->AsString()).fileName());
+    if (arquivo.isEmpty()) return;
+    QSaveFile f(arquivo);
+    if (!f.open(QIODevice::WriteOnly) || f.write(jpeg) != jpeg.size() || !f.commit())
+        throw platform::db::DatabaseError(
+            QStringLiteral("Não foi possível gravar %1: %2").arg(arquivo, f.errorString()));
 }
 
 void TAbaFotos::btnFotoClick() {

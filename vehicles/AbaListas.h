@@ -63,6 +63,22 @@ public:
     std::function<QString(QWidget*)> OPPicture;
     // Opens a file with the system's viewer; a test puts its own.
     std::function<void(const QUrl&)> AbreArquivo;
+    // Where "Salvar Como..." writes the picture (empty: cancelled); a test puts its own.
+    std::function<QString(QWidget*, const QString& sugestao)> SDPicture;
+
+    // The panels' context menu, on the photo of the panel clicked: the picture cut, copied,
+    // pasted over it, taken off the row or saved as a file. Changes are stored at once.
+    QMenu* PopupFoto;
+    QAction* Recortar1;
+    QAction* Copiar1;
+    QAction* Colar1;
+    QAction* Excluir1;
+    QAction* Salvar1;
+    void RecortarFoto();
+    void CopiarFoto();
+    void ColarFoto();
+    void ExcluirFoto();
+    void SalvarFoto();
 
     platform::ui::TSpeedButton* btnFoto;
     platform::ui::TSpeedButton* btnExcluirFoto;
@@ -77,6 +93,8 @@ public:
 
 private:
     void mostraFotos();
+    // Writes the current row's picture (empty: none) and stores the row.
+    void gravaFoto(const QByteArray& jpeg);
     bool eventFilter(QObject* watched, QEvent* e) override;
     platform::db::DataSource& veiculo_;
     QGridLayout* grade_;

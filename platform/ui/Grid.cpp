@@ -13,6 +13,7 @@
 #include <QPainter>
 #include <QScopedValueRollback>
 #include <QScrollBar>
+#include <QStyleOptionButton>
 #include <QStyledItemDelegate>
 #include <algorithm>
 #include <climits>
@@ -427,12 +428,33 @@ public:
         const CellStyle s = view_->cellStyle(index.row(), index.column());
         p->fillRect(opt.rect, s.Color);
         const QString text = index.data(Qt::DisplayRole).toString();
-        if (text.isEmpty()) return;
-        p->setFont(s.Font);
-        p->setPen(s.TextColor);
-        const QRect r = opt.rect.adjusted(kCellPadding, 0, -kCellPadding, 0);
-        p->drawText(r, int(s.Alignment) | Qt::TextSingleLine,
-                    p->fontMetrics().elidedText(text, Qt::ElideRight, r.width()));
+        const QRect button = view_->columnButtonRect(index);
+        const QRect r = opt.rect.adjusted(kCellPadding, 0, -kCellPadding - button.width(), 0);
+        if (!text.isEmpty()) {
+            p->setFont(s.Font);
+            p->setPen(s.TextColor);
+            p->drawText(r, int(s.Alignment) | Qt::TextSingleLine,
+                        p->fontMetrics().elidedText(text, Qt::ElideRight, r.width()));
+        }
+        if (!button.isNull()) paintButton(p, button);
+    }
+
+    // The ellipsis of a button column, as the editor shows it too.
+    void paintButton(QPainter* p, const QRect& r) const {
+        QStyleOptionButton b;
+        b.initFrom(view_);
+        b.rect = r;
+        b.text = QStringLiteral("…");
+        b.state |= QStyle::State_Raised;
+        view_->style()->drawControl(QStyle::CE_PushButton, &b, p, view_);
+    }
+
+    QIcon buttonIcon(int side) const {
+        QPixmap pm(side, side);
+        pm.fill(Qt::transparent);
+        QPainter p(&pm);
+        paintButton(&p, QRect(0, 0, side, side));
+        return QIcon(pm);
     }
 
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& opt,
@@ -441,9 +463,26 @@ public:
         view_->editor_ = w;
         view_->editorIndex_ = index;
         // The data set is in edit mode from the first key, as with any data-aware edit.
-        if (auto* line = qobject_cast<QLineEdit*>(w))
+        if (auto* line = qobject_cast<QLineEdit*>(w)) {
             QObject::connect(line, &QLineEdit::textEdited, line, [v = view_] { v->startEditing(); });
+            if (view_->column(index.column()).OnButtonClick) {
+                QAction* a = line->addAction(buttonIcon(opt.rect.height()), QLineEdit::TrailingPosition);
+                a->setToolTip(QStringLiteral("F3"));
+                QObject::connect(a, &QAction::triggered, line,
+                                 [v = view_, c = index.column()] { v->pressColumnButton(c); });
+            }
+        }
         return w;
+    }
+
+    // F3 in a button column's editor presses its button; the line edit would let it pass.
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (e->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(e)->key() == Qt::Key_F3 &&
+            view_->editorIndex_.isValid() && view_->column(view_->editorIndex_.column()).OnButtonClick) {
+            view_->pressColumnButton(view_->editorIndex_.column());
+            return true;
+        }
+        return QStyledItemDelegate::eventFilter(o, e);
     }
 
 private:
@@ -905,7 +944,51 @@ void GridView::keyPressEvent(QKeyEvent* e) {
         guarded([&] { OnKeyDown(this, key, e->modifiers()); });
         if (key == 0) return e->accept();
     }
+    const QModelIndex at = currentIndex();
+    if (e->key() == Qt::Key_F3 && at.isValid() && !columnButtonRect(at).isNull()) {
+        pressColumnButton(at.column());
+        return e->accept();
+    }
     QTableView::keyPressEvent(e);
+}
+
+void GridView::mousePressEvent(QMouseEvent* e) {
+    const QModelIndex at = indexAt(e->position().toPoint());
+    if (e->button() == Qt::LeftButton && at.isValid() &&
+        columnButtonRect(at).contains(e->position().toPoint())) {
+        setCurrentIndex(at);
+        pressColumnButton(at.column());
+        return e->accept();
+    }
+    QTableView::mousePressEvent(e);
+}
+
+void GridView::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) {
+    // The closed editor lives on until it is deleted later: it must not be written from again.
+    if (editor == editor_) {
+        editor_ = nullptr;
+        editorIndex_ = QPersistentModelIndex();
+    }
+    QTableView::closeEditor(editor, hint);
+}
+
+QRect GridView::columnButtonRect(const QModelIndex& index) const {
+    if (!index.isValid() || index.column() >= columnCountAll()) return {};
+    const GridColumn& c = column(index.column());
+    if (!c.OnButtonClick || c.ReadOnly() || !Editing() || !isEnabled() || index.row() != model_->currentRow())
+        return {};
+    const QRect cell = visualRect(index);
+    const int side = std::min(cell.height(), cell.width() / 2);
+    return {cell.right() - side + 1, cell.top(), side, cell.height()};
+}
+
+void GridView::pressColumnButton(int columnIndex) {
+    if (columnIndex < 0 || columnIndex >= columnCountAll()) return;
+    const GridColumn& c = column(columnIndex);
+    if (!c.OnButtonClick || c.ReadOnly() || !Editing()) return;
+    if (editor_) closeEditor(editor_, QAbstractItemDelegate::NoHint);
+    guarded([&] { c.OnButtonClick(); });
+    viewport()->update();
 }
 
 void GridView::focusInEvent(QFocusEvent* e) {

@@ -76,6 +76,10 @@ public:
     GridBand* Band() const { return band_; }
     void SetBand(GridBand* b);
     GridItemStyles Styles;
+    // A column with a button: its editor, and its cell on the current row of an editable view,
+    // show an ellipsis button that runs this, as F3 in the cell does (typically a search that
+    // writes the picked code into the row). Empty: a plain column.
+    std::function<void()> OnButtonClick;
 
     int Index() const { return index_; }
     // The data set's field, while the data set is open and has it.
@@ -238,6 +242,11 @@ public:
     QVariant value(int row, const QString& fieldName) const { return model_->value(row, fieldName); }
     // The style a cell is painted with, after the draw hook.
     CellStyle cellStyle(int row, int column);
+    // Where a button column's button sits in a cell; null when the cell shows none.
+    QRect columnButtonRect(const QModelIndex& index) const;
+    // Presses a button column's button: an open editor's text is dropped (what the handler
+    // picks replaces it) and the column's handler runs, guarded.
+    void pressColumnButton(int column);
 
     // Filtering by a column's values, chosen from a menu on its header (right click). The chosen
     // values are conditions on the data set; with no OnColumnFilterChanged handler the view
@@ -263,6 +272,8 @@ protected:
     void dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
                      const QList<int>& roles = QList<int>()) override;
     void keyPressEvent(QKeyEvent* e) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
     void focusInEvent(QFocusEvent* e) override;
     void focusOutEvent(QFocusEvent* e) override;
 

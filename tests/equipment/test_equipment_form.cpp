@@ -3,6 +3,7 @@
 // written-off asset, the hierarchy tree (its shape, a cycle in stored data, switching with changes
 // pending), the attachments written for viewing under a safe name, and pictures of every list
 // page and dialog.
+#include "components/C_PesquisaGlobal7.h"
 #include "equipment/U_BemEquipamento.h"
 #include "equipment/U_BemEquipamentoAnexo.h"
 #include "equipment/U_BemEquipamentoLubrificante.h"
@@ -15,6 +16,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTreeWidgetItemIterator>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -226,6 +228,118 @@ TEST_F(EquipmentForm, EachListAddsChangesAndDeletesThroughItsButtons) {
     bem().Cancel();
 }
 
+// The searchable columns: the cell's ellipsis button, or F3 (also in an open editor, whose
+// half-typed text the picked code replaces), opens the search on the column's table; the code
+// picked goes into the row with its description, and a process row is stored at once.
+TEST_F(EquipmentForm, SearchableColumnsTakeTheCodePickedByTheirButtonOrF3) {
+    const double id = primeiro();
+    const double eq = chave(id);
+    using platform::ui::TTabSheet;
+    enum Como { Botao, F3, F3NoEditor };
+    struct Case {
+        TF_BemEquipamento::Lista lista;
+        TTabSheet* TF_BemEquipamento::*pagina;
+        const char* tabela;
+        const char* codigo;
+        const char* origem; // the searched table and its description column
+        const char* descricao;
+        const char* exibe; // the list's column showing the description
+        const char* chave; // the stored key, in both tables
+        Como como;
+    };
+    const Case cases[] = {
+        {TF_BemEquipamento::Ferramenta, &TF_BemEquipamento::TabFerramenta, "FERRAMENTA_OBJETO",
+         "CODIGO_FERRAMENTA", "VELDO_MAN.FERRAMENTA", "DESCRICAO", "DESCRICAO", "SEQUENCIAL_FERRAMENTA",
+         F3NoEditor},
+        {TF_BemEquipamento::Classificacao, &TF_BemEquipamento::TabClassificacao, "CLASSIFICACAO_EQUIPAMENTO",
+         "CODIGO_TIPO_CLASSIFICACAO", "VELDO_MAN.TIPO_CLASSIFICACAO", "DESCRICAO", "DESCRICAO",
+         "SEQUENCIAL_TIPO_CLASSIFICACAO", Botao},
+        {TF_BemEquipamento::Processo, &TF_BemEquipamento::TabProcesso, "PROCESSO_OBJETO",
+         "NUMERO_PARAMETRO_PROCESSO", "VELDO_MAN.PARAMETRO_PROCESSO", "DESCRICAO", "DESCRICAO",
+         "SEQUENCIAL_PARAMETRO_PROCESSO", Botao},
+        {TF_BemEquipamento::Componentes, &TF_BemEquipamento::TabComponentes, "COMPONENTE_OBJETO_INDUSTRIA",
+         "CODIGO_MATERIAL", "VELDO_MAT.MATERIAL", "NOME", "NOME", "CODIGO_MATERIAL", F3},
+    };
+    // Rows of the equipment holding the code picked.
+    const auto guardados = [&](const Case& c) {
+        return sql(QStringLiteral("SELECT COUNT(*) FROM VELDO_MAN.%1 T JOIN %2 O ON O.%3 = T.%3 WHERE"
+                                  " T.SEQUENCIAL_OBJETO_INDUSTRIA = %4 AND O.%5 = (SELECT MAX(%5) FROM %2)")
+                       .arg(QLatin1String(c.tabela), QLatin1String(c.origem), QLatin1String(c.chave))
+                       .arg(eq)
+                       .arg(QLatin1String(c.codigo)))
+            .toInt();
+    };
+    abre(id);
+    Script script;
+    detalhes(script, [&](TF_BemEquipamento* f) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.tabela);
+            auto& l = f->lista(c.lista);
+            platform::ui::GridView* g = l.Grid;
+            const int antes = guardados(c);
+            f->PageControl1->SetActivePage(f->*c.pagina);
+            const int n = linhas(c.tabela, eq);
+            const QVariant escolhido = sql(QStringLiteral("SELECT MAX(%1) FROM %2")
+                                               .arg(QLatin1String(c.codigo), QLatin1String(c.origem)));
+            const QVariant descricao = sql(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = %4")
+                                               .arg(QLatin1String(c.descricao), QLatin1String(c.origem),
+                                                    QLatin1String(c.codigo), escolhido.toString()));
+            l.Inclui->Click();
+            ASSERT_EQ(l.CDS.State(), DataSetState::Insert);
+            int coluna = 0;
+            while (g->column(coluna).FieldName() != QLatin1String(c.codigo))
+                ++coluna;
+            const QModelIndex celula = g->model()->index(g->gridModel().currentRow(), coluna);
+            g->setCurrentIndex(celula);
+            QStringList colunas;
+            script.modal([&](QWidget* w) {
+                auto* d = dynamic_cast<components::TF_PesquisaGlobal7*>(w);
+                EXPECT_NE(d, nullptr);
+                if (!d) return int(platform::ui::mrCancel);
+                auto& ds = *d->CDS_Pesquisa;
+                for (int i = 0; i < ds.FieldCount(); ++i)
+                    colunas << ds.Fields(i)->DisplayLabel();
+                EXPECT_TRUE(ds.Locate(ds.Fields(1)->FieldName(), escolhido));
+                d->B_OK->Click();
+                return int(platform::ui::mrNone);
+            });
+            if (c.como == Botao) {
+                const QRect botao = g->columnButtonRect(celula);
+                ASSERT_FALSE(botao.isNull());
+                QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, botao.center());
+            } else {
+                QApplication::setActiveWindow(f);
+                g->setFocus(Qt::OtherFocusReason);
+                QWidget* alvo = g;
+                if (c.como == F3) {
+                    // Half a code typed, then F3: the pick replaces it.
+                    g->edit(celula);
+                    alvo = QApplication::focusWidget();
+                    ASSERT_NE(alvo, g);
+                    QTest::keyClicks(alvo, QStringLiteral("77"));
+                    testui::screenshot(f, QStringLiteral("equipment_column_button"));
+                }
+                QTest::keyClick(alvo, Qt::Key_F3);
+            }
+            EXPECT_EQ(colunas.value(1), c.codigo == QLatin1String("NUMERO_PARAMETRO_PROCESSO")
+                                            ? QStringLiteral("Número")
+                                            : QStringLiteral("Código"));
+            EXPECT_EQ(l.CDS.FieldByName(QLatin1String(c.codigo))->AsFloat(), escolhido.toDouble());
+            EXPECT_EQ(l.CDS.FieldByName(QLatin1String(c.exibe))->Value().toString(), descricao.toString());
+            if (c.lista == TF_BemEquipamento::Processo) {
+                EXPECT_EQ(l.CDS.State(), DataSetState::Browse);
+            } else {
+                l.Inclui->Click();
+                l.CDS.Cancel();
+            }
+            EXPECT_EQ(linhas(c.tabela, eq), n + 1);
+            EXPECT_EQ(guardados(c), antes + 1);
+        }
+        f->B_Sair->Click();
+    });
+    bem().Cancel();
+}
+
 TEST_F(EquipmentForm, LubricantAndPreventiveDialogsStoreSoundRowsAndRefuseImpossibleOnes) {
     const double id = primeiro();
     const double eq = chave(id);
@@ -370,6 +484,16 @@ TEST_F(EquipmentForm, TheTreeShowsTheHierarchyAndSwitchingAsksAboutPendingChange
             ASSERT_NE(f->TreeView1->currentItem(), nullptr);
             EXPECT_EQ(f->opcao(f->TreeView1->currentItem())->vSequencialObjetoIndustria, kf);
             EXPECT_TRUE(f->Ciclos().isEmpty());
+            // Each node shows the picture of its level, counted from the root's children.
+            std::vector<double> niveis;
+            for (QTreeWidgetItemIterator it(f->TreeView1); *it; ++it) {
+                const auto* o = f->opcao(*it);
+                ASSERT_TRUE(o && o->vTipo >= 1 && o->vTipo < 13);
+                niveis.push_back(o->vTipo);
+                EXPECT_FALSE((*it)->icon(0).isNull());
+                EXPECT_EQ((*it)->icon(0).cacheKey(), f->ImageList1[size_t(o->vTipo)].cacheKey());
+            }
+            EXPECT_EQ(niveis, (std::vector<double>{1, 1, 2}));
             testui::screenshot(f, QStringLiteral("equipment_tree_three_levels"));
 
             struct Case {

@@ -8,6 +8,8 @@
 #include "vehicles/RegrasVeiculo.h"
 #include "vehicles/U_BemVeiculo.h"
 
+#include <QClipboard>
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -558,7 +560,65 @@ TEST_F(VehiclePages, PhotosAreStoredShownOpenedAndRemovedAndNonPicturesRefused) 
         const QFileInfo aberto(abertos[0].toLocalFile());
         EXPECT_EQ(aberto.fileName(), QStringLiteral("lado.bmp"));
         EXPECT_EQ(aberto.absolutePath(), QDir(vehicles::PastaTemporaria()).canonicalPath());
+        // The panel's menu, on the panel right-clicked: copy one, paste over another, cut, save.
+        const auto painel = [&](const char* nome) -> QLabel* {
+            for (QLabel* l : a.imgFoto)
+                if (l->toolTip() == QLatin1String(nome)) return l;
+            return nullptr;
+        };
+        const auto menu = [&](const char* nome) {
+            QLabel* l = painel(nome);
+            ASSERT_NE(l, nullptr);
+            QContextMenuEvent ev(QContextMenuEvent::Mouse, QPoint(5, 5), l->mapToGlobal(QPoint(5, 5)));
+            QApplication::sendEvent(l, &ev);
+            EXPECT_TRUE(a.PopupFoto->isVisible());
+            a.PopupFoto->hide();
+            EXPECT_EQ(a.CDS_Foto.FieldByName(QStringLiteral("DESCRICAO"))->AsString(), QLatin1String(nome));
+        };
+        const auto guardada = [&](const char* nome) {
+            return sql(QStringLiteral(
+                           "SELECT FOTO FROM VELDO_FRO.EQUIPAMENTO_FOTO WHERE CODIGO_EQUIPAMENTO = %1"
+                           " AND DESCRICAO = '%2'")
+                           .arg(eu)
+                           .arg(QLatin1String(nome)))
+                .toByteArray();
+        };
+        QClipboard* clip = QGuiApplication::clipboard();
+        menu("lado.bmp");
+        a.Copiar1->trigger();
+        EXPECT_EQ(clip->image().size(), QSize(64, 48));
+        QImage outra(20, 10, QImage::Format_RGB32);
+        outra.fill(Qt::red);
+        clip->setImage(outra);
+        menu("frente.jpg");
+        ASSERT_TRUE(a.Colar1->isEnabled());
+        a.Colar1->trigger();
+        EXPECT_EQ(QImage::fromData(guardada("frente.jpg"), "JPEG").size(), QSize(20, 10));
+        menu("lado.bmp");
+        a.Recortar1->trigger();
+        EXPECT_EQ(clip->image().size(), QSize(64, 48));
+        EXPECT_TRUE(guardada("lado.bmp").isEmpty());
+        EXPECT_TRUE(painel("lado.bmp") && painel("lado.bmp")->pixmap().isNull());
+        menu("lado.bmp");
+        EXPECT_FALSE(a.Recortar1->isEnabled());
+        EXPECT_FALSE(a.Salvar1->isEnabled());
+        menu("frente.jpg");
+        a.SDPicture = [&](QWidget*, const QString& sugestao) {
+            EXPECT_EQ(sugestao, QStringLiteral("frente.jpg"));
+            return pasta.filePath(QStringLiteral("salva.jpg"));
+        };
+        a.Salvar1->trigger();
+        QFile salva(pasta.filePath(QStringLiteral("salva.jpg")));
+        ASSERT_TRUE(salva.open(QIODevice::ReadOnly));
+        EXPECT_EQ(salva.readAll(), guardada("frente.jpg"));
+        // Read-only, the menu only reads.
+        a.btnFoto->setEnabled(false);
+        menu("frente.jpg");
+        EXPECT_FALSE(a.Colar1->isEnabled() || a.Recortar1->isEnabled() || a.Excluir1->isEnabled());
+        EXPECT_TRUE(a.Copiar1->isEnabled() && a.Salvar1->isEnabled());
+        a.btnFoto->setEnabled(true);
         // Deleted without a question.
+        ASSERT_TRUE(a.CDS_Foto.Locate(QStringLiteral("DESCRICAO"), QStringLiteral("lado.bmp")));
         a.btnExcluirFoto->Click();
         EXPECT_EQ(a.imgFoto.size(), 1);
         f->B_Sair->Click();
@@ -625,9 +685,20 @@ TEST_F(VehiclePages, ToolsArePickedKeptOnCloseAndDeletedOneAtATime) {
         EXPECT_EQ(a.CDS_Ferramenta.State(), DataSetState::Insert);
         a.CDS_Ferramenta.FieldByName(QStringLiteral("CODIGO_FERRAMENTA"))->SetAsFloat(999);
         EXPECT_TRUE(a.CDS_Ferramenta.FieldByName(QStringLiteral("DESCRICAO"))->IsNull());
+        // Picked by F3 in the cell being typed: the pick replaces what was typed.
+        platform::ui::GridView* g = a.cxGridDBTableView3;
+        const QModelIndex celula = g->model()->index(g->gridModel().currentRow(), 0);
+        QApplication::setActiveWindow(f);
+        g->setFocus(Qt::OtherFocusReason);
+        g->setCurrentIndex(celula);
+        g->edit(celula);
+        QWidget* editor = QApplication::focusWidget();
+        ASSERT_NE(editor, g);
+        QTest::keyClicks(editor, QStringLiteral("9"));
         script.modal(pesquisa(
             nullptr, [] { return QVariant(3); }, 1));
-        a.PesquisaFerramenta();
+        QTest::keyClick(editor, Qt::Key_F3);
+        EXPECT_FALSE(g->columnButtonRect(celula).isNull());
         EXPECT_EQ(a.CDS_Ferramenta.FieldByName(QStringLiteral("DESCRICAO"))->AsString(), descricao3);
         // Left with Sair, the tool being typed is kept.
         f->B_Sair->Click();
