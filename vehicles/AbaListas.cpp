@@ -209,18 +209,18 @@ TAbaFotos::TAbaFotos(platform::db::DataSource& veiculo, QWidget* parent)
 
     PopupFoto = new QMenu(this);
     PopupFoto->setObjectName(QStringLiteral("PopupFoto"));
-    const auto item = [this](const QString& caption, const QKeySequence& tecla, void (TAbaFotos::*acao)()) {
+    // Only the menu reaches these: the panels take no keyboard focus, so no shortcut is shown.
+    const auto item = [this](const QString& caption, void (TAbaFotos::*acao)()) {
         QAction* a = PopupFoto->addAction(caption);
-        a->setShortcut(tecla);
         QObject::connect(a, &QAction::triggered, this, [this, acao] { guarded([&] { (this->*acao)(); }); });
         return a;
     };
-    Recortar1 = item(QStringLiteral("Recor&tar"), QKeySequence::Cut, &TAbaFotos::RecortarFoto);
-    Copiar1 = item(QStringLiteral("&Copiar"), QKeySequence::Copy, &TAbaFotos::CopiarFoto);
-    Colar1 = item(QStringLiteral("C&olar"), QKeySequence::Paste, &TAbaFotos::ColarFoto);
-    Excluir1 = item(QStringLiteral("&Excluir"), QKeySequence(), &TAbaFotos::ExcluirFoto);
+    Recortar1 = item(QStringLiteral("Recor&tar"), &TAbaFotos::RecortarFoto);
+    Copiar1 = item(QStringLiteral("&Copiar"), &TAbaFotos::CopiarFoto);
+    Colar1 = item(QStringLiteral("C&olar"), &TAbaFotos::ColarFoto);
+    Excluir1 = item(QStringLiteral("&Excluir"), &TAbaFotos::ExcluirFoto);
     PopupFoto->addSeparator();
-    Salvar1 = item(QStringLiteral("&Salvar Como..."), QKeySequence(), &TAbaFotos::SalvarFoto);
+    Salvar1 = item(QStringLiteral("&Salvar Como..."), &TAbaFotos::SalvarFoto);
 
     Q_Foto.SetSQL(QStringLiteral("SELECT E.ID_EQUIPAMENTO_FOTO,\n"
                                  "       E.FOTO,\n"
