@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -383,6 +384,19 @@ void TF_PesquisaGlobal7::colunas() {
     }
     for (int i = 0; i < Grid->columnCountAll(); ++i)
         Grid->column(i).SetVisible(Grid->column(i).FieldName().compare(u"ROWID", Qt::CaseInsensitive) != 0);
+    // Each column as wide as its caption and the values of the first screenfuls, within reason: a
+    // description cut after a dozen letters is no help in picking it.
+    const QFontMetrics fm(Grid->font());
+    const int linhas = std::min(CDS_Pesquisa->RecordCount(), 200);
+    for (int i = 0; i < Grid->columnCountAll(); ++i) {
+        GridColumn& c = Grid->column(i);
+        const int campo = CDS_Pesquisa->FieldByName(c.FieldName())->Index();
+        int largura = fm.horizontalAdvance(c.Caption()) + 24;
+        for (int r = 0; r < linhas; ++r)
+            largura =
+                std::max(largura, fm.horizontalAdvance(CDS_Pesquisa->valueAt(r, campo).toString()) + 12);
+        c.SetWidth(std::min(largura, 420));
+    }
 }
 
 QVariant TF_PesquisaGlobal7::Open(const QString& SQL, int ResultField, int DefaultField, int DefaultOperator,
