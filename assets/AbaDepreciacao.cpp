@@ -5,9 +5,17 @@
 #include "assets/U_BemDetalhe.h"
 #include "assets/U_BemDetalheReavaliacao.h"
 #include "platform/db/Errors.h"
+#include "platform/text/Formats.h"
 #include "session/U_Global_Library.h"
 
+#include <QChart>
+#include <QChartView>
+#include <QDateTimeAxis>
+#include <QLineSeries>
+#include <QScatterSeries>
 #include <QVBoxLayout>
+#include <QValueAxis>
+#include <algorithm>
 
 namespace assets {
 
@@ -69,6 +77,36 @@ TAbaDepreciacao::TAbaDepreciacao(TF_BemDetalhe& form, TTabSheet* tabDepreciacao,
                    tbDepreciacaoGeral, bem, 120);
         withUnit(6, QStringLiteral("Acumulada (Transferência)"), DBVrDepreciacaoAcumulada, {});
         g->setRowStretch(7, 1);
+
+        auto* grafico = new QChart;
+        grafico->setTitle(QStringLiteral("Valor Contábil"));
+        grafico->legend()->setAlignment(Qt::AlignBottom);
+        grafico->setMargins(QMargins(4, 4, 4, 4));
+        SerieValorContabil = new QLineSeries(grafico);
+        SerieValorContabil->setName(QStringLiteral("Valor contábil"));
+        SerieComReavaliacoes = new QLineSeries(grafico);
+        SerieComReavaliacoes->setName(QStringLiteral("Com reavaliações"));
+        SerieResidualHoje = new QScatterSeries(grafico);
+        SerieResidualHoje->setName(QStringLiteral("Residual hoje"));
+        SerieResidualHoje->setMarkerSize(9);
+        for (QAbstractSeries* serie : std::initializer_list<QAbstractSeries*>{
+                 SerieComReavaliacoes, SerieValorContabil, SerieResidualHoje})
+            grafico->addSeries(serie);
+        auto* eixoX = new QDateTimeAxis(grafico);
+        eixoX->setFormat(QStringLiteral("MM/yyyy"));
+        auto* eixoY = new QValueAxis(grafico);
+        eixoY->setLabelFormat(QStringLiteral("%.0f"));
+        grafico->addAxis(eixoX, Qt::AlignBottom);
+        grafico->addAxis(eixoY, Qt::AlignLeft);
+        for (QAbstractSeries* serie : grafico->series()) {
+            serie->attachAxis(eixoX);
+            serie->attachAxis(eixoY);
+        }
+        GraficoValor = named(new QChartView(grafico, tbDepreciacaoGeral), QStringLiteral("GraficoValor"));
+        GraficoValor->setRenderHint(QPainter::Antialiasing);
+        GraficoValor->setMinimumSize(420, 260);
+        g->addWidget(GraficoValor, 0, 2, 8, 1);
+        g->setColumnStretch(2, 1);
 
         CreditoPisCofins = named(new TTabSheet(PageControleDepreciacao, QStringLiteral("Crédito PIS/COFINS")),
                                  QStringLiteral("CreditoPisCofins"));
@@ -207,9 +245,43 @@ void TAbaDepreciacao::Entra(QWidget* pagina) {
         // A written-off asset stays read-only, whatever it brought with it.
         if (const std::optional<bool> acumulada = EntraDepreciacao(Form.AssetCDS()))
             Libera(DBVrDepreciacaoAcumulada, *acumulada && !Form.baixado());
+        AtualizaGrafico();
     } else if (pagina == Form.TabReavaliacao) {
         if (!Form.baixado()) HabilitaExclusaoReavaliacao();
     }
+}
+
+void TAbaDepreciacao::AtualizaGrafico() {
+    const DataSet& bem = Form.AssetCDS();
+    PontosValor = bem.Active() && !bem.IsEmpty() ? SerieValor(EntradaValor(bem)) : std::vector<TPontoValor>{};
+    QList<QPointF> valor, comReavaliacoes;
+    bool reavaliado = false;
+    double menor = 0, maior = 0;
+    for (const TPontoValor& p : PontosValor) {
+        const double x = double(p.Mes.startOfDay().toMSecsSinceEpoch());
+        valor << QPointF(x, p.Valor);
+        comReavaliacoes << QPointF(x, p.ComReavaliacoes);
+        reavaliado = reavaliado || p.ComReavaliacoes != p.Valor;
+        menor = std::min({menor, p.Valor, p.ComReavaliacoes});
+        maior = std::max({maior, p.Valor, p.ComReavaliacoes});
+    }
+    SerieValorContabil->replace(valor);
+    SerieComReavaliacoes->replace(reavaliado ? comReavaliacoes : QList<QPointF>{});
+    SerieComReavaliacoes->setVisible(reavaliado);
+    SerieResidualHoje->replace(valor.isEmpty() ? QList<QPointF>{} : QList<QPointF>{valor.back()});
+    QChart* grafico = GraficoValor->chart();
+    if (!PontosValor.empty()) {
+        grafico->axes(Qt::Horizontal)
+            .front()
+            ->setRange(PontosValor.front().Mes.startOfDay(), PontosValor.back().Mes.startOfDay());
+        auto* eixoY = static_cast<QValueAxis*>(grafico->axes(Qt::Vertical).front());
+        eixoY->setRange(menor, maior > menor ? maior * 1.05 : menor + 1);
+        eixoY->applyNiceNumbers();
+    }
+    SerieResidualHoje->setName(
+        valor.isEmpty() ? QStringLiteral("Residual hoje")
+                        : QStringLiteral("Residual hoje: %1")
+                              .arg(platform::text::formatFloat(QStringLiteral(",0.00"), valor.back().y())));
 }
 
 void TAbaDepreciacao::Fecha() {

@@ -2,6 +2,7 @@
 // The tabs "Depreciação" and "Reavaliação" of the asset detail form: the asset's depreciation
 // parameters and summary, the PIS/COFINS stop date, and the asset's revaluations.
 #include "assets/AbaBemDetalhe.h"
+#include "assets/ValorNoTempo.h"
 #include "components/vdDataControl.h"
 #include "platform/db/ClientDataSet.h"
 #include "platform/db/DataSource.h"
@@ -13,6 +14,11 @@
 #include "platform/ui/Grid.h"
 
 #include <QMenu>
+#include <vector>
+
+class QChartView;
+class QLineSeries;
+class QScatterSeries;
 
 namespace assets {
 
@@ -47,6 +53,15 @@ public:
     platform::ui::TDBEdit* DBEdit10; // VIDA_UTIL
     platform::ui::TDBText* DBText_TempoResidual;
     platform::ui::TDBEdit* DBVrDepreciacaoAcumulada;
+    // What the asset is worth month by month, beside the summary; its last point is the residual
+    // value the summary shows.
+    QChartView* GraficoValor;
+    QLineSeries* SerieValorContabil;
+    QLineSeries* SerieComReavaliacoes;
+    QScatterSeries* SerieResidualHoje;
+    std::vector<TPontoValor> PontosValor;
+    // Draws the chart again from the asset row and its ledger.
+    void AtualizaGrafico();
     platform::ui::TTabSheet* CreditoPisCofins;
     platform::ui::TcxDBDateEdit* cxDBDateEdit4; // DATA_INATIVACAO_CREDITO_PC
 

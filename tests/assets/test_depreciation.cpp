@@ -6,6 +6,7 @@
 #include "assets/RegrasDepreciacao.h"
 #include "assets/U_BemDetalhe.h"
 #include "assets/U_BemDetalheReavaliacao.h"
+#include "assets/ValorNoTempo.h"
 #include "framework/UReconcilie.h"
 #include "platform/db/Errors.h"
 #include "support/RegisterFixture.h"
@@ -13,7 +14,9 @@
 
 #include <QApplication>
 #include <QButtonGroup>
+#include <QLineSeries>
 #include <QPushButton>
+#include <QScatterSeries>
 #include <QScopeGuard>
 #include <QTabBar>
 #include <QTest>
@@ -318,6 +321,97 @@ TEST_F(Depreciation, EnteringTheTabFillsBaseAndResidual) {
     testui::screenshot(detalhe, QStringLiteral("depreciation_tab"));
     Script script;
     detalhe->B_Sair->Click();
+}
+
+// The book value month by month: the own base less its entries, revaluations added as steps less
+// theirs, nothing left from the month the asset was written off.
+TEST(ValueOverTime, MonthByMonthFromTheLedger) {
+    assets::TEntradaValor e;
+    e.Inicio = QDate(2024, 1, 15);
+    e.Fim = QDate(2024, 5, 5);
+    e.Base = 1200;
+    e.Lancamentos = {{QDate(2024, 3, 31), 100, 0}, {QDate(2024, 2, 29), 100, 0}, {QDate(2024, 4, 30), 50, 7}};
+    e.Reavaliacoes = {{7, QDate(2024, 3, 10), 600}};
+    struct Caso {
+        const char* nome;
+        QDate encerrado;
+        std::vector<std::pair<double, double>> esperado; // own, with revaluations, Jan..May
+    };
+    const Caso casos[] = {
+        {"active", {}, {{1200, 1200}, {1100, 1100}, {1000, 1600}, {1000, 1550}, {1000, 1550}}},
+        {"written off in April",
+         QDate(2024, 4, 2),
+         {{1200, 1200}, {1100, 1100}, {1000, 1600}, {0, 0}, {0, 0}}},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        e.EncerradoEm = c.encerrado;
+        const std::vector<assets::TPontoValor> serie = assets::SerieValor(e);
+        ASSERT_EQ(serie.size(), c.esperado.size());
+        for (size_t i = 0; i < serie.size(); ++i) {
+            EXPECT_EQ(serie[i].Mes, QDate(2024, int(i) + 1, 1).addMonths(1).addDays(-1));
+            EXPECT_EQ(serie[i].Valor, c.esperado[i].first) << i;
+            EXPECT_EQ(serie[i].ComReavaliacoes, c.esperado[i].second) << i;
+        }
+    }
+    e.Inicio = QDate(2024, 6, 1);
+    EXPECT_TRUE(assets::SerieValor(e).empty());
+}
+
+// On the tab, the chart's last point is the residual value the summary shows, whatever the
+// company counts and however far the asset is depreciated.
+TEST_F(Depreciation, TheChartOfTheValueEndsOnTheSummarysResidual) {
+    struct Caso {
+        const char* nome;
+        int flag;
+        int depreciado;
+        double residual;
+    };
+    const Caso casos[] = {{"own base", 0, 0, 12000 - 3000},
+                          {"with what it brought", 1, 0, 12000 + 2000 - 3000},
+                          {"fully depreciated", 0, 1, 0}};
+    auto* depr = detalhe->Depreciacao.get();
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        considera(c.flag);
+        Parametros p;
+        p.acumulada = 2000;
+        p.depreciado = c.depreciado;
+        const double id = prepara(p);
+        exec(QStringLiteral("UPDATE VELDO_FIS.BEM SET DATA_AQUISICAO = %1 WHERE ID_BEM = %2")
+                 .arg(testdb::onPostgres() ? QStringLiteral("DATE '2023-06-10'")
+                                           : QStringLiteral("'2023-06-10'"))
+                 .arg(id));
+        lanca(id, dia(2023, 12, 31), 1000);
+        lanca(id, dia(2024, 6, 30), 2000);
+        reavalia(id, 990001, dia(2024, 3, 15), 5000);
+        lanca(id, dia(2024, 6, 30), 400, 990001.0);
+        edita(id);
+        clicaAba(detalhe->TabDepreciacao);
+        EXPECT_EQ(numero(bem(), "VALOR_RESIDUAL"), c.residual);
+        ASSERT_FALSE(depr->PontosValor.empty());
+        EXPECT_EQ(depr->PontosValor.front().Mes, QDate(2023, 6, 30));
+        EXPECT_EQ(depr->PontosValor.back().Mes.month(), QDate::currentDate().month());
+        const QList<QPointF> linha = depr->SerieValorContabil->points();
+        ASSERT_FALSE(linha.isEmpty());
+        EXPECT_EQ(linha.back().y(), numero(bem(), "VALOR_RESIDUAL"));
+        ASSERT_EQ(depr->SerieResidualHoje->points().size(), 1);
+        EXPECT_EQ(depr->SerieResidualHoje->points().front(), linha.back());
+        // The revaluation shows as a step in March 2024, less what was depreciated of it.
+        EXPECT_TRUE(depr->SerieComReavaliacoes->isVisible());
+        const auto mes = [&](int ano, int m) {
+            for (const assets::TPontoValor& ponto : depr->PontosValor)
+                if (ponto.Mes.year() == ano && ponto.Mes.month() == m) return ponto;
+            ADD_FAILURE() << "no point for " << ano << "-" << m;
+            return assets::TPontoValor{};
+        };
+        EXPECT_EQ(mes(2024, 2).ComReavaliacoes - mes(2024, 2).Valor, 0);
+        EXPECT_EQ(mes(2024, 3).ComReavaliacoes - mes(2024, 3).Valor, 5000);
+        EXPECT_EQ(mes(2024, 6).ComReavaliacoes - mes(2024, 6).Valor, 4600);
+        if (c.flag == 1) testui::screenshot(detalhe, QStringLiteral("depreciation_value_chart"));
+        Script script;
+        detalhe->B_Sair->Click();
+    }
 }
 
 TEST_F(Depreciation, RevaluationValuesFromValueAndRemainingTime) {
