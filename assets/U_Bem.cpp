@@ -6,6 +6,7 @@
 #include "platform/db/Errors.h"
 #include "platform/ui/Events.h"
 #include "platform/ui/Messages.h"
+#include "platform/ui/Modal.h"
 #include "session/U_Global_Library.h"
 #include "session/U_VELDO7.h"
 
@@ -13,6 +14,9 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QRadioButton>
 #include <QVBoxLayout>
 
 namespace assets {
@@ -258,6 +262,10 @@ TF_Bem::TF_Bem(QWidget* parent)
     b_CancelarBaixa = AddToolButton(QStringLiteral("b_CancelarBaixa"), QStringLiteral("&Cancelar Baixa"),
                                     QStringLiteral("Cancelar Baixa Manual"), cancelarBaixaGlyph());
     b_CancelarBaixa->setVisible(false);
+    B_Etiquetas = AddToolButton(QStringLiteral("B_Etiquetas"), QStringLiteral("E&tiquetas…"),
+                                QStringLiteral("Imprime etiquetas com código de barras e QR code"),
+                                framework::glyph(QStringLiteral("Imprime")));
+    B_Etiquetas->OnClick = [this](QObject*) { B_EtiquetasClick(); };
     B_Novo->OnClick = [this](QObject*) { B_NovoClick(); };
     B_Altera->OnClick = [this](QObject*) { B_AlteraClick(); };
     B_Exclui->OnClick = [this](QObject*) { B_ExcluiClick(); };
@@ -561,6 +569,56 @@ void TF_Bem::Main_CDSAfterScroll() {
                          ? Main_CDS.FindField(QStringLiteral("BAIXA_MANUAL"))
                          : nullptr;
     b_CancelarBaixa->setVisible(f && f->AsFloat() == 1);
+}
+
+std::vector<TEtiqueta> TF_Bem::EtiquetasListadas(bool todos) const {
+    std::vector<TEtiqueta> etiquetas;
+    if (!Main_CDS.Active() || Main_CDS.IsEmpty()) return etiquetas;
+    const auto campo = [this](const char* nome) {
+        return Main_CDS.FieldByName(QLatin1String(nome))->Index();
+    };
+    const int empresa = campo("RAZAO_SOCIAL_EMPRESA"), codigo = campo("CODIGO_BEM"),
+              descricao = campo("DESCRICAO"), local = campo("DESC_LOCAL");
+    const auto etiqueta = [&](int linha) {
+        return TEtiqueta{
+            Main_CDS.valueAt(linha, empresa).toString(), Main_CDS.valueAt(linha, codigo).toString(),
+            Main_CDS.valueAt(linha, descricao).toString(), Main_CDS.valueAt(linha, local).toString()};
+    };
+    if (!todos) {
+        etiquetas.push_back(etiqueta(Main_CDS.RecNo() - 1));
+        return etiquetas;
+    }
+    // Every row the list holds, fetched to the last packet, in the order it shows them.
+    auto& lista = const_cast<ClientDataSet&>(Main_CDS);
+    while (lista.MorePackets())
+        lista.GetNextPacket();
+    for (int linha = 0; linha < Main_CDS.RecordCount(); ++linha)
+        etiquetas.push_back(etiqueta(linha));
+    return etiquetas;
+}
+
+void TF_Bem::B_EtiquetasClick() {
+    TF_BemEtiquetas escolha(this);
+    if (showModal(&escolha) != mrOk) return;
+    ImprimeEtiquetas(escolha.Layout(), EtiquetasListadas(escolha.rbTodos->isChecked()));
+}
+
+QWidget* TF_Bem::ImprimeEtiquetas(const TLayoutEtiqueta& layout, const std::vector<TEtiqueta>& etiquetas) {
+    if (const std::optional<QString> recusa = RecusaEtiquetas(layout, etiquetas)) {
+        showMessage(MessageKind::Warning, QCoreApplication::applicationName(), *recusa);
+        return nullptr;
+    }
+    auto* printer = new QPrinter(QPrinter::HighResolution);
+    ConfiguraPagina(*printer, layout);
+    auto* dialog = new QPrintPreviewDialog(printer, this);
+    dialog->setObjectName(QStringLiteral("PreviewEtiquetas"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    QObject::connect(dialog, &QObject::destroyed, [printer] { delete printer; });
+    QObject::connect(dialog, &QPrintPreviewDialog::paintRequested, dialog,
+                     [layout, etiquetas](QPrinter* pr) { DesenhaEtiquetas(*pr, layout, etiquetas); });
+    dialog->setWindowState(Qt::WindowMaximized);
+    dialog->show();
+    return dialog;
 }
 
 void TF_Bem::b_CancelarBaixaClick() {

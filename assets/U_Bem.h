@@ -2,6 +2,7 @@
 // The asset register's entry window: the assets of one company by situation, from which the user
 // creates, changes and deletes assets, cancels a manual write-off and prints the list. It owns the
 // asset data set every other asset form works on.
+#include "assets/EtiquetasBem.h"
 #include "assets/Recusa.h"
 #include "components/vdFiltro.h"
 #include "framework/C_EntryGrid7.h"
@@ -53,6 +54,8 @@ public:
     // Toolbar additions.
     QFrame* ToolButton1;
     platform::ui::TSpeedButton* b_CancelarBaixa;
+    // Labels of the current asset or of every asset listed, through the print preview.
+    platform::ui::TSpeedButton* B_Etiquetas;
 
     // The filter panel with the company box and the two situation boxes.
     components::TvdFiltro* vdFiltro1;
@@ -94,6 +97,11 @@ public:
     void B_AlteraClick();
     void B_ExcluiClick();
     void b_CancelarBaixaClick();
+    void B_EtiquetasClick();
+    // The labels of the current asset, or of every asset listed, as the list shows them.
+    std::vector<TEtiqueta> EtiquetasListadas(bool todos) const;
+    // The print preview of the labels on the stock (owned by this form), or none when refused.
+    QWidget* ImprimeEtiquetas(const TLayoutEtiqueta& layout, const std::vector<TEtiqueta>& etiquetas);
     void Main_CDSAfterScroll();
     void cxGrid1DBTableView1CustomDrawCell(platform::ui::GridView& view, int row,
                                            const platform::ui::GridColumn& column,
