@@ -266,6 +266,11 @@ TF_Bem::TF_Bem(QWidget* parent)
                                 QStringLiteral("Imprime etiquetas com código de barras e QR code"),
                                 framework::glyph(QStringLiteral("Imprime")));
     B_Etiquetas->OnClick = [this](QObject*) { B_EtiquetasClick(); };
+    // Beside the other printing button, before Sair.
+    if (auto* barra = qobject_cast<QBoxLayout*>(ToolBar1->layout())) {
+        barra->removeWidget(B_Etiquetas);
+        barra->insertWidget(barra->indexOf(B_Print) + 1, B_Etiquetas);
+    }
     B_Novo->OnClick = [this](QObject*) { B_NovoClick(); };
     B_Altera->OnClick = [this](QObject*) { B_AlteraClick(); };
     B_Exclui->OnClick = [this](QObject*) { B_ExcluiClick(); };
