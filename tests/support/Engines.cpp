@@ -87,6 +87,8 @@ QString screenshotDir() {
         QString d = QStringLiteral(PATRIMONIO_SCREENSHOTS);
         if (onPostgres()) d += QStringLiteral("/postgresql");
         if (throughQtSql()) d += QStringLiteral("/odbc");
+        // A run recording its statements goes beside the ordinary run of the same program.
+        if (!qEnvironmentVariableIsEmpty("PATRIMONIO_STATEMENT_LOG")) d += QStringLiteral("/statements");
         QDir().mkpath(d);
         return d;
     }();
