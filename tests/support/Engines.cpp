@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QStringList>
 #include <cstdio>
 #include <map>
@@ -80,6 +81,15 @@ Engine engineUnderTest() {
 bool throughQtSql() {
     static const bool odbc = qEnvironmentVariable("PATRIMONIO_TEST_ENGINE").toLower().startsWith(u"odbc-");
     return odbc;
+}
+
+QString sqliteText(const QString& path, int busyTimeoutMs) {
+    if (!throughQtSql() || onPostgres()) return path;
+    const QFileInfo info(path);
+    const QString file = info.isDir() ? QDir(path).filePath(QStringLiteral("main.sqlite")) : path;
+    return QStringLiteral("qtsql:QODBC:sqlite;Driver=SQLite3;Database=%1;Timeout=%2")
+        .arg(file)
+        .arg(busyTimeoutMs);
 }
 
 QString screenshotDir() {
