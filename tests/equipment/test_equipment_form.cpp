@@ -226,6 +226,53 @@ TEST_F(EquipmentForm, EachListAddsChangesAndDeletesThroughItsButtons) {
     bem().Cancel();
 }
 
+// The type's characteristics come in, after the question, when the tag is left with the list still
+// empty; its verification items through the list's button, only those the equipment lacks.
+TEST_F(EquipmentForm, TheTypeBringsItsCharacteristicsAndTheMissingVerificationItems) {
+    const double id = primeiro(QStringLiteral(
+        " AND EXISTS (SELECT 1 FROM VELDO_MAN.OBJETO_INDUSTRIA O"
+        " JOIN VELDO_MAN.CARACTERISTICA C ON C.SEQUENCIAL_TIPO = O.SEQUENCIAL_TIPO"
+        " JOIN VELDO_MAN.VERIFICACAO V ON V.SEQUENCIAL_TIPO = O.SEQUENCIAL_TIPO WHERE O.ID_BEM = B.ID_BEM)"));
+    const double eq = chave(id);
+    const QString tipo =
+        QStringLiteral(
+            "(SELECT SEQUENCIAL_TIPO FROM VELDO_MAN.OBJETO_INDUSTRIA WHERE SEQUENCIAL_OBJETO_INDUSTRIA = %1)")
+            .arg(eq);
+    exec(QStringLiteral(
+             "DELETE FROM VELDO_MAN.OBJETO_INDUSTRIA_CARACTERISTIC WHERE SEQUENCIAL_OBJETO_INDUSTRIA = %1")
+             .arg(eq));
+    exec(QStringLiteral("DELETE FROM VELDO_MAN.VERIFICACAO_OBJETO WHERE SEQUENCIAL_OBJETO_INDUSTRIA = %1")
+             .arg(eq));
+    const int caracteristicas =
+        sql(QStringLiteral("SELECT COUNT(*) FROM VELDO_MAN.CARACTERISTICA WHERE SEQUENCIAL_TIPO = ") + tipo)
+            .toInt();
+    const int itens =
+        sql(QStringLiteral("SELECT COUNT(*) FROM VELDO_MAN.VERIFICACAO WHERE SEQUENCIAL_TIPO = ") + tipo)
+            .toInt();
+    ASSERT_GT(caracteristicas, 0);
+    ASSERT_GT(itens, 0);
+    abre(id);
+    Script script;
+    detalhes(script, [&](TF_BemEquipamento* f) {
+        script.expect(MessageKind::YesNo,
+                      QStringLiteral("Deseja alterar realmente as Características desse Equipamento ?"),
+                      MessageResult::Yes);
+        f->DBEdit_Tag->OnExit(f->DBEdit_Tag);
+        EXPECT_EQ(linhas("OBJETO_INDUSTRIA_CARACTERISTIC", eq), caracteristicas);
+        EXPECT_EQ(f->lista(TF_BemEquipamento::Caracteristicas).CDS.RecordCount(), caracteristicas);
+        // Asked again, it adds none twice.
+        for (int vez = 0; vez < 2; ++vez) {
+            script.expect(MessageKind::YesNo,
+                          QStringLiteral("Deseja atualizar os itens de verificação desse equipamento ?"),
+                          MessageResult::Yes);
+            f->lista(TF_BemEquipamento::ItensVerificacao).Modifica->Click();
+            EXPECT_EQ(linhas("VERIFICACAO_OBJETO", eq), itens) << vez;
+        }
+        f->B_Sair->Click();
+    });
+    bem().Cancel();
+}
+
 TEST_F(EquipmentForm, LubricantAndPreventiveDialogsStoreSoundRowsAndRefuseImpossibleOnes) {
     const double id = primeiro();
     const double eq = chave(id);
