@@ -273,6 +273,57 @@ TEST_F(EquipmentForm, TheTypeBringsItsCharacteristicsAndTheMissingVerificationIt
     bem().Cancel();
 }
 
+// Each coded recommendation checks its code as it is left: a known one shows its description, an
+// unknown one says so, keeps the code for the user to correct and takes them back to it.
+TEST_F(EquipmentForm, EachRecommendationCodeIsCheckedWhenLeft) {
+    const struct {
+        platform::ui::TDBEdit* TF_BemEquipamento::*edit;
+        int descricao;
+        const char* tabela;
+        const char* coluna;
+        const char* mensagem;
+    } cases[] = {
+        {&TF_BemEquipamento::DBEdit_Risco, 0, "RISCO_SERVICO_OS", "CODIGO_RISCO", "Risco Não Encontrado"},
+        {&TF_BemEquipamento::DBEdit_Prioridade, 1, "PRIORIDADE_SERVICO_OS", "CODIGO_PRIORIDADE",
+         "Prioridade Não Encontrada"},
+        {&TF_BemEquipamento::DBEdit_Seguranca, 2, "SEGURANCA_OS", "CODIGO_SEGURANCA",
+         "Código de Segurança Não Encontrado"},
+        {&TF_BemEquipamento::DBEdit_Providencia, 3, "PROVIDENCIA_OS", "CODIGO_PROVIDENCIA",
+         "Procedência Não Encontrada"},
+        {&TF_BemEquipamento::DBEdit_Procedimento, 4, "PROCEDIMENTO_PADRAO", "CODIGO_PROCEDIMENTO_PADRAO",
+         "POP Não Encontrado"},
+    };
+    abre(primeiro());
+    Script script;
+    detalhes(script, [&](TF_BemEquipamento* f) {
+        for (const auto& c : cases) {
+            platform::ui::TDBEdit* e = f->*c.edit;
+            SCOPED_TRACE(e->objectName().toStdString());
+            const QVariant existente = sql(QStringLiteral("SELECT MIN(%1) FROM VELDO_MAN.%2")
+                                               .arg(QLatin1String(c.coluna), QLatin1String(c.tabela)));
+            const QVariant descricao =
+                sql(QStringLiteral("SELECT DESCRICAO FROM VELDO_MAN.%1 WHERE %2 = '%3'")
+                        .arg(QLatin1String(c.tabela), QLatin1String(c.coluna), existente.toString()));
+            ASSERT_FALSE(existente.isNull());
+            QWidget* pagina = e;
+            while (pagina && !dynamic_cast<platform::ui::TTabSheet*>(pagina))
+                pagina = pagina->parentWidget();
+            f->PageControl1->SetActivePage(dynamic_cast<platform::ui::TTabSheet*>(pagina));
+            digita(f, e, existente.toString());
+            EXPECT_EQ(f->DBText_Recomendacao[size_t(c.descricao)]->text(), descricao.toString());
+            script.expect(MessageKind::Error, QString::fromUtf8(c.mensagem));
+            digita(f, e, QStringLiteral("999999"));
+            EXPECT_EQ(e->text(), QStringLiteral("999999"));
+            EXPECT_EQ(f->DBText_Recomendacao[size_t(c.descricao)]->text(), QString::fromUtf8(c.mensagem));
+            EXPECT_EQ(QApplication::focusWidget(), e);
+            e->selectAll();
+            QTest::keyClick(e, Qt::Key_Delete);
+        }
+        f->B_Sair->Click();
+    });
+    bem().Cancel();
+}
+
 TEST_F(EquipmentForm, LubricantAndPreventiveDialogsStoreSoundRowsAndRefuseImpossibleOnes) {
     const double id = primeiro();
     const double eq = chave(id);
