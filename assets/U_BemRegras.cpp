@@ -49,23 +49,27 @@ void mostra(const TRecusa& r, TBemDetailForm* detalhe) {
 
 using Parametros = std::initializer_list<std::pair<const char*, QVariant>>;
 
-void prepara(Query& q, const QString& sql, Parametros parametros) {
-    q.SetSQL(sql);
+// where: the rule that wrote sql, which the record of statements names.
+void prepara(Query& q, const QString& sql, Parametros parametros,
+             std::source_location where = std::source_location::current()) {
+    q.SetSQL(sql, where);
     for (const auto& [nome, valor] : parametros)
         q.ParamByName(QString::fromLatin1(nome)).SetValue(valor);
 }
 
 // The first column of the first row; Null when there is none.
-QVariant primeiroValor(const QString& sql, Parametros parametros) {
+QVariant primeiroValor(const QString& sql, Parametros parametros,
+                       std::source_location where = std::source_location::current()) {
     Query q(&session::mainConnection());
-    prepara(q, sql, parametros);
+    prepara(q, sql, parametros, where);
     q.Open();
     return q.IsEmpty() ? QVariant() : q.Fields(0)->Value();
 }
 
-bool existe(const QString& sql, Parametros parametros) {
+bool existe(const QString& sql, Parametros parametros,
+            std::source_location where = std::source_location::current()) {
     Query q(&session::mainConnection());
-    prepara(q, sql, parametros);
+    prepara(q, sql, parametros, where);
     q.Open();
     return !q.IsEmpty();
 }

@@ -60,7 +60,7 @@ TTarvossa::~TTarvossa() {
 void TTarvossa::Assign(const TPersistent* source) {
     const auto* other = dynamic_cast<const TTarvossa*>(source);
     if (!other) return TPersistent::Assign(source);
-    SetSQL(other->sql_);
+    SetSQL(other->sql_, other->sqlWhere_);
     connection_ = other->connection_;
     default_ = other->default_;
     packetRecords_ = other->packetRecords_;
@@ -74,14 +74,15 @@ void TTarvossa::SetActive(bool a) {
     // A design-time check of the statement: it only has to open.
     auto reset = qScopeGuard([this] { active_ = false; });
     Query q(connection_, QStringLiteral("Query"));
-    q.SetSQL(sqlText());
+    q.SetSQL(sqlText(), sqlWhere_);
     q.Open();
     showMessage(MessageKind::Information, QCoreApplication::applicationName(),
                 QStringLiteral("SQL Executado com Sucesso !"));
 }
 
-void TTarvossa::SetSQL(const QStringList& lines) {
+void TTarvossa::SetSQL(const QStringList& lines, std::source_location where) {
     sql_ = lines;
+    sqlWhere_ = where;
     params_ = platform::db::Params();
     params_.rebuild(CollectParams(sqlText()));
     active_ = false;
@@ -192,7 +193,7 @@ void TTarvossa::lookupInDatabase() {
     const auto bindInto = [&q](const Param& p) { q.ParamByName(p.Name()) = p; };
 
     // Opened empty, only to learn the code column's name and type.
-    q.SetSQL(select + QStringLiteral(" WHERE {EMPTY}"));
+    q.SetSQL(select + QStringLiteral(" WHERE {EMPTY}"), sqlWhere_);
     bindTextParams(q.SQL(), bindInto);
     q.Open();
     if (result_ < 1 || result_ > q.FieldCount())
@@ -214,7 +215,8 @@ void TTarvossa::lookupInDatabase() {
     }
     // The column as the engine named it (PostgreSQL keeps unquoted names in lower case).
     q.SetSQL(select + QStringLiteral("WHERE ") + connection_->dialect().quoteName(column) +
-             QStringLiteral(" = :campo "));
+                 QStringLiteral(" = :campo "),
+             sqlWhere_);
     bindTextParams(q.SQL(), bindInto);
     q.ParamByName(campo.Name()) = campo;
     q.Open();
@@ -263,7 +265,7 @@ void TTarvossa::search() {
     // The dialog rebuilds its statement around this text; a query keeps the values of the
     // parameters that survive a change of statement, so the text values bound here stay bound
     // through every search and sort of the dialog.
-    dialog->Q_Pesquisa->SetSQL(text);
+    dialog->Q_Pesquisa->SetSQL(text, sqlWhere_);
     bindTextParams(text, [dialog](const Param& p) { dialog->Q_Pesquisa->ParamByName(p.Name()) = p; });
     const QVariant picked =
         dialog->Open(text, result_, default_, int(operator_) + 1, pgWordSearch, packetRecords_, QString());

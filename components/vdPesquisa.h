@@ -60,7 +60,8 @@ public:
     platform::ui::TEdit* Return() const { return return_; }
     void SetReturn(platform::ui::TEdit* e);
     const QStringList& SQL() const { return sql_; }
-    void SetSQL(const QStringList& lines);
+    // where: the code that wrote the lines, for the record of statements.
+    void SetSQL(const QStringList& lines, std::source_location where = std::source_location::current());
     int Result() const { return result_; }
     void SetResult(int c) { result_ = c; }
     int Default() const { return default_; }
@@ -112,6 +113,7 @@ private:
     QPointer<platform::ui::TEdit> return_;
     QMetaObject::Connection returnDestroyed_;
     QStringList sql_;
+    std::source_location sqlWhere_;
     int result_ = 0;
     int resultDesc_ = 0;
     int default_ = 1;

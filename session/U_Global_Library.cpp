@@ -141,7 +141,12 @@ void TGlobal_Library::DBXConnectionAfterConnect(Connection& c) {
     q.SetSQL(role.sql);
     for (auto it = role.params.constBegin(); it != role.params.constEnd(); ++it)
         q.ParamByName(it.key()).SetValue(it.value());
+    if (recordingStatements())
+        // Oracle's text carries the password itself: it is recorded with a stand-in for it.
+        recordStatement(Dialect(Engine::Oracle).enableRole(kRole, QStringLiteral("SENHA")).sql,
+                        {std::source_location::current(), QStringLiteral("enableRole")});
     try {
+        const StatementRecordPause recordedAbove;
         q.ExecSQL();
     } catch (const DatabaseError& e) {
         // Where the engine cannot bind it, the statement carries the password: keep only the message.

@@ -19,10 +19,12 @@ using namespace platform::db;
 
 namespace {
 
-// Opens sql on a temporary query and hands over the first row's field (null when no row).
-QVariant firstValue(const QString& sql, const QString& field = {}, const QVariantMap& params = {}) {
+// Opens sql on a temporary query and hands over the first row's field (null when no row). where:
+// the caller, which the record of statements names.
+QVariant firstValue(const QString& sql, const QString& field = {}, const QVariantMap& params = {},
+                    std::source_location where = std::source_location::current()) {
     Query q(&mainConnection());
-    q.SetSQL(sql);
+    q.SetSQL(sql, where);
     for (auto it = params.constBegin(); it != params.constEnd(); ++it)
         q.ParamByName(it.key()).SetValue(it.value());
     q.Open();
@@ -63,7 +65,7 @@ double ProximoSequencial(const QString& name) {
 
 QString retornaCampoSql(const QString& table, const QString& column, const QString& keyColumn,
                         const QString& condition) {
-    QString sql = QStringLiteral("SELECT %1 FROM %2 WHERE %3 = :1").arg(column, table, keyColumn);
+    QString sql = QStringLiteral("SELECT %1 FROM %2 WHERE %3 = :CHAVE").arg(column, table, keyColumn);
     if (!condition.isEmpty()) sql += QStringLiteral("\nAND (%1)").arg(condition);
     return sql;
 }
@@ -72,7 +74,7 @@ QVariant RetornaCampo(const QString& table, const QString& column, const QString
                       const QString& condition, const QVariant& keyValue) {
     Query q(&mainConnection());
     q.SetSQL(retornaCampoSql(table, column, keyColumn, condition));
-    q.ParamByName(QStringLiteral("1")).SetValue(keyValue);
+    q.ParamByName(QStringLiteral("CHAVE")).SetValue(keyValue);
     q.Open();
     if (q.Eof()) return {};
     return q.Fields(0)->IsNull() ? QVariant() : QVariant(q.Fields(0)->AsString());

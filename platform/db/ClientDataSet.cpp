@@ -329,7 +329,7 @@ void ClientDataSet::Open() {
     if (Active()) return;
     if (!provider_) throw DatabaseError(QStringLiteral("%1: conjunto de dados sem provedor").arg(Name()));
     fire(BeforeOpen);
-    provider_->openSource(commandText_, params_);
+    provider_->openSource(commandText_, params_, commandWhere_);
     try {
         Query& q = *provider_->DataSet();
         const int n = q.FieldCount();

@@ -44,7 +44,10 @@ public:
     void SetProvider(Provider* p) { provider_ = p; }
     // A statement sent in place of the provider's query text.
     const QString& CommandText() const { return commandText_; }
-    void SetCommandText(const QString& sql) { commandText_ = sql; }
+    void SetCommandText(const QString& sql, std::source_location where = std::source_location::current()) {
+        commandText_ = sql;
+        commandWhere_ = where;
+    }
     // Values handed to the query's parameters of the same names at open.
     void SetParam(const QString& name, const QVariant& value);
     void ClearParams() { params_.clear(); }
@@ -180,6 +183,7 @@ private:
 
     Provider* provider_ = nullptr;
     QString commandText_;
+    std::source_location commandWhere_;
     QList<Param> params_;
     int packetRecords_ = -1;
     bool readOnly_ = false;

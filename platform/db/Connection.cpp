@@ -4,6 +4,7 @@
 #include "platform/db/PgDriver.h"
 #include "platform/db/QtSqlDriver.h"
 #include "platform/db/SqliteDriver.h"
+#include "platform/db/StatementLog.h"
 
 #include <QFileInfo>
 #include <QMutex>
@@ -205,13 +206,17 @@ qint64 Connection::ExecSQL(const QString& sql, const QVariantMap& params) {
 }
 
 void Connection::savepoint(const QString& name) {
-    driver().exec(QStringLiteral("SAVEPOINT ") + name);
+    const QString sql = QStringLiteral("SAVEPOINT ") + name;
+    if (recordingStatements()) recordStatement(sql, {std::source_location::current(), {}});
+    driver().exec(sql);
 }
 void Connection::releaseSavepoint(const QString& name) {
     if (dialect_.settings().releasesSavepoints) driver().exec(QStringLiteral("RELEASE SAVEPOINT ") + name);
 }
 void Connection::rollbackToSavepoint(const QString& name) {
-    driver().exec(QStringLiteral("ROLLBACK TO SAVEPOINT ") + name);
+    const QString sql = QStringLiteral("ROLLBACK TO SAVEPOINT ") + name;
+    if (recordingStatements()) recordStatement(sql, {std::source_location::current(), {}});
+    driver().exec(sql);
 }
 
 } // namespace platform::db

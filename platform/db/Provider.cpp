@@ -71,12 +71,13 @@ QString Provider::tableName() {
     return table;
 }
 
-void Provider::openSource(const QString& commandText, const QList<Param>& params) {
+void Provider::openSource(const QString& commandText, const QList<Param>& params,
+                          std::source_location where) {
     if (!query_) throw DatabaseError(QStringLiteral("%1: provedor sem consulta").arg(name_));
     if (!commandText.isEmpty()) {
         if (!AllowCommandText)
             throw DatabaseError(QStringLiteral("%1: o provedor não aceita comandos do cliente").arg(name_));
-        if (commandText != query_->SQL()) query_->SetSQL(commandText);
+        if (commandText != query_->SQL()) query_->SetSQL(commandText, where);
     }
     query_->Close();
     for (const Param& p : params)
@@ -113,11 +114,18 @@ void Provider::closeSource() {
 }
 
 Connection::Prepared& Provider::statementFor(const QByteArray& key,
-                                             const std::function<QString()>& buildSql) {
+                                             const std::function<QString(const Dialect&)>& buildSql) {
     auto it = active_.find(key);
     if (it != active_.end()) return it->second;
     auto sqlIt = sqlByShape_.find(key);
-    if (sqlIt == sqlByShape_.end()) sqlIt = sqlByShape_.insert(key, buildSql());
+    if (sqlIt == sqlByShape_.end()) {
+        sqlIt = sqlByShape_.insert(key, buildSql(connection().dialect()));
+        if (recordingStatements()) {
+            const QString oracle = buildSql(Dialect(Engine::Oracle));
+            recordStatement(oracle, {query_ ? query_->source().where : std::source_location::current(),
+                                     name_ + u' ' + oracle.section(u' ', 0, 0)});
+        }
+    }
     return active_.emplace(key, connection().acquire(*sqlIt)).first->second;
 }
 
@@ -199,11 +207,11 @@ Statement* Provider::bindChange(UpdateKind kind, const std::vector<Field*>& fiel
         }
     }
 
-    Connection::Prepared& p = statementFor(key, [&] {
+    Connection::Prepared& p = statementFor(key, [&](const Dialect& dialect) {
         const QString table = tableName();
         QStringList set, where;
         for (int i = 0; i < n; ++i) {
-            const QString name = connection().dialect().quoteName(fields[size_t(i)]->FieldName());
+            const QString name = dialect.quoteName(fields[size_t(i)]->FieldName());
             if (key[i] & kSet) set << name;
             if (key[i] & kWhere) where << name + QStringLiteral(" = ?");
             if (key[i] & kWhereNull) where << name + QStringLiteral(" IS NULL");
@@ -251,11 +259,11 @@ RecordPtr Provider::readCurrent(const std::vector<Field*>& fields, const Record*
             if (where) role = char(role | (oldRec->isNull(i) ? kWhereNull : kWhere));
             key[i] = role;
         }
-        Connection::Prepared& p = statementFor(key, [&] {
+        Connection::Prepared& p = statementFor(key, [&](const Dialect& dialect) {
             QStringList cols, where;
             int m = 0;
             for (int i = 0; i < n; ++i) {
-                const QString name = connection().dialect().quoteName(fields[size_t(i)]->FieldName());
+                const QString name = dialect.quoteName(fields[size_t(i)]->FieldName());
                 if (key[i] & kSet) cols << name;
                 if (key[i] & kWhere) where << name + QStringLiteral(" = :P%1").arg(++m);
                 if (key[i] & kWhereNull) where << name + QStringLiteral(" IS NULL");
@@ -263,7 +271,7 @@ RecordPtr Provider::readCurrent(const std::vector<Field*>& fields, const Record*
             return QStringLiteral("SELECT %1 FROM %2 WHERE %3")
                        .arg(cols.join(QStringLiteral(", ")), tableName(),
                             where.join(QStringLiteral(" AND "))) +
-                   (lock ? connection().dialect().lockRowsClause() : QString());
+                   (lock ? dialect.lockRowsClause() : QString());
         });
         Statement& st = *p.statement;
         int b = 0;

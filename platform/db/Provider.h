@@ -38,7 +38,9 @@ public:
 
     // --- used by ClientDataSet -------------------------------------------------------------
     // Runs the query (with the command text and parameter values the data set sends).
-    void openSource(const QString& commandText, const QList<Param>& params);
+    // where: the code that wrote commandText.
+    void openSource(const QString& commandText, const QList<Param>& params,
+                    std::source_location where = std::source_location::current());
     // Moves up to count rows (all when count < 0) into records; false when the query is done.
     bool fetch(int count, const std::function<void(RecordBuilder&)>& take);
     // Called when a column's type was settled by a later row.
@@ -67,7 +69,10 @@ public:
     void endApply();
 
 private:
-    Connection::Prepared& statementFor(const QByteArray& key, const std::function<QString()>& buildSql);
+    // buildSql writes the statement in a dialect's terms: the connection's to run it, Oracle's
+    // for the record of statements.
+    Connection::Prepared& statementFor(const QByteArray& key,
+                                       const std::function<QString(const Dialect&)>& buildSql);
     Query* query_;
     QString name_;
     QHash<QByteArray, QString> sqlByShape_;

@@ -1,5 +1,7 @@
 #include "platform/db/QtSqlDriver.h"
 
+#include "platform/db/SqliteDriver.h"
+
 #include <QAtomicInteger>
 #include <QRegularExpression>
 #include <QSqlDatabase>
@@ -47,6 +49,9 @@ QString engineText(const QSqlError& e) {
     // The detail on a line of its own, as the engine's own client puts it, without its label.
     static const QRegularExpression detail(QStringLiteral("\\n(DETAIL|DETALHE):\\s+"));
     text.replace(detail, QStringLiteral("\n"));
+    // The SQLite ODBC driver puts the engine's code after its words.
+    const QString code = QStringLiteral(" (%1)").arg(e.nativeErrorCode());
+    if (!e.nativeErrorCode().isEmpty() && text.endsWith(code)) text.chop(code.size());
     return text.trimmed();
 }
 
@@ -408,12 +413,26 @@ void QtSqlConnection::open(const ConnectParams& p) {
     const bool folds = target_.engine == Engine::PostgreSQL && p.userName == p.userName.toUpper();
     if (!p.userName.isEmpty()) state->db.setUserName(folds ? p.userName.toLower() : p.userName);
     if (!p.password.isEmpty()) state->db.setPassword(p.password);
-    if (!state->db.open()) {
-        const DatabaseError e = errorOf(state->db.lastError(), {}, p.password);
+    // SQLite behind the plug-in gets the stand-in's routines and owner files as ours does: the
+    // plug-in opens its connection in this process, with this process's SQLite library.
+    std::optional<SqliteAdoption> adoption;
+    if (target_.engine == Engine::SQLite) adoption.emplace(p.userName);
+    const bool opened = state->db.open();
+    if (!opened || (adoption && adoption->adopted() == 0)) {
+        DatabaseError e = errorOf(state->db.lastError(), {}, p.password);
+        if (adoption && !adoption->error().isEmpty())
+            e = DatabaseError(adoption->error());
+        else if (opened)
+            e = DatabaseError(
+                QStringLiteral("O driver Qt SQL %1 não abriu o SQLite deste programa: as rotinas "
+                               "do banco de dados não puderam ser registradas")
+                    .arg(target_.qtDriver));
+        state->db.close();
         state->db = QSqlDatabase();
         QSqlDatabase::removeDatabase(state->name);
         throw e;
     }
+    adoption.reset();
     state_ = std::move(state);
 }
 

@@ -151,9 +151,10 @@ void Query::SetConnection(Connection* c) {
     connection_ = c;
 }
 
-void Query::SetSQL(const QString& sql) {
+void Query::SetSQL(const QString& sql, std::source_location where) {
     Close();
     sql_ = sql;
+    sqlWhere_ = where;
     params_.rebuild(parameterNames(sql));
 }
 
@@ -174,6 +175,7 @@ void Query::Open() {
     if (Active()) return;
     if (!connection_) throw DatabaseError(QStringLiteral("%1: sem conexão").arg(Name()));
     fire(BeforeOpen);
+    if (recordingStatements()) recordStatement(sql_, source());
     Connection::Prepared p = connection_->acquire(sql_);
     bool hasRow = false;
     try {
@@ -256,6 +258,7 @@ void Query::Close() {
 qint64 Query::ExecSQL() {
     if (!connection_) throw DatabaseError(QStringLiteral("%1: sem conexão").arg(Name()));
     Close();
+    if (recordingStatements()) recordStatement(sql_, source());
     Connection::Prepared p = connection_->acquire(sql_);
     try {
         bindParams(*p.statement, p.params);

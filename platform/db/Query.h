@@ -4,6 +4,7 @@
 #include "platform/db/Connection.h"
 #include "platform/db/DataSet.h"
 #include "platform/db/Record.h"
+#include "platform/db/StatementLog.h"
 
 #include <QHash>
 #include <QList>
@@ -58,8 +59,12 @@ public:
     void SetConnection(Connection* c);
 
     const QString& SQL() const { return sql_; }
-    void SetSQL(const QString& sql);
-    void AddSQL(const QString& line) { SetSQL(sql_.isEmpty() ? line : sql_ + u'\n' + line); }
+    // where: the code that wrote the text, for the record of statements (StatementLog.h).
+    void SetSQL(const QString& sql, std::source_location where = std::source_location::current());
+    void AddSQL(const QString& line, std::source_location where = std::source_location::current()) {
+        SetSQL(sql_.isEmpty() ? line : sql_ + u'\n' + line, where);
+    }
+    StatementSource source() const { return {sqlWhere_, Name()}; }
     Params& params() { return params_; }
     Param& ParamByName(const QString& name) { return params_.ParamByName(name); }
 
@@ -96,6 +101,7 @@ private:
     void release();
     Connection* connection_;
     QString sql_;
+    std::source_location sqlWhere_;
     Params params_;
     Connection::Prepared prepared_;
     std::vector<char> guessed_; // per field: type still open

@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <atomic>
+#include <mutex>
 #include <sqlite3.h>
 
 namespace platform::db {
@@ -309,6 +310,100 @@ void userFunction(sqlite3_context* ctx, int, sqlite3_value**) {
 }
 
 } // namespace
+
+struct Adoption {
+    QByteArray userName;
+    int adopted = 0;
+    QString error;
+};
+
+namespace {
+
+thread_local Adoption* adoptionOfThread = nullptr;
+
+void destroyUserName(void* p) {
+    delete static_cast<QByteArray*>(p);
+}
+
+void runOn(sqlite3* db, const QString& sql) {
+    char* err = nullptr;
+    if (sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, &err) == SQLITE_OK) return;
+    const QString msg = QString::fromUtf8(err ? err : sqlite3_errmsg(db));
+    sqlite3_free(err);
+    throw DatabaseError(msg, sqlite3_extended_errcode(db), sql);
+}
+
+// What SqliteConnection::open does once its file is open, for a connection another library opened.
+void adopt(sqlite3* db, const Adoption& a) {
+    runOn(db, QStringLiteral("PRAGMA foreign_keys = ON"));
+    runOn(db, QStringLiteral("PRAGMA case_sensitive_like = ON"));
+    auto* user = new QByteArray(a.userName);
+    if (sqlite3_create_function_v2(db, "USER", 0, SQLITE_UTF8, user, userFunction, nullptr, nullptr,
+                                   destroyUserName) != SQLITE_OK)
+        throw DatabaseError(QString::fromUtf8(sqlite3_errmsg(db)), sqlite3_extended_errcode(db));
+    if (const SqliteSetUp& setUp = setUpOfConnections()) setUp(db);
+    const char* file = sqlite3_db_filename(db, "main");
+    const QFileInfo main(QString::fromUtf8(file ? file : ""));
+    if (main.fileName() != u"main.sqlite") return;
+    const auto files = main.dir().entryInfoList({QStringLiteral("*.sqlite")}, QDir::Files, QDir::Name);
+    static const QRegularExpression ident(QStringLiteral("^[A-Z_][A-Z0-9_]*$"));
+    for (const QFileInfo& f : files) {
+        const QString owner = f.completeBaseName().toUpper();
+        if (f.fileName() == u"main.sqlite" || !ident.match(owner).hasMatch()) continue;
+        QString path = f.absoluteFilePath();
+        runOn(db, QStringLiteral("ATTACH DATABASE '%1' AS %2")
+                      .arg(path.replace(u'\'', QStringLiteral("''")), owner));
+    }
+    if (const SqliteConnection::FolderLayout* layout = layout_.load(); layout && !layout->setup.isEmpty())
+        runOn(db, layout->setup);
+}
+
+// SQLite calls it on every connection opened in the process while it is registered; only those
+// opened on the thread of an adoption are touched.
+int adoptionEntry(sqlite3* db, char** error, const void*) {
+    Adoption* a = adoptionOfThread;
+    if (!a) return SQLITE_OK;
+    try {
+        adopt(db, *a);
+        ++a->adopted;
+        return SQLITE_OK;
+    } catch (const DatabaseError& e) {
+        a->error = e.message();
+    } catch (const std::exception& e) {
+        a->error = QString::fromUtf8(e.what());
+    }
+    // Nothing may be thrown through SQLite's C code: the open fails with the words instead.
+    if (error) *error = sqlite3_mprintf("%s", a->error.toUtf8().constData());
+    return SQLITE_ERROR;
+}
+
+// Registered while any thread adopts: one thread's end must not take the entry away from another's
+// open under way.
+std::mutex adoptionsMutex;
+int adoptions = 0;
+
+} // namespace
+
+SqliteAdoption::SqliteAdoption(const QString& userName)
+    : adoption_(new Adoption{userName.toUpper().toUtf8(), 0, {}}) {
+    adoptionOfThread = adoption_.get();
+    const std::lock_guard lock(adoptionsMutex);
+    if (adoptions++ == 0) sqlite3_auto_extension(reinterpret_cast<void (*)()>(adoptionEntry));
+}
+
+SqliteAdoption::~SqliteAdoption() {
+    adoptionOfThread = nullptr;
+    const std::lock_guard lock(adoptionsMutex);
+    if (--adoptions == 0) sqlite3_cancel_auto_extension(reinterpret_cast<void (*)()>(adoptionEntry));
+}
+
+int SqliteAdoption::adopted() const {
+    return adoption_->adopted;
+}
+
+const QString& SqliteAdoption::error() const {
+    return adoption_->error;
+}
 
 void setSqliteSetUp(SqliteSetUp setUp) {
     setUpOfConnections() = std::move(setUp);

@@ -2,6 +2,7 @@
 #include "platform/db/Driver.h"
 
 #include <functional>
+#include <memory>
 
 struct sqlite3;
 
@@ -66,6 +67,27 @@ private:
     QString userName_;
     QByteArray userNameUtf8_;
     Trace trace_;
+};
+
+// A connection to SQLite that another library opens on this thread while one of these lives (a
+// Qt SQL plug-in, the SQLite ODBC driver) is set up as this driver sets up its own: the session's
+// pragmas, USER answering userName, the set-up above and, for a main.sqlite inside a folder, the
+// owners' files attached. Only a library that uses this process's SQLite library can be reached so;
+// adopted() tells whether the connection was. Registered in SQLite's process-wide list only for
+// the lifetime of the object, so nothing calls into this library once it has gone.
+struct Adoption;
+class SqliteAdoption {
+public:
+    explicit SqliteAdoption(const QString& userName);
+    ~SqliteAdoption();
+    SqliteAdoption(const SqliteAdoption&) = delete;
+    SqliteAdoption& operator=(const SqliteAdoption&) = delete;
+    int adopted() const;
+    // Why the last adoption failed (the open fails with it too); empty when none did.
+    const QString& error() const;
+
+private:
+    std::unique_ptr<Adoption> adoption_;
 };
 
 // SQLite's quick check of one database file, on a connection of its own: nothing when the file

@@ -403,6 +403,41 @@ TEST_F(AssetDetail, SearchButtonsFillBrandAndModelWithDescriptions) {
     cds->Cancel();
 }
 
+// Cost object and location check their codes as they are left: an unknown one is said so in the
+// message and the label, and the code stays for the user to correct.
+TEST_F(AssetDetail, UnknownCodesAreRefusedWhenLeft) {
+    ASSERT_GT(mostra(QStringLiteral("B.DATA_BAIXA IS NULL")), 0);
+    const struct {
+        platform::ui::TDBEdit* TF_BemDetalhe::*edit;
+        platform::ui::TDBText* TF_BemDetalhe::*descricao;
+        const char* mensagem;
+    } cases[] = {
+        {&TF_BemDetalhe::DBEdit8, &TF_BemDetalhe::DBText_ObjetoCusto, "Objeto de Custo Não Encontrado"},
+        {&TF_BemDetalhe::DBEdit9, &TF_BemDetalhe::DBText_Local, "Local Não Encontrado"},
+    };
+    for (const auto& c : cases) {
+        platform::ui::TDBEdit* e = form.get()->*c.edit;
+        SCOPED_TRACE(c.mensagem);
+        Script script;
+        script.expect(MessageKind::Error, QString::fromUtf8(c.mensagem));
+        // Its page in front, as the user would have it.
+        for (QWidget* w = e; w; w = w->parentWidget())
+            if (auto* pagina = dynamic_cast<platform::ui::TTabSheet*>(w))
+                pagina->PageControl()->SetActivePage(pagina);
+        QApplication::setActiveWindow(form.get());
+        e->setFocus(Qt::OtherFocusReason);
+        e->selectAll();
+        QTest::keyClick(e, Qt::Key_Delete);
+        testui::typeText(e, QStringLiteral("999999"));
+        QTest::keyClick(e, Qt::Key_Tab);
+        EXPECT_EQ(e->text(), QStringLiteral("999999"));
+        EXPECT_EQ((form.get()->*c.descricao)->text(), QString::fromUtf8(c.mensagem));
+        e->selectAll();
+        QTest::keyClick(e, Qt::Key_Delete);
+    }
+    cds->Cancel();
+}
+
 TEST_F(AssetDetail, F3InTheResponsibleEditPicksAnEmployeeByName) {
     ASSERT_GT(mostra(QStringLiteral("B.DATA_BAIXA IS NULL")), 0);
     const QVariant codigo = testdb::scalar(

@@ -38,7 +38,7 @@ inline std::unique_ptr<Connection> openDb(const QString& path = QStringLiteral("
     if (onPostgres()) {
         c->DatabaseName = pgDatabaseFor(path);
     } else {
-        c->DatabaseName = path;
+        c->DatabaseName = sqliteText(path, 0);
         c->UserName = user;
         c->Params[QStringLiteral("OpenMode")] = QStringLiteral("Create");
         c->Params[QStringLiteral("BusyTimeout")] = QStringLiteral("0");

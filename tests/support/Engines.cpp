@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QStringList>
 #include <cstdio>
 #include <map>
@@ -82,11 +83,22 @@ bool throughQtSql() {
     return odbc;
 }
 
+QString sqliteText(const QString& path, int busyTimeoutMs) {
+    if (!throughQtSql() || onPostgres()) return path;
+    const QFileInfo info(path);
+    const QString file = info.isDir() ? QDir(path).filePath(QStringLiteral("main.sqlite")) : path;
+    return QStringLiteral("qtsql:QODBC:sqlite;Driver=SQLite3;Database=%1;Timeout=%2")
+        .arg(file)
+        .arg(busyTimeoutMs);
+}
+
 QString screenshotDir() {
     static const QString dir = [] {
         QString d = QStringLiteral(PATRIMONIO_SCREENSHOTS);
         if (onPostgres()) d += QStringLiteral("/postgresql");
         if (throughQtSql()) d += QStringLiteral("/odbc");
+        // A run recording its statements goes beside the ordinary run of the same program.
+        if (!qEnvironmentVariableIsEmpty("PATRIMONIO_STATEMENT_LOG")) d += QStringLiteral("/statements");
         QDir().mkpath(d);
         return d;
     }();

@@ -17,8 +17,12 @@ inline bool onPostgres() {
     return engineUnderTest() == platform::db::Engine::PostgreSQL;
 }
 // Whether the program reaches its engine through the generic driver (Qt's ODBC plug-in) rather
-// than the engine's own C API: PATRIMONIO_TEST_ENGINE=odbc-postgresql.
+// than the engine's own C API: PATRIMONIO_TEST_ENGINE=odbc-postgresql or odbc-sqlite.
 bool throughQtSql();
+// What opens a SQLite database (a file, ':memory:' or a stand-in's folder) on the program's path:
+// the path itself, or through the generic driver Qt's ODBC plug-in and the SQLite ODBC driver
+// opening the file (a folder's main.sqlite, its owners' files attached as our driver attaches them).
+QString sqliteText(const QString& path, int busyTimeoutMs = 5000);
 // The run of a PostgreSQL program without a server to run on skips with this exit code.
 constexpr int kSkipExitCode = 77;
 // False, with a line saying why, when the program is asked to run on PostgreSQL and no server is
@@ -46,8 +50,10 @@ void dropTestDatabases();
 
 } // namespace testdb
 
-// A test that exercises what one engine alone has (SQLite's file locks, its trace) says so.
+// A test that exercises what SQLite's own driver alone has (file locks, its trace, folders opened
+// by path) says so; it is skipped on PostgreSQL and on SQLite reached through the generic driver.
 #define SKIP_ON_POSTGRES(why)                                                                                \
     do {                                                                                                     \
-        if (::testdb::onPostgres()) GTEST_SKIP() << "SQLite only: " << why;                                  \
+        if (::testdb::onPostgres() || ::testdb::throughQtSql())                                              \
+            GTEST_SKIP() << "SQLite's own driver only: " << why;                                             \
     } while (0)

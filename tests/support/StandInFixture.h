@@ -37,7 +37,7 @@ protected:
                                       const QString& user = QStringLiteral("DEMO")) {
         auto& c = session::Global_Library->DBXConnection;
         if (onPostgres()) ensurePgLogin(user);
-        c.DatabaseName = location;
+        c.DatabaseName = onPostgres() ? location : sqliteText(location);
         c.UserName = user;
         if (company.isNull())
             c.Params.remove(QStringLiteral("DEFAULT COMPANY"));

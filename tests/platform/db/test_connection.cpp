@@ -54,7 +54,8 @@ TEST(Connection, MissingFileIsNotCreatedUnlessAsked) {
 
 TEST(Connection, AfterConnectRunsOnEveryConnectAndItsFailureClosesTheConnection) {
     Connection c;
-    c.DatabaseName = onPostgres() ? pgDatabaseFor(QStringLiteral(":memory:")) : QStringLiteral(":memory:");
+    c.DatabaseName =
+        onPostgres() ? pgDatabaseFor(QStringLiteral(":memory:")) : sqliteText(QStringLiteral(":memory:"));
     int runs = 0;
     c.AfterConnect = [&](Connection& conn) {
         ++runs;

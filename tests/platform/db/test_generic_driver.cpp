@@ -3,12 +3,16 @@
 // own work, run once more as <program>.odbc.
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
+#include "platform/db/SqliteDriver.h"
 
 #include "support/DbFixture.h"
 #include "support/Engines.h"
 
+#include <QDir>
 #include <QSqlDatabase>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 using namespace platform::db;
 
@@ -81,6 +85,61 @@ TEST(GenericDriver, ARefusedLoginAndARefusedStatementKeepTheServersWords) {
     c.Rollback();
     // The connection goes on after the refusal.
     EXPECT_EQ(testdb::scalar(c, QStringLiteral("SELECT 40 + 2 AS X")).toInt(), 42);
+}
+
+void answer42(sqlite3_context* ctx, int, sqlite3_value**) {
+    sqlite3_result_int(ctx, 42);
+}
+
+// SQLite behind a plug-in (here the SQLite ODBC driver) is set up as our own driver sets up its
+// connections: the routines registered with setSqliteSetUp, USER, the owners' files of a folder
+// attached; a set-up that fails refuses the open with its words. And only that connection: once
+// open, the process's other SQLite connections are left alone again.
+TEST(GenericDriver, SqliteBehindAPlugInGetsTheRoutinesAndTheOwnersFiles) {
+    if (!QSqlDatabase::drivers().contains(QStringLiteral("QODBC"))) GTEST_SKIP() << "no QODBC plug-in";
+    QTemporaryDir dir;
+    {
+        Connection owner;
+        owner.DatabaseName = dir.filePath(QStringLiteral("VELDO_X.sqlite"));
+        owner.Params[QStringLiteral("OpenMode")] = QStringLiteral("Create");
+        owner.Open();
+        owner.driver().exec(QStringLiteral("CREATE TABLE T (A NUMBER)"));
+        owner.driver().exec(QStringLiteral("INSERT INTO T VALUES (7)"));
+    }
+    const QString text = QStringLiteral("qtsql:QODBC:sqlite;Driver=SQLite3;Database=%1")
+                             .arg(dir.filePath(QStringLiteral("main.sqlite")));
+    const struct { bool fails; } cases[] = {{false}, {true}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.fails);
+        setSqliteSetUp([&](sqlite3* db) {
+            if (k.fails) throw DatabaseError(QStringLiteral("Rotinas indisponíveis"));
+            sqlite3_create_function_v2(db, "ROTINA", 0, SQLITE_UTF8, nullptr, answer42, nullptr, nullptr,
+                                       nullptr);
+        });
+        Connection c;
+        c.DatabaseName = text;
+        c.UserName = QStringLiteral("demo");
+        if (k.fails) {
+            EXPECT_TRUE(
+                refusal(text, QStringLiteral("demo")).contains(QStringLiteral("Rotinas indisponíveis")));
+            continue;
+        }
+        c.Open();
+        Query q(&c);
+        q.SetSQL(QStringLiteral("SELECT ROTINA() R, USER() U, A FROM VELDO_X.T"));
+        q.Open();
+        EXPECT_EQ(q.Fields(0)->AsString(), QStringLiteral("42"));
+        EXPECT_EQ(q.Fields(1)->AsString(), QStringLiteral("DEMO"));
+        EXPECT_EQ(q.Fields(2)->AsString(), QStringLiteral("7"));
+    }
+    setSqliteSetUp(nullptr);
+
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(":memory:", &other, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    sqlite3_stmt* st = nullptr;
+    EXPECT_NE(sqlite3_prepare_v2(other, "SELECT USER", -1, &st, nullptr), SQLITE_OK);
+    sqlite3_finalize(st);
+    sqlite3_close(other);
 }
 
 } // namespace
