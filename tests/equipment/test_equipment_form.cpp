@@ -334,535 +334,507 @@ TEST_F(EquipmentForm, SearchableColumnsTakeTheCodePickedByTheirButtonOrF3) {
             }
             EXPECT_EQ(linhas(c.tabela, eq), n + 1);
             EXPECT_EQ(guardados(c), antes + 1);
+        }
+        f->B_Sair->Click();
+    });
+    bem().Cancel();
+}
 
-            // The type's characteristics come in, after the question, when the tag is left with the list
-            // still empty; its verification items through the list's button, only those the equipment lacks.
-            TEST_F(EquipmentForm, TheTypeBringsItsCharacteristicsAndTheMissingVerificationItems) {
-                const double id = primeiro(
-                    QStringLiteral(" AND EXISTS (SELECT 1 FROM VELDO_MAN.OBJETO_INDUSTRIA O"
-                                   " JOIN VELDO_MAN.CARACTERISTICA C ON C.SEQUENCIAL_TIPO = O.SEQUENCIAL_TIPO"
-                                   " JOIN VELDO_MAN.VERIFICACAO V ON V.SEQUENCIAL_TIPO = O.SEQUENCIAL_TIPO "
-                                   "WHERE O.ID_BEM = B.ID_BEM)"));
-                const double eq = chave(id);
-                const QString tipo = QStringLiteral("(SELECT SEQUENCIAL_TIPO FROM VELDO_MAN.OBJETO_INDUSTRIA "
-                                                    "WHERE SEQUENCIAL_OBJETO_INDUSTRIA = %1)")
-                                         .arg(eq);
-                exec(QStringLiteral("DELETE FROM VELDO_MAN.OBJETO_INDUSTRIA_CARACTERISTIC WHERE "
-                                    "SEQUENCIAL_OBJETO_INDUSTRIA = %1")
-                         .arg(eq));
-                exec(QStringLiteral(
-                         "DELETE FROM VELDO_MAN.VERIFICACAO_OBJETO WHERE SEQUENCIAL_OBJETO_INDUSTRIA = %1")
-                         .arg(eq));
-                const int caracteristicas =
-                    sql(QStringLiteral(
-                            "SELECT COUNT(*) FROM VELDO_MAN.CARACTERISTICA WHERE SEQUENCIAL_TIPO = ") +
-                        tipo)
-                        .toInt();
-                const int itens =
-                    sql(QStringLiteral(
-                            "SELECT COUNT(*) FROM VELDO_MAN.VERIFICACAO WHERE SEQUENCIAL_TIPO = ") +
-                        tipo)
-                        .toInt();
-                ASSERT_GT(caracteristicas, 0);
-                ASSERT_GT(itens, 0);
-                abre(id);
-                Script script;
-                detalhes(script, [&](TF_BemEquipamento* f) {
-                    script.expect(
-                        MessageKind::YesNo,
-                        QStringLiteral("Deseja alterar realmente as Características desse Equipamento ?"),
-                        MessageResult::Yes);
-                    f->DBEdit_Tag->OnExit(f->DBEdit_Tag);
-                    EXPECT_EQ(linhas("OBJETO_INDUSTRIA_CARACTERISTIC", eq), caracteristicas);
-                    EXPECT_EQ(f->lista(TF_BemEquipamento::Caracteristicas).CDS.RecordCount(),
-                              caracteristicas);
-                    // Asked again, it adds none twice.
-                    for (int vez = 0; vez < 2; ++vez) {
-                        script.expect(
-                            MessageKind::YesNo,
-                            QStringLiteral("Deseja atualizar os itens de verificação desse equipamento ?"),
-                            MessageResult::Yes);
-                        f->lista(TF_BemEquipamento::ItensVerificacao).Modifica->Click();
-                        EXPECT_EQ(linhas("VERIFICACAO_OBJETO", eq), itens) << vez;
-                    }
-                    f->B_Sair->Click();
-                });
-                bem().Cancel();
-            }
+// The type's characteristics come in, after the question, when the tag is left with the list still
+// empty; its verification items through the list's button, only those the equipment lacks.
+TEST_F(EquipmentForm, TheTypeBringsItsCharacteristicsAndTheMissingVerificationItems) {
+    const double id = primeiro(QStringLiteral(
+        " AND EXISTS (SELECT 1 FROM VELDO_MAN.OBJETO_INDUSTRIA O"
+        " JOIN VELDO_MAN.CARACTERISTICA C ON C.SEQUENCIAL_TIPO = O.SEQUENCIAL_TIPO"
+        " JOIN VELDO_MAN.VERIFICACAO V ON V.SEQUENCIAL_TIPO = O.SEQUENCIAL_TIPO WHERE O.ID_BEM = B.ID_BEM)"));
+    const double eq = chave(id);
+    const QString tipo =
+        QStringLiteral(
+            "(SELECT SEQUENCIAL_TIPO FROM VELDO_MAN.OBJETO_INDUSTRIA WHERE SEQUENCIAL_OBJETO_INDUSTRIA = %1)")
+            .arg(eq);
+    exec(QStringLiteral(
+             "DELETE FROM VELDO_MAN.OBJETO_INDUSTRIA_CARACTERISTIC WHERE SEQUENCIAL_OBJETO_INDUSTRIA = %1")
+             .arg(eq));
+    exec(QStringLiteral("DELETE FROM VELDO_MAN.VERIFICACAO_OBJETO WHERE SEQUENCIAL_OBJETO_INDUSTRIA = %1")
+             .arg(eq));
+    const int caracteristicas =
+        sql(QStringLiteral("SELECT COUNT(*) FROM VELDO_MAN.CARACTERISTICA WHERE SEQUENCIAL_TIPO = ") + tipo)
+            .toInt();
+    const int itens =
+        sql(QStringLiteral("SELECT COUNT(*) FROM VELDO_MAN.VERIFICACAO WHERE SEQUENCIAL_TIPO = ") + tipo)
+            .toInt();
+    ASSERT_GT(caracteristicas, 0);
+    ASSERT_GT(itens, 0);
+    abre(id);
+    Script script;
+    detalhes(script, [&](TF_BemEquipamento* f) {
+        script.expect(MessageKind::YesNo,
+                      QStringLiteral("Deseja alterar realmente as Características desse Equipamento ?"),
+                      MessageResult::Yes);
+        f->DBEdit_Tag->OnExit(f->DBEdit_Tag);
+        EXPECT_EQ(linhas("OBJETO_INDUSTRIA_CARACTERISTIC", eq), caracteristicas);
+        EXPECT_EQ(f->lista(TF_BemEquipamento::Caracteristicas).CDS.RecordCount(), caracteristicas);
+        // Asked again, it adds none twice.
+        for (int vez = 0; vez < 2; ++vez) {
+            script.expect(MessageKind::YesNo,
+                          QStringLiteral("Deseja atualizar os itens de verificação desse equipamento ?"),
+                          MessageResult::Yes);
+            f->lista(TF_BemEquipamento::ItensVerificacao).Modifica->Click();
+            EXPECT_EQ(linhas("VERIFICACAO_OBJETO", eq), itens) << vez;
+        }
+        f->B_Sair->Click();
+    });
+    bem().Cancel();
+}
 
-            // Each coded recommendation checks its code as it is left: a known one shows its description, an
-            // unknown one says so, keeps the code for the user to correct and takes them back to it.
-            TEST_F(EquipmentForm, EachRecommendationCodeIsCheckedWhenLeft) {
-                const struct {
-                    platform::ui::TDBEdit* TF_BemEquipamento::*edit;
-                    int descricao;
-                    const char* tabela;
-                    const char* coluna;
-                    const char* mensagem;
-                } cases[] = {
-                    {&TF_BemEquipamento::DBEdit_Risco, 0, "RISCO_SERVICO_OS", "CODIGO_RISCO",
-                     "Risco Não Encontrado"},
-                    {&TF_BemEquipamento::DBEdit_Prioridade, 1, "PRIORIDADE_SERVICO_OS", "CODIGO_PRIORIDADE",
-                     "Prioridade Não Encontrada"},
-                    {&TF_BemEquipamento::DBEdit_Seguranca, 2, "SEGURANCA_OS", "CODIGO_SEGURANCA",
-                     "Código de Segurança Não Encontrado"},
-                    {&TF_BemEquipamento::DBEdit_Providencia, 3, "PROVIDENCIA_OS", "CODIGO_PROVIDENCIA",
-                     "Procedência Não Encontrada"},
-                    {&TF_BemEquipamento::DBEdit_Procedimento, 4, "PROCEDIMENTO_PADRAO",
-                     "CODIGO_PROCEDIMENTO_PADRAO", "POP Não Encontrado"},
-                };
-                abre(primeiro());
-                Script script;
-                detalhes(script, [&](TF_BemEquipamento* f) {
-                    for (const auto& c : cases) {
-                        platform::ui::TDBEdit* e = f->*c.edit;
-                        SCOPED_TRACE(e->objectName().toStdString());
-                        const QVariant existente =
-                            sql(QStringLiteral("SELECT MIN(%1) FROM VELDO_MAN.%2")
-                                    .arg(QLatin1String(c.coluna), QLatin1String(c.tabela)));
-                        const QVariant descricao = sql(
-                            QStringLiteral("SELECT DESCRICAO FROM VELDO_MAN.%1 WHERE %2 = '%3'")
-                                .arg(QLatin1String(c.tabela), QLatin1String(c.coluna), existente.toString()));
-                        ASSERT_FALSE(existente.isNull());
-                        QWidget* pagina = e;
-                        while (pagina && !dynamic_cast<platform::ui::TTabSheet*>(pagina))
-                            pagina = pagina->parentWidget();
-                        f->PageControl1->SetActivePage(dynamic_cast<platform::ui::TTabSheet*>(pagina));
-                        digita(f, e, existente.toString());
-                        EXPECT_EQ(f->DBText_Recomendacao[size_t(c.descricao)]->text(), descricao.toString());
-                        script.expect(MessageKind::Error, QString::fromUtf8(c.mensagem));
-                        digita(f, e, QStringLiteral("999999"));
-                        EXPECT_EQ(e->text(), QStringLiteral("999999"));
-                        EXPECT_EQ(f->DBText_Recomendacao[size_t(c.descricao)]->text(),
-                                  QString::fromUtf8(c.mensagem));
-                        EXPECT_EQ(QApplication::focusWidget(), e);
-                        e->selectAll();
-                        QTest::keyClick(e, Qt::Key_Delete);
-                    }
-                    f->B_Sair->Click();
-                });
-                bem().Cancel();
-            }
+// Each coded recommendation checks its code as it is left: a known one shows its description, an
+// unknown one says so, keeps the code for the user to correct and takes them back to it.
+TEST_F(EquipmentForm, EachRecommendationCodeIsCheckedWhenLeft) {
+    const struct {
+        platform::ui::TDBEdit* TF_BemEquipamento::*edit;
+        int descricao;
+        const char* tabela;
+        const char* coluna;
+        const char* mensagem;
+    } cases[] = {
+        {&TF_BemEquipamento::DBEdit_Risco, 0, "RISCO_SERVICO_OS", "CODIGO_RISCO", "Risco Não Encontrado"},
+        {&TF_BemEquipamento::DBEdit_Prioridade, 1, "PRIORIDADE_SERVICO_OS", "CODIGO_PRIORIDADE",
+         "Prioridade Não Encontrada"},
+        {&TF_BemEquipamento::DBEdit_Seguranca, 2, "SEGURANCA_OS", "CODIGO_SEGURANCA",
+         "Código de Segurança Não Encontrado"},
+        {&TF_BemEquipamento::DBEdit_Providencia, 3, "PROVIDENCIA_OS", "CODIGO_PROVIDENCIA",
+         "Procedência Não Encontrada"},
+        {&TF_BemEquipamento::DBEdit_Procedimento, 4, "PROCEDIMENTO_PADRAO", "CODIGO_PROCEDIMENTO_PADRAO",
+         "POP Não Encontrado"},
+    };
+    abre(primeiro());
+    Script script;
+    detalhes(script, [&](TF_BemEquipamento* f) {
+        for (const auto& c : cases) {
+            platform::ui::TDBEdit* e = f->*c.edit;
+            SCOPED_TRACE(e->objectName().toStdString());
+            const QVariant existente = sql(QStringLiteral("SELECT MIN(%1) FROM VELDO_MAN.%2")
+                                               .arg(QLatin1String(c.coluna), QLatin1String(c.tabela)));
+            const QVariant descricao =
+                sql(QStringLiteral("SELECT DESCRICAO FROM VELDO_MAN.%1 WHERE %2 = '%3'")
+                        .arg(QLatin1String(c.tabela), QLatin1String(c.coluna), existente.toString()));
+            ASSERT_FALSE(existente.isNull());
+            QWidget* pagina = e;
+            while (pagina && !dynamic_cast<platform::ui::TTabSheet*>(pagina))
+                pagina = pagina->parentWidget();
+            f->PageControl1->SetActivePage(dynamic_cast<platform::ui::TTabSheet*>(pagina));
+            digita(f, e, existente.toString());
+            EXPECT_EQ(f->DBText_Recomendacao[size_t(c.descricao)]->text(), descricao.toString());
+            script.expect(MessageKind::Error, QString::fromUtf8(c.mensagem));
+            digita(f, e, QStringLiteral("999999"));
+            EXPECT_EQ(e->text(), QStringLiteral("999999"));
+            EXPECT_EQ(f->DBText_Recomendacao[size_t(c.descricao)]->text(), QString::fromUtf8(c.mensagem));
+            EXPECT_EQ(QApplication::focusWidget(), e);
+            e->selectAll();
+            QTest::keyClick(e, Qt::Key_Delete);
+        }
+        f->B_Sair->Click();
+    });
+    bem().Cancel();
+}
 
-            TEST_F(EquipmentForm, LubricantAndPreventiveDialogsStoreSoundRowsAndRefuseImpossibleOnes) {
-                const double id = primeiro();
-                const double eq = chave(id);
-                const QVariant lubrificante =
-                    sql(QStringLiteral("SELECT MIN(CODIGO_LUBRIFICANTE) FROM VELDO_MAN.LUBRIFICANTE"));
-                abre(id);
-                Script script;
-                detalhes(script, [&](TF_BemEquipamento* f) {
-                    struct Case {
-                        TF_BemEquipamento::Lista lista;
-                        const char* tabela;
-                        const char* campo; // a value the check refuses, then one it accepts
-                        double ruim, bom;
-                        QString recusa;
-                    };
-                    const Case cases[] = {
-                        {TF_BemEquipamento::Lubrificante, "LUBRIFICANTE_OBJETO", "QUANTIDADE", -1, 2,
-                         QStringLiteral("Quantidade não pode ser negativo!")},
-                        {TF_BemEquipamento::Preventiva, "PARAMETROS_PREVENTIVA", "PERIODO_MES", 13, 12,
-                         QStringLiteral("Período Mês deve estar entre 1 e 12!")},
-                        {TF_BemEquipamento::Preventiva, "PARAMETROS_PREVENTIVA", "PERIODO_MES", 0, 1,
-                         QStringLiteral("Período Mês deve estar entre 1 e 12!")},
-                    };
-                    for (const Case& c : cases) {
-                        SCOPED_TRACE(c.recusa.toStdString());
-                        auto& l = f->lista(c.lista);
-                        const int n = linhas(c.tabela, eq);
-                        script.modal([&](QWidget* w) {
-                            auto* d = dynamic_cast<framework::TCF_DetailGrid7*>(w);
-                            EXPECT_NE(d, nullptr);
-                            if (!d) return int(platform::ui::mrCancel);
-                            if (c.lista == TF_BemEquipamento::Lubrificante)
-                                l.CDS.FieldByName(QStringLiteral("CODIGO_LUBRIFICANTE"))
-                                    ->SetValue(lubrificante.toDouble());
-                            else
-                                EXPECT_EQ(l.CDS.FieldByName(QStringLiteral("TIPO"))->AsString(),
-                                          QStringLiteral("P"));
-                            l.CDS.FieldByName(QLatin1String(c.campo))->SetValue(c.ruim);
-                            script.expect(MessageKind::Warning, c.recusa);
-                            d->B_Grava->Click();
-                            // Refused: still open on the row, nothing stored.
-                            EXPECT_EQ(l.CDS.State(), DataSetState::Insert);
-                            EXPECT_EQ(linhas(c.tabela, eq), n);
-                            l.CDS.FieldByName(QLatin1String(c.campo))->SetValue(c.bom);
-                            d->B_Grava->Click();
-                            return int(platform::ui::mrOk);
-                        });
-                        l.Inclui->Click();
-                        EXPECT_EQ(linhas(c.tabela, eq), n + 1);
-                    }
-                    f->B_Sair->Click();
-                });
-                bem().Cancel();
-            }
+TEST_F(EquipmentForm, LubricantAndPreventiveDialogsStoreSoundRowsAndRefuseImpossibleOnes) {
+    const double id = primeiro();
+    const double eq = chave(id);
+    const QVariant lubrificante =
+        sql(QStringLiteral("SELECT MIN(CODIGO_LUBRIFICANTE) FROM VELDO_MAN.LUBRIFICANTE"));
+    abre(id);
+    Script script;
+    detalhes(script, [&](TF_BemEquipamento* f) {
+        struct Case {
+            TF_BemEquipamento::Lista lista;
+            const char* tabela;
+            const char* campo; // a value the check refuses, then one it accepts
+            double ruim, bom;
+            QString recusa;
+        };
+        const Case cases[] = {
+            {TF_BemEquipamento::Lubrificante, "LUBRIFICANTE_OBJETO", "QUANTIDADE", -1, 2,
+             QStringLiteral("Quantidade não pode ser negativo!")},
+            {TF_BemEquipamento::Preventiva, "PARAMETROS_PREVENTIVA", "PERIODO_MES", 13, 12,
+             QStringLiteral("Período Mês deve estar entre 1 e 12!")},
+            {TF_BemEquipamento::Preventiva, "PARAMETROS_PREVENTIVA", "PERIODO_MES", 0, 1,
+             QStringLiteral("Período Mês deve estar entre 1 e 12!")},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.recusa.toStdString());
+            auto& l = f->lista(c.lista);
+            const int n = linhas(c.tabela, eq);
+            script.modal([&](QWidget* w) {
+                auto* d = dynamic_cast<framework::TCF_DetailGrid7*>(w);
+                EXPECT_NE(d, nullptr);
+                if (!d) return int(platform::ui::mrCancel);
+                if (c.lista == TF_BemEquipamento::Lubrificante)
+                    l.CDS.FieldByName(QStringLiteral("CODIGO_LUBRIFICANTE"))
+                        ->SetValue(lubrificante.toDouble());
+                else
+                    EXPECT_EQ(l.CDS.FieldByName(QStringLiteral("TIPO"))->AsString(), QStringLiteral("P"));
+                l.CDS.FieldByName(QLatin1String(c.campo))->SetValue(c.ruim);
+                script.expect(MessageKind::Warning, c.recusa);
+                d->B_Grava->Click();
+                // Refused: still open on the row, nothing stored.
+                EXPECT_EQ(l.CDS.State(), DataSetState::Insert);
+                EXPECT_EQ(linhas(c.tabela, eq), n);
+                l.CDS.FieldByName(QLatin1String(c.campo))->SetValue(c.bom);
+                d->B_Grava->Click();
+                return int(platform::ui::mrOk);
+            });
+            l.Inclui->Click();
+            EXPECT_EQ(linhas(c.tabela, eq), n + 1);
+        }
+        f->B_Sair->Click();
+    });
+    bem().Cancel();
+}
 
-            TEST_F(EquipmentForm, AWrittenOffAssetIsOnlyShownYetItsAttachmentsCanBeViewed) {
-                const double id = primeiro();
-                exec(QStringLiteral("UPDATE VELDO_FIS.BEM SET DATA_BAIXA = DATA_AQUISICAO WHERE ID_BEM = %1")
-                         .arg(id));
-                exec(QStringLiteral("INSERT INTO VELDO_MAN.ANEXO_EQUIPAMENTO (ID_ANEXO, "
-                                    "SEQUENCIAL_OBJETO_INDUSTRIA, NOME_ARQUIVO,"
-                                    " ARQUIVO) VALUES (990001, %1, 'manual.txt', NULL)")
-                         .arg(chave(id)));
-                const QVariant antes = tag(id);
-                abre(id, false);
-                ASSERT_TRUE(detalhe->B_DetalhesAlterar->isEnabled());
-                Script script;
-                detalhes(script, [&](TF_BemEquipamento* f) {
-                    EXPECT_TRUE(f->DBEdit_Tag->isReadOnly());
-                    for (QWidget* w :
-                         {static_cast<QWidget*>(f->deTipo), static_cast<QWidget*>(f->DBEdit_Risco),
-                          static_cast<QWidget*>(f->DBEdit_Procedimento)})
-                        EXPECT_FALSE(w->isEnabled()) << w->objectName().toStdString();
-                    for (auto& l : f->Listas) {
-                        for (auto* b : {l->Inclui, l->Modifica, l->Exclui})
-                            if (b) {
-                                EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString();
-                            }
-                        EXPECT_FALSE(l->Grid->Editing()) << l->Nome.toStdString();
-                    }
-                    EXPECT_FALSE(f->B_Grava->isEnabled());
-                    EXPECT_TRUE(f->B_Sair->isEnabled());
-                    EXPECT_TRUE(f->rgTipoBem->isEnabled());
-                    f->PageControl1->SetActivePage(f->TabAnexos);
-                    testui::screenshot(f, QStringLiteral("equipment_form_written_off"));
-                    ASSERT_TRUE(f->b_Visualizar->isEnabled());
-                    f->b_Visualizar->Click();
-                    ASSERT_EQ(abertos.size(), 1);
-                    EXPECT_EQ(QFileInfo(abertos[0]).fileName(), QStringLiteral("manual.txt"));
-                    f->B_Sair->Click();
-                });
-                EXPECT_EQ(tag(id), antes);
-            }
-
-            // The hierarchy of three levels, a cycle in stored data shown once and reported, and moving to
-            // another node with changes pending answered each way.
-            TEST_F(EquipmentForm, TheTreeShowsTheHierarchyAndSwitchingAsksAboutPendingChanges) {
-                const double filho = primeiro();
-                // Any two other equipment with a model will do as its parent and child.
-                const auto outro = [&](double alem) {
-                    return sql(QStringLiteral("SELECT MIN(ID_BEM) FROM VELDO_MAN.OBJETO_INDUSTRIA WHERE "
-                                              "SEQUENCIAL_MODELO IS NOT "
-                                              "NULL AND ID_BEM IS NOT NULL AND ID_BEM NOT IN (%1, %2)")
-                                   .arg(filho)
-                                   .arg(alem))
-                        .toDouble();
-                };
-                const double raiz = outro(filho);
-                const double neto = outro(raiz);
-                const double kr = chave(raiz), kf = chave(filho), kn = chave(neto);
-                exec(
-                    QStringLiteral("UPDATE VELDO_MAN.OBJETO_INDUSTRIA SET SEQUENCIAL_OBJETO_PAI = NULL WHERE "
-                                   "SEQUENCIAL_OBJETO_PAI IN (%1, %2, %3) OR SEQUENCIAL_OBJETO_INDUSTRIA IN "
-                                   "(%1, %2, %3)")
-                        .arg(kr)
-                        .arg(kf)
-                        .arg(kn));
-                exec(QStringLiteral("UPDATE VELDO_MAN.OBJETO_INDUSTRIA SET SEQUENCIAL_OBJETO_PAI = %1 WHERE "
-                                    "SEQUENCIAL_OBJETO_INDUSTRIA = %2")
-                         .arg(kr)
-                         .arg(kf));
-                exec(QStringLiteral("UPDATE VELDO_MAN.OBJETO_INDUSTRIA SET SEQUENCIAL_OBJETO_PAI = %1 WHERE "
-                                    "SEQUENCIAL_OBJETO_INDUSTRIA = %2")
-                         .arg(kf)
-                         .arg(kn));
-                for (double b : {raiz, filho, neto})
-                    exec(QStringLiteral("UPDATE VELDO_FIS.BEM SET DATA_BAIXA = NULL WHERE ID_BEM = %1")
-                             .arg(b));
-                const auto forma = [](QTreeWidget* t) {
-                    QStringList out;
-                    std::function<void(QTreeWidgetItem*, int)> anda = [&](QTreeWidgetItem* n, int nivel) {
-                        out << QString(nivel, u'-') + QString::number(n->data(0, Qt::UserRole).isValid());
-                        for (int i = 0; i < n->childCount(); ++i)
-                            anda(n->child(i), nivel + 1);
-                    };
-                    for (int i = 0; i < t->topLevelItemCount(); ++i)
-                        anda(t->topLevelItem(i), 0);
-                    return out;
-                };
-
-                abre(filho);
-                {
-                    Script script;
-                    detalhes(script, [&](TF_BemEquipamento* f) {
-                        EXPECT_EQ(forma(f->TreeView1), (QStringList{QStringLiteral("1"), QStringLiteral("-1"),
-                                                                    QStringLiteral("--1")}));
-                        ASSERT_NE(f->TreeView1->currentItem(), nullptr);
-                        EXPECT_EQ(f->opcao(f->TreeView1->currentItem())->vSequencialObjetoIndustria, kf);
-                        EXPECT_TRUE(f->Ciclos().isEmpty());
-                        // Each node shows the picture of its level, counted from the root's children.
-                        std::vector<double> niveis;
-                        for (QTreeWidgetItemIterator it(f->TreeView1); *it; ++it) {
-                            const auto* o = f->opcao(*it);
-                            ASSERT_TRUE(o && o->vTipo >= 1 && o->vTipo < 13);
-                            niveis.push_back(o->vTipo);
-                            EXPECT_FALSE((*it)->icon(0).isNull());
-                            EXPECT_EQ((*it)->icon(0).cacheKey(), f->ImageList1[size_t(o->vTipo)].cacheKey());
-                        }
-                        EXPECT_EQ(niveis, (std::vector<double>{1, 1, 2}));
-                        testui::screenshot(f, QStringLiteral("equipment_tree_three_levels"));
-
-                        struct Case {
-                            MessageResult resposta;
-                            double ficaEm;     // the equipment shown afterwards
-                            QVariant tagFilho; // what the database holds for the child afterwards
-                        };
-                        const QVariant tagAntes = tag(filho);
-                        const Case cases[] = {{MessageResult::Cancel, kf, tagAntes},
-                                              {MessageResult::No, kn, tagAntes},
-                                              {MessageResult::Yes, kn, QStringLiteral("T-SIM")}};
-                        QTreeWidgetItem* nFilho = f->TreeView1->currentItem();
-                        QTreeWidgetItem* nNeto = nFilho->child(0);
-                        for (const Case& c : cases) {
-                            SCOPED_TRACE(int(c.resposta));
-                            f->TreeView1->setCurrentItem(nFilho);
-                            ASSERT_EQ(f->cdsEquipamento()
-                                          .FieldByName(QStringLiteral("SEQUENCIAL_OBJETO_INDUSTRIA"))
-                                          ->AsFloat(),
-                                      kf);
-                            f->cdsEquipamento()
-                                .FieldByName(QStringLiteral("NUMERO_TAG"))
-                                ->SetValue(c.resposta == MessageResult::Yes ? QStringLiteral("T-SIM")
-                                                                            : QStringLiteral("T-NAO"));
-                            script.expect(MessageKind::YesNoCancel,
-                                          QStringLiteral("Dados Alterados! Deseja Gravar?"), c.resposta);
-                            f->TreeView1->setCurrentItem(nNeto);
-                            EXPECT_EQ(f->opcao(f->TreeView1->currentItem())->vSequencialObjetoIndustria,
-                                      c.ficaEm);
-                            EXPECT_EQ(f->cdsEquipamento()
-                                          .FieldByName(QStringLiteral("SEQUENCIAL_OBJETO_INDUSTRIA"))
-                                          ->AsFloat(),
-                                      c.ficaEm);
-                            EXPECT_EQ(tag(filho), c.tagFilho);
-                            if (c.resposta == MessageResult::Cancel) {
-                                f->cdsEquipamento().Cancel();
-                                f->cdsEquipamento().Edit();
-                            }
-                        }
-                        f->B_Sair->Click();
-                    });
+TEST_F(EquipmentForm, AWrittenOffAssetIsOnlyShownYetItsAttachmentsCanBeViewed) {
+    const double id = primeiro();
+    exec(QStringLiteral("UPDATE VELDO_FIS.BEM SET DATA_BAIXA = DATA_AQUISICAO WHERE ID_BEM = %1").arg(id));
+    exec(QStringLiteral(
+             "INSERT INTO VELDO_MAN.ANEXO_EQUIPAMENTO (ID_ANEXO, SEQUENCIAL_OBJETO_INDUSTRIA, NOME_ARQUIVO,"
+             " ARQUIVO) VALUES (990001, %1, 'manual.txt', NULL)")
+             .arg(chave(id)));
+    const QVariant antes = tag(id);
+    abre(id, false);
+    ASSERT_TRUE(detalhe->B_DetalhesAlterar->isEnabled());
+    Script script;
+    detalhes(script, [&](TF_BemEquipamento* f) {
+        EXPECT_TRUE(f->DBEdit_Tag->isReadOnly());
+        for (QWidget* w : {static_cast<QWidget*>(f->deTipo), static_cast<QWidget*>(f->DBEdit_Risco),
+                           static_cast<QWidget*>(f->DBEdit_Procedimento)})
+            EXPECT_FALSE(w->isEnabled()) << w->objectName().toStdString();
+        for (auto& l : f->Listas) {
+            for (auto* b : {l->Inclui, l->Modifica, l->Exclui})
+                if (b) {
+                    EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString();
                 }
-                bem().Cancel();
+            EXPECT_FALSE(l->Grid->Editing()) << l->Nome.toStdString();
+        }
+        EXPECT_FALSE(f->B_Grava->isEnabled());
+        EXPECT_TRUE(f->B_Sair->isEnabled());
+        EXPECT_TRUE(f->rgTipoBem->isEnabled());
+        f->PageControl1->SetActivePage(f->TabAnexos);
+        testui::screenshot(f, QStringLiteral("equipment_form_written_off"));
+        ASSERT_TRUE(f->b_Visualizar->isEnabled());
+        f->b_Visualizar->Click();
+        ASSERT_EQ(abertos.size(), 1);
+        EXPECT_EQ(QFileInfo(abertos[0]).fileName(), QStringLiteral("manual.txt"));
+        f->B_Sair->Click();
+    });
+    EXPECT_EQ(tag(id), antes);
+}
 
-                // The root made a descendant of its grandchild: every node once, the cycle reported.
-                exec(QStringLiteral("UPDATE VELDO_MAN.OBJETO_INDUSTRIA SET SEQUENCIAL_OBJETO_PAI = %1 WHERE "
-                                    "SEQUENCIAL_OBJETO_INDUSTRIA = %2")
-                         .arg(kn)
-                         .arg(kr));
-                abre(filho);
-                {
-                    Script script;
-                    script.expect(MessageKind::Warning);
-                    detalhes(script, [&](TF_BemEquipamento* f) {
-                        EXPECT_EQ(f->TreeView1->topLevelItemCount(), 1);
-                        int nos = 0;
-                        for (QTreeWidgetItemIterator it(f->TreeView1); *it; ++it)
-                            ++nos;
-                        EXPECT_EQ(nos, 3);
-                        EXPECT_FALSE(f->Ciclos().isEmpty());
-                        f->B_Sair->Click();
-                    });
+// The hierarchy of three levels, a cycle in stored data shown once and reported, and moving to
+// another node with changes pending answered each way.
+TEST_F(EquipmentForm, TheTreeShowsTheHierarchyAndSwitchingAsksAboutPendingChanges) {
+    const double filho = primeiro();
+    // Any two other equipment with a model will do as its parent and child.
+    const auto outro = [&](double alem) {
+        return sql(QStringLiteral(
+                       "SELECT MIN(ID_BEM) FROM VELDO_MAN.OBJETO_INDUSTRIA WHERE SEQUENCIAL_MODELO IS NOT "
+                       "NULL AND ID_BEM IS NOT NULL AND ID_BEM NOT IN (%1, %2)")
+                       .arg(filho)
+                       .arg(alem))
+            .toDouble();
+    };
+    const double raiz = outro(filho);
+    const double neto = outro(raiz);
+    const double kr = chave(raiz), kf = chave(filho), kn = chave(neto);
+    exec(
+        QStringLiteral("UPDATE VELDO_MAN.OBJETO_INDUSTRIA SET SEQUENCIAL_OBJETO_PAI = NULL WHERE "
+                       "SEQUENCIAL_OBJETO_PAI IN (%1, %2, %3) OR SEQUENCIAL_OBJETO_INDUSTRIA IN (%1, %2, %3)")
+            .arg(kr)
+            .arg(kf)
+            .arg(kn));
+    exec(QStringLiteral("UPDATE VELDO_MAN.OBJETO_INDUSTRIA SET SEQUENCIAL_OBJETO_PAI = %1 WHERE "
+                        "SEQUENCIAL_OBJETO_INDUSTRIA = %2")
+             .arg(kr)
+             .arg(kf));
+    exec(QStringLiteral("UPDATE VELDO_MAN.OBJETO_INDUSTRIA SET SEQUENCIAL_OBJETO_PAI = %1 WHERE "
+                        "SEQUENCIAL_OBJETO_INDUSTRIA = %2")
+             .arg(kf)
+             .arg(kn));
+    for (double b : {raiz, filho, neto})
+        exec(QStringLiteral("UPDATE VELDO_FIS.BEM SET DATA_BAIXA = NULL WHERE ID_BEM = %1").arg(b));
+    const auto forma = [](QTreeWidget* t) {
+        QStringList out;
+        std::function<void(QTreeWidgetItem*, int)> anda = [&](QTreeWidgetItem* n, int nivel) {
+            out << QString(nivel, u'-') + QString::number(n->data(0, Qt::UserRole).isValid());
+            for (int i = 0; i < n->childCount(); ++i)
+                anda(n->child(i), nivel + 1);
+        };
+        for (int i = 0; i < t->topLevelItemCount(); ++i)
+            anda(t->topLevelItem(i), 0);
+        return out;
+    };
+
+    abre(filho);
+    {
+        Script script;
+        detalhes(script, [&](TF_BemEquipamento* f) {
+            EXPECT_EQ(forma(f->TreeView1),
+                      (QStringList{QStringLiteral("1"), QStringLiteral("-1"), QStringLiteral("--1")}));
+            ASSERT_NE(f->TreeView1->currentItem(), nullptr);
+            EXPECT_EQ(f->opcao(f->TreeView1->currentItem())->vSequencialObjetoIndustria, kf);
+            EXPECT_TRUE(f->Ciclos().isEmpty());
+            // Each node shows the picture of its level, counted from the root's children.
+            std::vector<double> niveis;
+            for (QTreeWidgetItemIterator it(f->TreeView1); *it; ++it) {
+                const auto* o = f->opcao(*it);
+                ASSERT_TRUE(o && o->vTipo >= 1 && o->vTipo < 13);
+                niveis.push_back(o->vTipo);
+                EXPECT_FALSE((*it)->icon(0).isNull());
+                EXPECT_EQ((*it)->icon(0).cacheKey(), f->ImageList1[size_t(o->vTipo)].cacheKey());
+            }
+            EXPECT_EQ(niveis, (std::vector<double>{1, 1, 2}));
+            testui::screenshot(f, QStringLiteral("equipment_tree_three_levels"));
+
+            struct Case {
+                MessageResult resposta;
+                double ficaEm;     // the equipment shown afterwards
+                QVariant tagFilho; // what the database holds for the child afterwards
+            };
+            const QVariant tagAntes = tag(filho);
+            const Case cases[] = {{MessageResult::Cancel, kf, tagAntes},
+                                  {MessageResult::No, kn, tagAntes},
+                                  {MessageResult::Yes, kn, QStringLiteral("T-SIM")}};
+            QTreeWidgetItem* nFilho = f->TreeView1->currentItem();
+            QTreeWidgetItem* nNeto = nFilho->child(0);
+            for (const Case& c : cases) {
+                SCOPED_TRACE(int(c.resposta));
+                f->TreeView1->setCurrentItem(nFilho);
+                ASSERT_EQ(
+                    f->cdsEquipamento().FieldByName(QStringLiteral("SEQUENCIAL_OBJETO_INDUSTRIA"))->AsFloat(),
+                    kf);
+                f->cdsEquipamento()
+                    .FieldByName(QStringLiteral("NUMERO_TAG"))
+                    ->SetValue(c.resposta == MessageResult::Yes ? QStringLiteral("T-SIM")
+                                                                : QStringLiteral("T-NAO"));
+                script.expect(MessageKind::YesNoCancel, QStringLiteral("Dados Alterados! Deseja Gravar?"),
+                              c.resposta);
+                f->TreeView1->setCurrentItem(nNeto);
+                EXPECT_EQ(f->opcao(f->TreeView1->currentItem())->vSequencialObjetoIndustria, c.ficaEm);
+                EXPECT_EQ(
+                    f->cdsEquipamento().FieldByName(QStringLiteral("SEQUENCIAL_OBJETO_INDUSTRIA"))->AsFloat(),
+                    c.ficaEm);
+                EXPECT_EQ(tag(filho), c.tagFilho);
+                if (c.resposta == MessageResult::Cancel) {
+                    f->cdsEquipamento().Cancel();
+                    f->cdsEquipamento().Edit();
                 }
-                bem().Cancel();
             }
+            f->B_Sair->Click();
+        });
+    }
+    bem().Cancel();
 
-            // A picture of each list page and of each dialog, over the equipment with the fullest lists:
-            // every grid shows its rows and every dialog the row it was opened on.
-            TEST_F(EquipmentForm, PicturesOfEachListPageAndEachDialog) {
-                const char* tabelas[] = {
-                    "OBJETO_INDUSTRIA_CARACTERISTIC", "VERIFICACAO_OBJETO", "COMPONENTE_OBJETO_INDUSTRIA",
-                    "PARAMETROS_PREVENTIVA",          "FERRAMENTA_OBJETO",  "LUBRIFICANTE_OBJETO",
-                    "CLASSIFICACAO_EQUIPAMENTO",      "PROCESSO_OBJETO",    "ANEXO_EQUIPAMENTO"};
-                QStringList cheias;
-                for (const char* t : tabelas)
-                    cheias << QStringLiteral("CASE WHEN EXISTS (SELECT 1 FROM VELDO_MAN.%1 X WHERE "
-                                             "X.SEQUENCIAL_OBJETO_INDUSTRIA"
-                                             " = O.SEQUENCIAL_OBJETO_INDUSTRIA) THEN 1 ELSE 0 END")
-                                  .arg(QLatin1String(t));
-                const double id =
-                    sql(QStringLiteral(
-                            "SELECT B.ID_BEM FROM VELDO_FIS.BEM B JOIN VELDO_MAN.OBJETO_INDUSTRIA O ON "
-                            "O.ID_BEM ="
-                            " B.ID_BEM WHERE B.CODIGO_EMPRESA = 1 AND %1 ORDER BY %2 DESC, B.ID_BEM")
-                            .arg(QLatin1String(kComEquipamento), cheias.join(QStringLiteral(" + "))))
-                        .toDouble();
-                exec(QStringLiteral("UPDATE VELDO_FIS.BEM SET DATA_BAIXA = NULL WHERE ID_BEM = %1").arg(id));
-                // Tools and attachments the small demo may lack for it.
-                const double eq = chave(id);
-                if (linhas("FERRAMENTA_OBJETO", eq) == 0)
-                    exec(QStringLiteral(
-                             "INSERT INTO VELDO_MAN.FERRAMENTA_OBJETO (SEQUENCIAL_FERRAMENTA_OBJETO,"
-                             " SEQUENCIAL_OBJETO_INDUSTRIA, SEQUENCIAL_FERRAMENTA) SELECT 990000 + "
-                             "SEQUENCIAL_FERRAMENTA,"
-                             " %1, SEQUENCIAL_FERRAMENTA FROM VELDO_MAN.FERRAMENTA WHERE "
-                             "SEQUENCIAL_FERRAMENTA <= 3")
-                             .arg(eq));
-                if (linhas("ANEXO_EQUIPAMENTO", eq) == 0)
-                    exec(
-                        QStringLiteral(
-                            "INSERT INTO VELDO_MAN.ANEXO_EQUIPAMENTO (ID_ANEXO, SEQUENCIAL_OBJETO_INDUSTRIA, "
-                            "USUARIO_CRIACAO,"
-                            " NOME_ARQUIVO, OBSERVACAO, ARQUIVO) VALUES (990001, %1, 'DEMO', 'manual de "
-                            "operação.pdf',"
-                            " 'Manual do fabricante', NULL), (990002, %1, 'DEMO', 'laudo NR-12.txt', NULL, "
-                            "NULL)")
-                            .arg(eq));
-                abre(id);
-                Script script;
-                detalhes(script, [&](TF_BemEquipamento* f) {
-                    for (auto& l : f->Listas) {
-                        SCOPED_TRACE(l->Nome.toStdString());
-                        QWidget* w = l->Grid;
-                        while (w && !dynamic_cast<platform::ui::TTabSheet*>(w))
-                            w = w->parentWidget();
-                        ASSERT_NE(w, nullptr);
-                        f->PageControl1->SetActivePage(static_cast<platform::ui::TTabSheet*>(w));
-                        EXPECT_GT(l->CDS.RecordCount(), 0);
-                        testui::screenshot(f, QStringLiteral("equipment_page_") + l->Nome.toLower());
-                    }
-                    const std::pair<TF_BemEquipamento::Lista, const char*> dialogos[] = {
-                        {TF_BemEquipamento::Lubrificante, "equipment_lubricant_dialog"},
-                        {TF_BemEquipamento::Preventiva, "equipment_preventive_dialog"},
-                        {TF_BemEquipamento::Anexos, "equipment_attachment_dialog"}};
-                    for (const auto& [qual, nome] : dialogos) {
-                        SCOPED_TRACE(nome);
-                        auto& l = f->lista(qual);
-                        l.CDS.First();
-                        bool aberto = false;
-                        script.modal([&](QWidget* w) {
-                            aberto = true;
-                            EXPECT_NE(dynamic_cast<framework::TCF_DetailGrid7*>(w), nullptr);
-                            testui::screenshot(w, QLatin1String(nome));
-                            return int(platform::ui::mrCancel);
-                        });
-                        l.Modifica->Click();
-                        EXPECT_TRUE(aberto);
-                        if (l.CDS.State() != DataSetState::Browse) l.CDS.Cancel();
-                    }
-                    f->B_Sair->Click();
-                });
-                bem().Cancel();
-            }
+    // The root made a descendant of its grandchild: every node once, the cycle reported.
+    exec(QStringLiteral("UPDATE VELDO_MAN.OBJETO_INDUSTRIA SET SEQUENCIAL_OBJETO_PAI = %1 WHERE "
+                        "SEQUENCIAL_OBJETO_INDUSTRIA = %2")
+             .arg(kn)
+             .arg(kr));
+    abre(filho);
+    {
+        Script script;
+        script.expect(MessageKind::Warning);
+        detalhes(script, [&](TF_BemEquipamento* f) {
+            EXPECT_EQ(f->TreeView1->topLevelItemCount(), 1);
+            int nos = 0;
+            for (QTreeWidgetItemIterator it(f->TreeView1); *it; ++it)
+                ++nos;
+            EXPECT_EQ(nos, 3);
+            EXPECT_FALSE(f->Ciclos().isEmpty());
+            f->B_Sair->Click();
+        });
+    }
+    bem().Cancel();
+}
 
-            TEST_F(EquipmentForm, AttachmentsAreStoredAndWrittenForViewingOnlyInsideTheirFolder) {
-                // Names that would leave the folder, or are no file name at all.
-                struct Nome {
-                    QString guardado, escrito;
-                };
-                const Nome nomes[] = {
-                    {QStringLiteral("../../etc/passwd"), QStringLiteral("passwd")},
-                    {QStringLiteral("C:\\x\\y.pdf"), QStringLiteral("y.pdf")},
-                    {QStringLiteral("C:y.pdf"), QStringLiteral("y.pdf")},
-                    {QStringLiteral(".."), QStringLiteral("anexo")},
-                    {QString(), QStringLiteral("anexo")},
-                    {QStringLiteral("a\nb\x01.txt"), QStringLiteral("ab.txt")},
-                    {QStringLiteral("relatório: final?.pdf"), QStringLiteral("relatório_ final_.pdf")},
-                };
-                for (const Nome& n : nomes) {
-                    SCOPED_TRACE(n.guardado.toStdString());
-                    EXPECT_EQ(equipment::NomeSeguroAnexo(n.guardado), n.escrito);
-                    const QString p = equipment::EscreveAnexoTemporario(n.guardado, QByteArrayLiteral("x"));
-                    EXPECT_EQ(QFileInfo(p).absolutePath(),
-                              QFileInfo(equipment::PastaAnexos()).absoluteFilePath());
-                }
+// A picture of each list page and of each dialog, over the equipment with the fullest lists: every
+// grid shows its rows and every dialog the row it was opened on.
+TEST_F(EquipmentForm, PicturesOfEachListPageAndEachDialog) {
+    const char* tabelas[] = {
+        "OBJETO_INDUSTRIA_CARACTERISTIC", "VERIFICACAO_OBJETO", "COMPONENTE_OBJETO_INDUSTRIA",
+        "PARAMETROS_PREVENTIVA",          "FERRAMENTA_OBJETO",  "LUBRIFICANTE_OBJETO",
+        "CLASSIFICACAO_EQUIPAMENTO",      "PROCESSO_OBJETO",    "ANEXO_EQUIPAMENTO"};
+    QStringList cheias;
+    for (const char* t : tabelas)
+        cheias << QStringLiteral(
+                      "CASE WHEN EXISTS (SELECT 1 FROM VELDO_MAN.%1 X WHERE X.SEQUENCIAL_OBJETO_INDUSTRIA"
+                      " = O.SEQUENCIAL_OBJETO_INDUSTRIA) THEN 1 ELSE 0 END")
+                      .arg(QLatin1String(t));
+    const double id =
+        sql(QStringLiteral(
+                "SELECT B.ID_BEM FROM VELDO_FIS.BEM B JOIN VELDO_MAN.OBJETO_INDUSTRIA O ON O.ID_BEM ="
+                " B.ID_BEM WHERE B.CODIGO_EMPRESA = 1 AND %1 ORDER BY %2 DESC, B.ID_BEM")
+                .arg(QLatin1String(kComEquipamento), cheias.join(QStringLiteral(" + "))))
+            .toDouble();
+    exec(QStringLiteral("UPDATE VELDO_FIS.BEM SET DATA_BAIXA = NULL WHERE ID_BEM = %1").arg(id));
+    // Tools and attachments the small demo may lack for it.
+    const double eq = chave(id);
+    if (linhas("FERRAMENTA_OBJETO", eq) == 0)
+        exec(QStringLiteral(
+                 "INSERT INTO VELDO_MAN.FERRAMENTA_OBJETO (SEQUENCIAL_FERRAMENTA_OBJETO,"
+                 " SEQUENCIAL_OBJETO_INDUSTRIA, SEQUENCIAL_FERRAMENTA) SELECT 990000 + SEQUENCIAL_FERRAMENTA,"
+                 " %1, SEQUENCIAL_FERRAMENTA FROM VELDO_MAN.FERRAMENTA WHERE SEQUENCIAL_FERRAMENTA <= 3")
+                 .arg(eq));
+    if (linhas("ANEXO_EQUIPAMENTO", eq) == 0)
+        exec(QStringLiteral(
+                 "INSERT INTO VELDO_MAN.ANEXO_EQUIPAMENTO (ID_ANEXO, SEQUENCIAL_OBJETO_INDUSTRIA, "
+                 "USUARIO_CRIACAO,"
+                 " NOME_ARQUIVO, OBSERVACAO, ARQUIVO) VALUES (990001, %1, 'DEMO', 'manual de operação.pdf',"
+                 " 'Manual do fabricante', NULL), (990002, %1, 'DEMO', 'laudo NR-12.txt', NULL, NULL)")
+                 .arg(eq));
+    abre(id);
+    Script script;
+    detalhes(script, [&](TF_BemEquipamento* f) {
+        for (auto& l : f->Listas) {
+            SCOPED_TRACE(l->Nome.toStdString());
+            QWidget* w = l->Grid;
+            while (w && !dynamic_cast<platform::ui::TTabSheet*>(w))
+                w = w->parentWidget();
+            ASSERT_NE(w, nullptr);
+            f->PageControl1->SetActivePage(static_cast<platform::ui::TTabSheet*>(w));
+            EXPECT_GT(l->CDS.RecordCount(), 0);
+            testui::screenshot(f, QStringLiteral("equipment_page_") + l->Nome.toLower());
+        }
+        const std::pair<TF_BemEquipamento::Lista, const char*> dialogos[] = {
+            {TF_BemEquipamento::Lubrificante, "equipment_lubricant_dialog"},
+            {TF_BemEquipamento::Preventiva, "equipment_preventive_dialog"},
+            {TF_BemEquipamento::Anexos, "equipment_attachment_dialog"}};
+        for (const auto& [qual, nome] : dialogos) {
+            SCOPED_TRACE(nome);
+            auto& l = f->lista(qual);
+            l.CDS.First();
+            bool aberto = false;
+            script.modal([&](QWidget* w) {
+                aberto = true;
+                EXPECT_NE(dynamic_cast<framework::TCF_DetailGrid7*>(w), nullptr);
+                testui::screenshot(w, QLatin1String(nome));
+                return int(platform::ui::mrCancel);
+            });
+            l.Modifica->Click();
+            EXPECT_TRUE(aberto);
+            if (l.CDS.State() != DataSetState::Browse) l.CDS.Cancel();
+        }
+        f->B_Sair->Click();
+    });
+    bem().Cancel();
+}
 
-                QTemporaryDir pasta;
-                const auto arquivo = [&](const QString& nome, qint64 tamanho,
-                                         const QByteArray& conteudo = {}) {
-                    QFile f(pasta.filePath(nome));
-                    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-                    if (!conteudo.isEmpty())
-                        f.write(conteudo);
-                    else
-                        f.resize(tamanho); // sparse: no disk is spent on the large one
-                    return f.fileName();
-                };
-                const QString bom =
-                    arquivo(QStringLiteral("laudo.txt"), 0, QByteArrayLiteral("laudo técnico"));
-                const QString outro =
-                    arquivo(QStringLiteral("foto.jpg"), 0, QByteArrayLiteral("\xff\xd8jpeg"));
-                const QString vazio = arquivo(QStringLiteral("vazio.txt"), 0);
-                const QString grande = arquivo(QStringLiteral("grande.bin"), 100LL * 1024 * 1024);
+TEST_F(EquipmentForm, AttachmentsAreStoredAndWrittenForViewingOnlyInsideTheirFolder) {
+    // Names that would leave the folder, or are no file name at all.
+    struct Nome {
+        QString guardado, escrito;
+    };
+    const Nome nomes[] = {
+        {QStringLiteral("../../etc/passwd"), QStringLiteral("passwd")},
+        {QStringLiteral("C:\\x\\y.pdf"), QStringLiteral("y.pdf")},
+        {QStringLiteral("C:y.pdf"), QStringLiteral("y.pdf")},
+        {QStringLiteral(".."), QStringLiteral("anexo")},
+        {QString(), QStringLiteral("anexo")},
+        {QStringLiteral("a\nb\x01.txt"), QStringLiteral("ab.txt")},
+        {QStringLiteral("relatório: final?.pdf"), QStringLiteral("relatório_ final_.pdf")},
+    };
+    for (const Nome& n : nomes) {
+        SCOPED_TRACE(n.guardado.toStdString());
+        EXPECT_EQ(equipment::NomeSeguroAnexo(n.guardado), n.escrito);
+        const QString p = equipment::EscreveAnexoTemporario(n.guardado, QByteArrayLiteral("x"));
+        EXPECT_EQ(QFileInfo(p).absolutePath(), QFileInfo(equipment::PastaAnexos()).absoluteFilePath());
+    }
 
-                const double id = primeiro();
-                const double eq = chave(id);
-                abre(id);
-                Script script;
-                detalhes(script, [&](TF_BemEquipamento* f) {
-                    auto& anexos = f->lista(TF_BemEquipamento::Anexos);
-                    const int n = linhas("ANEXO_EQUIPAMENTO", eq);
-                    QStringList escolhas{vazio, grande, QString(), bom};
-                    f->F_Anexo->OPArquivo = [&](QWidget*) { return escolhas.takeFirst(); };
-                    script.modal([&](QWidget*) {
-                        script.expect(
-                            MessageKind::Warning,
-                            QStringLiteral("O arquivo \"vazio.txt\" está vazio e não foi anexado."));
-                        f->F_Anexo->b_CarregarArquivo->Click();
-                        script.expect(
-                            MessageKind::Warning,
-                            QStringLiteral(
-                                "O arquivo \"grande.bin\" tem 100,0 MB; um anexo pode ter no máximo 50 MB."));
-                        f->F_Anexo->b_CarregarArquivo->Click();
-                        f->F_Anexo->b_CarregarArquivo->Click(); // cancelled
-                        script.expect(MessageKind::Warning, QStringLiteral("Escolha o arquivo a anexar."));
-                        f->F_Anexo->B_Grava->Click();
-                        EXPECT_EQ(linhas("ANEXO_EQUIPAMENTO", eq), n);
-                        f->F_Anexo->b_CarregarArquivo->Click();
-                        EXPECT_EQ(f->F_Anexo->lblNomeArquivo->text(), QStringLiteral("laudo.txt"));
-                        f->F_Anexo->Memo_Observacao->SetText(QStringLiteral("primeira"));
-                        f->F_Anexo->B_Grava->Click();
-                        return int(platform::ui::mrOk);
-                    });
-                    anexos.Inclui->Click();
-                    EXPECT_EQ(linhas("ANEXO_EQUIPAMENTO", eq), n + 1);
-                    EXPECT_EQ(anexos.CDS.FieldByName(QStringLiteral("NOME_ARQUIVO"))->AsString(),
-                              QStringLiteral("laudo.txt"));
-                    EXPECT_EQ(anexos.CDS.FieldByName(QStringLiteral("OBSERVACAO"))->AsString(),
-                              QStringLiteral("primeira"));
+    QTemporaryDir pasta;
+    const auto arquivo = [&](const QString& nome, qint64 tamanho, const QByteArray& conteudo = {}) {
+        QFile f(pasta.filePath(nome));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        if (!conteudo.isEmpty())
+            f.write(conteudo);
+        else
+            f.resize(tamanho); // sparse: no disk is spent on the large one
+        return f.fileName();
+    };
+    const QString bom = arquivo(QStringLiteral("laudo.txt"), 0, QByteArrayLiteral("laudo técnico"));
+    const QString outro = arquivo(QStringLiteral("foto.jpg"), 0, QByteArrayLiteral("\xff\xd8jpeg"));
+    const QString vazio = arquivo(QStringLiteral("vazio.txt"), 0);
+    const QString grande = arquivo(QStringLiteral("grande.bin"), 100LL * 1024 * 1024);
 
-                    // Only the observation changed: the file stays as it was.
-                    script.modal([&](QWidget*) {
-                        EXPECT_EQ(f->F_Anexo->Memo_Observacao->Text(), QStringLiteral("primeira"));
-                        f->F_Anexo->Memo_Observacao->SetText(QStringLiteral("segunda"));
-                        f->F_Anexo->B_Grava->Click();
-                        return int(platform::ui::mrOk);
-                    });
-                    anexos.Modifica->Click();
-                    EXPECT_EQ(anexos.CDS.FieldByName(QStringLiteral("OBSERVACAO"))->AsString(),
-                              QStringLiteral("segunda"));
-                    EXPECT_EQ(anexos.CDS.FieldByName(QStringLiteral("ARQUIVO"))->AsBytes(),
-                              QByteArray("laudo técnico"));
+    const double id = primeiro();
+    const double eq = chave(id);
+    abre(id);
+    Script script;
+    detalhes(script, [&](TF_BemEquipamento* f) {
+        auto& anexos = f->lista(TF_BemEquipamento::Anexos);
+        const int n = linhas("ANEXO_EQUIPAMENTO", eq);
+        QStringList escolhas{vazio, grande, QString(), bom};
+        f->F_Anexo->OPArquivo = [&](QWidget*) { return escolhas.takeFirst(); };
+        script.modal([&](QWidget*) {
+            script.expect(MessageKind::Warning,
+                          QStringLiteral("O arquivo \"vazio.txt\" está vazio e não foi anexado."));
+            f->F_Anexo->b_CarregarArquivo->Click();
+            script.expect(
+                MessageKind::Warning,
+                QStringLiteral("O arquivo \"grande.bin\" tem 100,0 MB; um anexo pode ter no máximo 50 MB."));
+            f->F_Anexo->b_CarregarArquivo->Click();
+            f->F_Anexo->b_CarregarArquivo->Click(); // cancelled
+            script.expect(MessageKind::Warning, QStringLiteral("Escolha o arquivo a anexar."));
+            f->F_Anexo->B_Grava->Click();
+            EXPECT_EQ(linhas("ANEXO_EQUIPAMENTO", eq), n);
+            f->F_Anexo->b_CarregarArquivo->Click();
+            EXPECT_EQ(f->F_Anexo->lblNomeArquivo->text(), QStringLiteral("laudo.txt"));
+            f->F_Anexo->Memo_Observacao->SetText(QStringLiteral("primeira"));
+            f->F_Anexo->B_Grava->Click();
+            return int(platform::ui::mrOk);
+        });
+        anexos.Inclui->Click();
+        EXPECT_EQ(linhas("ANEXO_EQUIPAMENTO", eq), n + 1);
+        EXPECT_EQ(anexos.CDS.FieldByName(QStringLiteral("NOME_ARQUIVO"))->AsString(),
+                  QStringLiteral("laudo.txt"));
+        EXPECT_EQ(anexos.CDS.FieldByName(QStringLiteral("OBSERVACAO"))->AsString(),
+                  QStringLiteral("primeira"));
 
-                    // Viewed twice: the copy is written, then replaced.
-                    for (int i = 0; i < 2; ++i) {
-                        f->b_Visualizar->Click();
-                        ASSERT_EQ(abertos.size(), i + 1);
-                        QFile copia(abertos.last());
-                        ASSERT_TRUE(copia.open(QIODevice::ReadOnly));
-                        EXPECT_EQ(copia.readAll(), QByteArray("laudo técnico"));
-                    }
+        // Only the observation changed: the file stays as it was.
+        script.modal([&](QWidget*) {
+            EXPECT_EQ(f->F_Anexo->Memo_Observacao->Text(), QStringLiteral("primeira"));
+            f->F_Anexo->Memo_Observacao->SetText(QStringLiteral("segunda"));
+            f->F_Anexo->B_Grava->Click();
+            return int(platform::ui::mrOk);
+        });
+        anexos.Modifica->Click();
+        EXPECT_EQ(anexos.CDS.FieldByName(QStringLiteral("OBSERVACAO"))->AsString(),
+                  QStringLiteral("segunda"));
+        EXPECT_EQ(anexos.CDS.FieldByName(QStringLiteral("ARQUIVO"))->AsBytes(), QByteArray("laudo técnico"));
 
-                    // Another file for the same attachment.
-                    f->F_Anexo->OPArquivo = [&](QWidget*) { return outro; };
-                    script.modal([&](QWidget*) {
-                        f->F_Anexo->b_CarregarArquivo->Click();
-                        f->F_Anexo->B_Grava->Click();
-                        return int(platform::ui::mrOk);
-                    });
-                    anexos.Modifica->Click();
-                    EXPECT_EQ(linhas("ANEXO_EQUIPAMENTO", eq), n + 1);
-                    EXPECT_EQ(anexos.CDS.FieldByName(QStringLiteral("NOME_ARQUIVO"))->AsString(),
-                              QStringLiteral("foto.jpg"));
-                    EXPECT_EQ(anexos.CDS.FieldByName(QStringLiteral("ARQUIVO"))->AsBytes(),
-                              QByteArray("\xff\xd8jpeg"));
-                    f->PageControl1->SetActivePage(f->TabAnexos);
-                    testui::screenshot(f, QStringLiteral("equipment_form_attachments"));
-                    f->B_Sair->Click();
-                });
-                bem().Cancel();
-            }
+        // Viewed twice: the copy is written, then replaced.
+        for (int i = 0; i < 2; ++i) {
+            f->b_Visualizar->Click();
+            ASSERT_EQ(abertos.size(), i + 1);
+            QFile copia(abertos.last());
+            ASSERT_TRUE(copia.open(QIODevice::ReadOnly));
+            EXPECT_EQ(copia.readAll(), QByteArray("laudo técnico"));
+        }
 
-        } // namespace
+        // Another file for the same attachment.
+        f->F_Anexo->OPArquivo = [&](QWidget*) { return outro; };
+        script.modal([&](QWidget*) {
+            f->F_Anexo->b_CarregarArquivo->Click();
+            f->F_Anexo->B_Grava->Click();
+            return int(platform::ui::mrOk);
+        });
+        anexos.Modifica->Click();
+        EXPECT_EQ(linhas("ANEXO_EQUIPAMENTO", eq), n + 1);
+        EXPECT_EQ(anexos.CDS.FieldByName(QStringLiteral("NOME_ARQUIVO"))->AsString(),
+                  QStringLiteral("foto.jpg"));
+        EXPECT_EQ(anexos.CDS.FieldByName(QStringLiteral("ARQUIVO"))->AsBytes(), QByteArray("\xff\xd8jpeg"));
+        f->PageControl1->SetActivePage(f->TabAnexos);
+        testui::screenshot(f, QStringLiteral("equipment_form_attachments"));
+        f->B_Sair->Click();
+    });
+    bem().Cancel();
+}
+
+} // namespace
