@@ -154,7 +154,8 @@ struct Column {
     lxw_format* dateAndTime = nullptr; // and at any other time
     qsizetype widest = 0;              // characters of the longest text shown
     // Formatting every cell only to measure it would cost more than writing it: a number's text
-    // is longest at its extremes, and a date's has one length under a mask without names.
+    // is longest at its extremes, and a date's has one length under a mask without names (or
+    // the system's own date-and-time, 'c', which drops a midnight).
     double largest = 0, smallest = 0;
     bool measureEach = false;
     bool measured = false;
@@ -181,9 +182,10 @@ std::vector<Column> columnsOf(GridView& view) {
                                                       : Kind::Text;
             col.integer = t == db::FieldType::Integer;
             const QString lower = col.mask.toLower();
-            col.measureEach = (col.kind == Kind::Number && col.mask.isEmpty() && !col.integer) ||
-                              (col.kind == Kind::Date && (lower.contains(QStringLiteral("mmm")) ||
-                                                          lower.contains(QStringLiteral("ddd"))));
+            col.measureEach =
+                (col.kind == Kind::Number && col.mask.isEmpty() && !col.integer) ||
+                (col.kind == Kind::Date && (lower.contains(QStringLiteral("mmm")) ||
+                                            lower.contains(QStringLiteral("ddd")) || lower.contains(u'c')));
         }
         cols.push_back(std::move(col));
     }
