@@ -25,6 +25,8 @@ TCF_DetailGrid7::TCF_DetailGrid7(QWidget* parent) : TCF_Global_Form7(parent) {
     Grava1 = AddMenuItem(Detail_PopupMenu, QStringLiteral("Grava1"), QStringLiteral("&Grava"),
                          QKeySequence(Qt::CTRL | Qt::Key_S), [this] { B_Grava->Click(); });
     Detail_PopupMenu->addSeparator();
+    Exporta1 = AddExportItem(Detail_PopupMenu, QStringLiteral("Exporta1"));
+    Detail_PopupMenu->addSeparator();
     Sair1 = AddMenuItem(Detail_PopupMenu, QStringLiteral("Sair1"), QStringLiteral("&Sair"),
                         QKeySequence(Qt::CTRL | Qt::Key_F4));
     contextMenu_ = Detail_PopupMenu;
@@ -37,6 +39,8 @@ TCF_DetailGrid7::TCF_DetailGrid7(QWidget* parent) : TCF_Global_Form7(parent) {
                             QKeySequence(Qt::CTRL | Qt::Key_Return));
     Exclui1 = AddMenuItem(Child_PopupMenu, QStringLiteral("Exclui1"), QStringLiteral("&Exclui"),
                           QKeySequence(Qt::CTRL | Qt::Key_Delete));
+    Child_PopupMenu->addSeparator();
+    Exporta2 = AddExportItem(Child_PopupMenu, QStringLiteral("Exporta2"));
 }
 
 } // namespace framework

@@ -16,12 +16,14 @@ public:
     QMenu* Detail_PopupMenu;
     QAction* Novo1;
     QAction* Grava1;
+    QAction* Exporta1;
     QAction* Sair1;
     // For the descendant's child grids.
     QMenu* Child_PopupMenu;
     QAction* Adiciona1;
     QAction* Modifica1;
     QAction* Exclui1;
+    QAction* Exporta2;
 };
 
 } // namespace framework

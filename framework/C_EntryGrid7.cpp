@@ -1,6 +1,7 @@
 #include "framework/C_EntryGrid7.h"
 
 #include "framework/UReconcilie.h"
+#include "platform/ui/Grid.h"
 #include "session/U_Global_Library.h"
 
 #include <QCoreApplication>
@@ -37,10 +38,14 @@ TCF_EntryGrid7::TCF_EntryGrid7(QWidget* parent)
     B_Print =
         AddToolButton(QStringLiteral("B_Print"), QStringLiteral("&Imprime"),
                       QStringLiteral("Imprime relatório de conferência"), glyph(QStringLiteral("Imprime")));
+    B_Exporta = AddToolButton(QStringLiteral("B_Exporta"), QStringLiteral("E&xporta"),
+                              QStringLiteral("Exporta a lista para uma planilha (XLSX ou CSV)"),
+                              glyph(QStringLiteral("Exporta")));
     Template_Separator3 = AddToolSeparator(QStringLiteral("Template_Separator3"));
     B_Sair = AddToolButton(QStringLiteral("B_Sair"), QStringLiteral("&Sair"),
                            QStringLiteral("Fechar a janela"), glyph(QStringLiteral("Sair")));
     B_Print->OnClick = [this](QObject*) { B_PrintClick(); };
+    B_Exporta->OnClick = [this](QObject*) { ExportaGrade(ExportedGrid()); };
     B_Sair->OnClick = [this](QObject*) { close(); };
 
     Main_PopupMenu = new QMenu(this);
@@ -56,6 +61,7 @@ TCF_EntryGrid7::TCF_EntryGrid7(QWidget* parent)
     Main_PopupMenu->addSeparator();
     Imprime1 = AddMenuItem(Main_PopupMenu, QStringLiteral("Imprime1"), QStringLiteral("&Imprime"),
                            QKeySequence(Qt::CTRL | Qt::Key_P), [this] { B_Print->Click(); });
+    Exporta1 = AddExportItem(Main_PopupMenu, QStringLiteral("Exporta1"));
     Main_PopupMenu->addSeparator();
     Sair1 = AddMenuItem(Main_PopupMenu, QStringLiteral("Sair1"), QStringLiteral("&Sair"),
                         QKeySequence(Qt::CTRL | Qt::Key_F4), [this] { B_Sair->Click(); });
@@ -97,18 +103,24 @@ void TCF_EntryGrid7::FormShow() {
 void TCF_EntryGrid7::AtualizaBotoes() {
     B_Novo->setEnabled(!NO_Insert);
     const bool rows = Main_CDS.Active() && !Main_CDS.IsEmpty();
-    for (TSpeedButton* b : {B_Altera, B_Print})
+    for (TSpeedButton* b : {B_Altera, B_Print, B_Exporta})
         if (!b->isHidden()) b->setEnabled(rows);
     if (!B_Exclui->isHidden()) B_Exclui->setEnabled(rows && !NO_Delete);
     Novo1->setEnabled(B_Novo->isEnabled());
     Altera1->setEnabled(B_Altera->isEnabled());
     Exclui1->setEnabled(B_Exclui->isEnabled());
     Imprime1->setEnabled(B_Print->isEnabled());
+    Exporta1->setEnabled(B_Exporta->isEnabled());
 }
 
 void TCF_EntryGrid7::B_PrintClick() {
     PrintGrid.Title = windowTitle();
     PrintGrid.Preview(this);
+}
+
+GridView* TCF_EntryGrid7::ExportedGrid() const {
+    if (auto* g = dynamic_cast<GridView*>(PrintGrid.Link)) return g;
+    return TCF_Global_Form7::ExportedGrid();
 }
 
 ReconcileAction TCF_EntryGrid7::Main_CDSReconcileError(ClientDataSet& ds, const DatabaseError& e,

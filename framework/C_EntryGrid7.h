@@ -20,6 +20,7 @@ public:
     QFrame* Template_Separator2;
     TSpeedButton* B_Localiza;
     TSpeedButton* B_Print;
+    TSpeedButton* B_Exporta;
     QFrame* Template_Separator3;
     TSpeedButton* B_Sair;
 
@@ -30,6 +31,7 @@ public:
     QAction* Localizar;
     QAction* LimparFiltro;
     QAction* Imprime1;
+    QAction* Exporta1;
     QAction* Sair1;
 
     platform::db::Query Main_QRY;
@@ -51,6 +53,8 @@ public:
     // Recomputes which buttons and menu items are enabled.
     void AtualizaBotoes();
     void B_PrintClick();
+    // The list the report prints is the one the toolbar exports.
+    platform::ui::GridView* ExportedGrid() const override;
     // Every refused row of Main_CDS goes to the update-error dialog.
     platform::db::ReconcileAction Main_CDSReconcileError(platform::db::ClientDataSet& ds,
                                                          const platform::db::DatabaseError& e,

@@ -2,7 +2,11 @@
 
 #include <QAbstractScrollArea>
 
+#include "framework/ExportaGrade.h"
 #include "framework/FilterPanel.h"
+#include "platform/ui/Grid.h"
+#include "platform/ui/Messages.h"
+#include "platform/ui/Modal.h"
 
 #include <QAbstractScrollArea>
 #include <QApplication>
@@ -79,6 +83,21 @@ QIcon glyph(const QString& action) {
             p.drawRect(3, 3, 14, 14);
             p.setBrush(Qt::white);
             p.drawRect(6, 3, 8, 5);
+        });
+    if (action == u"Exporta")
+        return drawn([&](QPainter& p) {
+            // A sheet with its cells, and a green arrow leaving it.
+            p.setPen(QPen(navy, 1));
+            p.setBrush(Qt::white);
+            p.drawRect(2, 2, 11, 15);
+            p.setPen(QPen(QColor(120, 120, 160), 1));
+            for (const int y : {6, 10, 14})
+                p.drawLine(3, y, 12, y);
+            p.drawLine(7, 3, 7, 16);
+            p.setPen(QPen(QColor(0, 128, 0), 2));
+            p.drawLine(10, 11, 18, 11);
+            p.drawLine(15, 8, 18, 11);
+            p.drawLine(15, 14, 18, 11);
         });
     if (action == u"OK")
         return drawn([&](QPainter& p) {
@@ -187,6 +206,16 @@ QAction* TCF_Global_Form7::AddMenuItem(QMenu* menu, const QString& name, const Q
 }
 
 void TCF_Global_Form7::ScopeMenu(QMenu* menu, QWidget* owner) {
+    if (dynamic_cast<GridView*>(owner)) {
+        menuOwners_[menu] = owner;
+        bool hasExport = false;
+        for (const QAction* a : menu->actions())
+            hasExport = hasExport || a->property("exportsGrid").toBool();
+        if (!hasExport) {
+            menu->addSeparator();
+            AddExportItem(menu, menu->objectName() + QStringLiteral("_Exporta"));
+        }
+    }
     for (QAction* a : menu->actions()) {
         if (a->isSeparator()) continue;
         removeAction(a);
@@ -198,6 +227,51 @@ void TCF_Global_Form7::ScopeMenu(QMenu* menu, QWidget* owner) {
         auto* area = qobject_cast<QAbstractScrollArea*>(owner);
         menu->popup((area ? area->viewport() : owner)->mapToGlobal(p));
     });
+}
+
+namespace {
+
+GridView* gridAround(QWidget* w) {
+    for (; w; w = w->parentWidget())
+        if (auto* g = dynamic_cast<GridView*>(w)) return g;
+    return nullptr;
+}
+
+} // namespace
+
+QAction* TCF_Global_Form7::AddExportItem(QMenu* menu, const QString& name) {
+    QAction* a = AddMenuItem(menu, name, QStringLiteral("Exportar…"), QKeySequence(),
+                             [this, menu] { ExportaGrade(gridForMenu(menu)); });
+    a->setProperty("exportsGrid", true);
+    return a;
+}
+
+GridView* TCF_Global_Form7::gridForMenu(QMenu* menu) const {
+    const auto owned = menuOwners_.find(menu);
+    if (owned != menuOwners_.end()) return dynamic_cast<GridView*>(owned->second.data());
+    if (menu == contextMenu_)
+        if (GridView* g = gridAround(contextAt_)) return g;
+    if (QWidget* f = focusWidget(); f && f->window() == this)
+        if (GridView* g = gridAround(f)) return g;
+    return ExportedGrid();
+}
+
+GridView* TCF_Global_Form7::ExportedGrid() const {
+    for (QWidget* w : findChildren<QWidget*>())
+        if (auto* g = dynamic_cast<GridView*>(w); g && g->window() == this && g->isVisible()) return g;
+    return nullptr;
+}
+
+void TCF_Global_Form7::ExportaGrade(GridView* grid) {
+    if (!grid || !grid->dataSet() || !grid->dataSet()->Active()) {
+        showMessage(MessageKind::Information, Caption(),
+                    QStringLiteral("Não há lista aberta para exportar."));
+        return;
+    }
+    TF_ExportaGrade dialog(*grid, Caption(), this);
+    dialog.SDArquivo = SDExportar;
+    dialog.OnProgress = OnExportProgress;
+    showModal(&dialog);
 }
 
 TFilterPanel* findFilterPanel(QWidget* form) {
@@ -319,6 +393,7 @@ void TCF_Global_Form7::closeEvent(QCloseEvent* e) {
 }
 
 void TCF_Global_Form7::contextMenuEvent(QContextMenuEvent* e) {
+    contextAt_ = childAt(mapFromGlobal(e->globalPos()));
     if (contextMenu_) contextMenu_->exec(e->globalPos());
 }
 

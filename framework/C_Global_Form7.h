@@ -8,11 +8,24 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QMenu>
+#include <QPointer>
 #include <QSettings>
 #include <QVBoxLayout>
 #include <QWidget>
+#include <map>
+
+class QProgressDialog;
+
+namespace platform::ui {
+class GridView;
+}
 
 namespace framework {
+
+// Asks where a file is saved (a suggested path and the file-type filter); empty when the user
+// gave up. The forms' default is the system's save dialog; tests answer it themselves.
+using SaveFileAsk = std::function<QString(QWidget* parent, const QString& suggested, const QString& filter)>;
+SaveFileAsk defaultSaveFileAsk();
 
 using platform::ui::TNotifyEvent;
 using platform::ui::TPanel;
@@ -44,8 +57,21 @@ public:
                          const QKeySequence& shortcut, std::function<void()> action = {});
     // Gives a menu's shortcuts to one control: they act while it, or a control inside it, has the
     // focus, so that several grids of one form each own their Ctrl+Insert. A right click on the
-    // control opens the menu.
+    // control opens the menu. A grid's menu gets "Exportar…" for that grid, if it has none yet.
     void ScopeMenu(QMenu* menu, QWidget* owner);
+
+    // "Exportar…" in a menu: the grid the menu belongs to (ScopeMenu), else the grid it was opened
+    // over, else the one with the focus, else the form's own (ExportedGrid).
+    QAction* AddExportItem(QMenu* menu, const QString& name);
+    // Opens the export dialog on a grid; with none, says there is nothing to export.
+    void ExportaGrade(platform::ui::GridView* grid);
+    // The grid the toolbar's export writes: the form's first visible grid, unless a base knows
+    // better.
+    virtual platform::ui::GridView* ExportedGrid() const;
+    // Where the export dialog's "…" asks for the file, and a hook told at each step of the
+    // export's progress window; tests answer and cancel through them.
+    SaveFileAsk SDExportar = defaultSaveFileAsk();
+    std::function<void(QProgressDialog&)> OnExportProgress;
 
     void SetFlagKey(platform::db::DataSet& ds, const QStringList& keys) {
         platform::db::SetFlagKey(ds, keys);
@@ -78,6 +104,8 @@ protected:
     void contextMenuEvent(QContextMenuEvent* e) override;
     // The menu the form's context menu shows (each base names its own).
     QMenu* contextMenu_ = nullptr;
+    // The grid a menu's "Exportar…" writes.
+    platform::ui::GridView* gridForMenu(QMenu* menu) const;
 
 private:
     QHBoxLayout* toolLayout_;
@@ -90,6 +118,8 @@ private:
     QSize hiddenAt_;
     QSize shownAt_; // and what it was shown at, the user's size in place
     bool shownMaximised_ = false;
+    std::map<QMenu*, QPointer<QWidget>> menuOwners_; // menus given to one grid by ScopeMenu
+    QPointer<QWidget> contextAt_;                    // what the form's context menu was last opened over
 
     QString sizeKey() const;
     void restoreSize();

@@ -204,9 +204,9 @@ TEST_F(AssetList, AClosedListOffersNothingToChangeDeleteOrPrintAndItsFilterButto
     EXPECT_EQ(f.vdFiltro1->BtnClear->toolTip(), QStringLiteral("Limpar Filtro (F10)"));
     f.vdFiltro1->BtnClear->Click();
     EXPECT_FALSE(f.Main_CDS.Active());
-    for (auto* b : {f.B_Altera, f.B_Exclui, f.B_Print})
+    for (auto* b : {f.B_Altera, f.B_Exclui, f.B_Print, f.B_Exporta})
         EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString();
-    for (QAction* a : {f.Altera1, f.Exclui1, f.Imprime1})
+    for (QAction* a : {f.Altera1, f.Exclui1, f.Imprime1, f.Exporta1})
         EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
     EXPECT_TRUE(f.B_Novo->isEnabled());
     // Ctrl+Del on the closed list does nothing, no "data set closed" error box.

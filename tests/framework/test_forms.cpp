@@ -80,10 +80,12 @@ TEST_F(Forms, ListButtonsFollowProhibitionsAndRows) {
         EXPECT_EQ(form.B_Altera->isEnabled(), c.altera);
         EXPECT_EQ(form.B_Exclui->isEnabled(), c.exclui);
         EXPECT_EQ(form.B_Print->isEnabled(), c.print);
+        EXPECT_EQ(form.B_Exporta->isEnabled(), c.print);
         EXPECT_EQ(form.Novo1->isEnabled(), c.novo);
         EXPECT_EQ(form.Altera1->isEnabled(), c.altera);
         EXPECT_EQ(form.Exclui1->isEnabled(), c.exclui);
         EXPECT_EQ(form.Imprime1->isEnabled(), c.print);
+        EXPECT_EQ(form.Exporta1->isEnabled(), c.print);
     }
 }
 
