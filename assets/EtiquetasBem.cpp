@@ -1,5 +1,6 @@
 #include "assets/EtiquetasBem.h"
 
+#include "assets/ControlesDetalhe.h"
 #include "platform/ui/Barcode.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Modal.h"
@@ -211,12 +212,9 @@ TF_BemEtiquetas::TF_BemEtiquetas(QWidget* parent) : QDialog(parent) {
     v->addWidget(quais);
     auto* botoes = new QHBoxLayout;
     botoes->addStretch();
-    B_Visualizar = new platform::ui::TSpeedButton(this);
-    B_Visualizar->setObjectName(QStringLiteral("B_Visualizar"));
-    B_Visualizar->setText(QStringLiteral("&Visualizar"));
-    B_Cancela = new platform::ui::TSpeedButton(this);
-    B_Cancela->setObjectName(QStringLiteral("B_Cancela"));
-    B_Cancela->setText(QStringLiteral("&Cancelar"));
+    B_Visualizar =
+        controles::speed(QStringLiteral("B_Visualizar"), QString(), QStringLiteral("&Visualizar"), this);
+    B_Cancela = controles::speed(QStringLiteral("B_Cancela"), QString(), QStringLiteral("&Cancelar"), this);
     botoes->addWidget(B_Visualizar);
     botoes->addWidget(B_Cancela);
     v->addLayout(botoes);

@@ -576,7 +576,7 @@ void TF_Bem::Main_CDSAfterScroll() {
     b_CancelarBaixa->setVisible(f && f->AsFloat() == 1);
 }
 
-std::vector<TEtiqueta> TF_Bem::EtiquetasListadas(bool todos) const {
+std::vector<TEtiqueta> TF_Bem::EtiquetasListadas(bool todos) {
     std::vector<TEtiqueta> etiquetas;
     if (!Main_CDS.Active() || Main_CDS.IsEmpty()) return etiquetas;
     const auto campo = [this](const char* nome) {
@@ -594,9 +594,8 @@ std::vector<TEtiqueta> TF_Bem::EtiquetasListadas(bool todos) const {
         return etiquetas;
     }
     // Every row the list holds, fetched to the last packet, in the order it shows them.
-    auto& lista = const_cast<ClientDataSet&>(Main_CDS);
-    while (lista.MorePackets())
-        lista.GetNextPacket();
+    while (Main_CDS.MorePackets())
+        Main_CDS.GetNextPacket();
     for (int linha = 0; linha < Main_CDS.RecordCount(); ++linha)
         etiquetas.push_back(etiqueta(linha));
     return etiquetas;

@@ -99,7 +99,7 @@ public:
     void b_CancelarBaixaClick();
     void B_EtiquetasClick();
     // The labels of the current asset, or of every asset listed, as the list shows them.
-    std::vector<TEtiqueta> EtiquetasListadas(bool todos) const;
+    std::vector<TEtiqueta> EtiquetasListadas(bool todos);
     // The print preview of the labels on the stock (owned by this form), or none when refused.
     QWidget* ImprimeEtiquetas(const TLayoutEtiqueta& layout, const std::vector<TEtiqueta>& etiquetas);
     void Main_CDSAfterScroll();
