@@ -301,6 +301,20 @@ RecordPtr ClientDataSet::pack(const std::vector<QVariant>& values) {
     return b.finish();
 }
 
+const Record* ClientDataSet::oldRecord(const Row& r) const {
+    if (r.status == UpdateStatus::Unmodified || r.status == UpdateStatus::Inserted) return r.cur.get();
+    const auto it = originals_.find(&r);
+    return it != originals_.end() ? it->second.get() : r.cur.get();
+}
+
+RecordPtr ClientDataSet::takeOriginal(const Row* r) {
+    const auto it = originals_.find(r);
+    if (it == originals_.end()) return nullptr;
+    RecordPtr out = std::move(it->second);
+    originals_.erase(it);
+    return out;
+}
+
 ClientDataSet::Row* ClientDataSet::newRow(RecordPtr rec) {
     pool_.emplace_back();
     Row* r = &pool_.back();
@@ -354,6 +368,8 @@ void ClientDataSet::Open() {
             if (i < FieldCount()) fields_[size_t(i)]->type_ = t;
         };
         pool_.clear();
+        originals_.clear();
+        arena_.clear();
         rows_.clear();
         view_.clear();
         changeLog_.clear();
@@ -361,6 +377,8 @@ void ClientDataSet::Open() {
     } catch (...) {
         provider_->closeSource();
         pool_.clear();
+        originals_.clear();
+        arena_.clear();
         rows_.clear();
         view_.clear();
         throw;
@@ -382,6 +400,8 @@ void ClientDataSet::Close() {
     rows_.clear();
     changeLog_.clear();
     pool_.clear();
+    originals_.clear();
+    arena_.clear();
     cursor_ = 0;
     bof_ = eof_ = true;
     setState(DataSetState::Inactive);
@@ -405,7 +425,7 @@ void ClientDataSet::fetchMore(int count) {
     const bool plain = indexFields_.empty() && !filtered_;
     const size_t before = rows_.size();
     provider_->fetch(count < 0 ? -1 : count,
-                     [this](RecordBuilder& b) { rows_.push_back(newRow(b.finish())); });
+                     [this](RecordBuilder& b) { rows_.push_back(newRow(b.finish(&arena_))); });
     if (State() == DataSetState::Inactive) return; // the first packet; the view is built after
     if (plain) {
         view_.insert(view_.end(), rows_.begin() + qsizetype(before), rows_.end());
@@ -760,7 +780,7 @@ void ClientDataSet::dropRow(Row* r) {
     r->dropped = true;
     r->logged = false;
     r->cur.reset();
-    r->orig.reset();
+    originals_.erase(r);
 }
 
 void ClientDataSet::purge() {
@@ -795,12 +815,10 @@ void ClientDataSet::Post() {
         target = r;
     } else {
         Row* r = current();
-        bool same = rec->byteSize() == r->cur->byteSize() &&
-                    std::memcmp(static_cast<const void*>(rec.get()), static_cast<const void*>(r->cur.get()),
-                                rec->byteSize()) == 0;
+        const bool same = rec->sameContent(*r->cur);
         if (!same) {
             if (r->status == UpdateStatus::Unmodified) {
-                r->orig = std::move(r->cur);
+                setOriginal(r, std::move(r->cur));
                 r->status = UpdateStatus::Modified;
                 logChange(r);
             }
@@ -874,7 +892,7 @@ void ClientDataSet::revert(Row* r) {
         return;
     case UpdateStatus::Modified:
     case UpdateStatus::Deleted:
-        if (r->orig) r->cur = std::move(r->orig);
+        if (RecordPtr orig = takeOriginal(r)) r->cur = std::move(orig);
         break;
     case UpdateStatus::Unmodified:
         break;
@@ -1025,7 +1043,7 @@ bool ClientDataSet::sendRow(Row* r, UpdateKind kind, DatabaseError* error) {
 
 void ClientDataSet::settle(Row* r) {
     if (r->status == UpdateStatus::Deleted) return dropRow(r);
-    r->orig.reset();
+    originals_.erase(r);
     r->status = UpdateStatus::Unmodified;
     r->logged = false;
 }
@@ -1093,7 +1111,7 @@ void ClientDataSet::reconcile(Row* r, UpdateKind kind, DatabaseError error, bool
                 });
                 r->cur = std::move(merged);
             }
-            r->orig = overlay(old, dbRow, readBack);
+            setOriginal(r, overlay(old, dbRow, readBack));
             break;
         }
         case ReconcileAction::Correct:

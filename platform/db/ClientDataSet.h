@@ -4,6 +4,7 @@
 #include "platform/db/Provider.h"
 
 #include <deque>
+#include <unordered_map>
 
 namespace platform::db {
 
@@ -138,9 +139,10 @@ public:
     int insertRow() const { return State() == DataSetState::Insert ? insertAt_ : -1; }
 
 private:
+    // Sixteen bytes a row: the record as read while a change is pending lives in originals_,
+    // since few rows ever have one.
     struct Row {
         RecordPtr cur;
-        RecordPtr orig; // as read, while a modify or delete is pending
         UpdateStatus status = UpdateStatus::Unmodified;
         bool logged = false;
         bool dropped = false;
@@ -153,7 +155,10 @@ private:
     struct CompiledCondition;
 
     Row* current() const { return view_.empty() ? nullptr : view_[size_t(cursor_)]; }
-    const Record* oldRecord(const Row& r) const { return r.orig ? r.orig.get() : r.cur.get(); }
+    const Record* oldRecord(const Row& r) const;
+    // The record as read of a row with a pending modify or delete (null when none is kept).
+    RecordPtr takeOriginal(const Row* r);
+    void setOriginal(const Row* r, RecordPtr rec) { originals_[r] = std::move(rec); }
     QVariant recordValue(const Record* r, int i) const;
     Row* newRow(RecordPtr rec);
     RecordPtr pack(const std::vector<QVariant>& values);
@@ -188,7 +193,10 @@ private:
     int packetRecords_ = -1;
     bool readOnly_ = false;
 
+    // Declared before the rows: the fetched records live in it.
+    RecordArena arena_;
     std::deque<Row> pool_;
+    std::unordered_map<const Row*, RecordPtr> originals_;
     std::vector<Row*> rows_; // every row in the order it came or was placed, deleted ones too
     std::vector<Row*> view_; // what the cursor walks
     std::vector<Row*> changeLog_;

@@ -3,42 +3,115 @@
 #include "platform/db/WallClock.h"
 
 #include <QDateTime>
+#include <bit>
+#include <climits>
+#include <cstdint>
 #include <new>
+#include <stdexcept>
 
 namespace platform::db {
 
-Record* Record::allocate(size_t bytes) {
+static_assert(std::endian::native == std::endian::little, "the bitmaps are read as little-endian words");
+
+namespace {
+
+void* allocateOnHeap(size_t bytes) {
     void* p = std::malloc(bytes);
     if (!p) throw std::bad_alloc();
-    return static_cast<Record*>(p);
+    return p;
 }
 
+} // namespace
+
 Record* Record::clone() const {
-    Record* r = allocate(size_);
+    auto* r = static_cast<Record*>(allocateOnHeap(size_));
     std::memcpy(static_cast<void*>(r), this, size_);
+    r->flags_ &= uint8_t(~kInArena);
     return r;
+}
+
+int Record::rank(int i, bool packed) const {
+    const unsigned char* nb = nullBits();
+    const unsigned char* pb = packedBits();
+    const size_t whole = size_t(i) >> 3;
+    int count = 0;
+    size_t byte = 0;
+    for (; byte + 8 <= whole; byte += 8) {
+        uint64_t n, p;
+        std::memcpy(&n, nb + byte, 8);
+        std::memcpy(&p, pb + byte, 8);
+        count += std::popcount(~n & (packed ? p : ~p));
+    }
+    // At most seven whole bytes and the bits of column i's own byte below it: 63 bits.
+    const size_t rest = whole - byte + ((i & 7) ? 1 : 0);
+    uint64_t n = 0, p = 0;
+    std::memcpy(&n, nb + byte, rest);
+    std::memcpy(&p, pb + byte, rest);
+    const uint64_t below = (uint64_t(1) << ((whole - byte) * 8 + size_t(i & 7))) - 1;
+    return count + std::popcount(~n & (packed ? p : ~p) & below);
+}
+
+uint32_t Record::endAt(int k) const {
+    const unsigned char* at = endsArea() + size_t(k) * endWidth();
+    if (flags_ & kWideEnds) {
+        uint32_t v;
+        std::memcpy(&v, at, 4);
+        return v;
+    }
+    uint16_t v;
+    std::memcpy(&v, at, 2);
+    return v;
+}
+
+std::string_view Record::asBytes(int i) const {
+    const int k = rank(i, true);
+    const uint32_t start = k ? endAt(k - 1) : 0;
+    const unsigned char* text = endsArea() + size_t(packed_) * endWidth();
+    return {reinterpret_cast<const char*>(text) + start, endAt(k) - start};
+}
+
+bool Record::sameContent(const Record& o) const {
+    return size_ == o.size_ && columns_ == o.columns_ && fixed_ == o.fixed_ && packed_ == o.packed_ &&
+           (flags_ & kWideEnds) == (o.flags_ & kWideEnds) &&
+           std::memcmp(base() + sizeof(Record), o.base() + sizeof(Record), size_ - sizeof(Record)) == 0;
+}
+
+void* RecordArena::take(size_t bytes) {
+    bytes = (bytes + alignof(Record) - 1) & ~(alignof(Record) - 1);
+    if (bytes > kBlock / 8) return nullptr;
+    if (used_ + bytes > kBlock) {
+        blocks_.push_back(std::make_unique_for_overwrite<unsigned char[]>(kBlock));
+        used_ = 0;
+    }
+    void* p = blocks_.back().get() + used_;
+    used_ += bytes;
+    return p;
 }
 
 void RecordBuilder::begin(int columns) {
     columns_ = columns;
-    const size_t fixed = header() + size_t(columns) * 8 + size_t((columns + 7) / 8);
-    buf_.assign(fixed, 0);
-    // Every column starts null; setters clear the bit.
-    std::memset(buf_.data() + header() + size_t(columns) * 8, 0xFF, size_t((columns + 7) / 8));
+    slots_.resize(size_t(columns));
+    // Every column starts null; setters clear the mark.
+    nulls_.assign(size_t(columns), 1);
+    packed_.assign(size_t(columns), 0);
+    text_.clear();
+    inOrder_ = true;
+    lastPacked_ = -1;
 }
 
 void RecordBuilder::setNull(int i) {
-    std::memset(buf_.data() + header() + size_t(i) * 8, 0, 8);
-    buf_[header() + size_t(columns_) * 8 + (i >> 3)] |= (1u << (i & 7));
+    nulls_[size_t(i)] = 1;
+    packed_[size_t(i)] = 0;
 }
 
 void RecordBuilder::setBytes(int i, std::string_view bytes) {
-    const uint32_t off = uint32_t(buf_.size());
-    const uint32_t len = uint32_t(bytes.size());
-    buf_.insert(buf_.end(), bytes.begin(), bytes.end());
-    std::memcpy(buf_.data() + header() + size_t(i) * 8, &off, 4);
-    std::memcpy(buf_.data() + header() + size_t(i) * 8 + 4, &len, 4);
-    clearNull(i);
+    if (i <= lastPacked_) inOrder_ = false;
+    lastPacked_ = i;
+    const uint64_t off = text_.size();
+    text_.insert(text_.end(), bytes.begin(), bytes.end());
+    slots_[size_t(i)] = off | (uint64_t(bytes.size()) << 32);
+    nulls_[size_t(i)] = 0;
+    packed_[size_t(i)] = 1;
 }
 
 void RecordBuilder::setVariant(int i, FieldType t, const QVariant& v) {
@@ -64,15 +137,68 @@ void RecordBuilder::setVariant(int i, FieldType t, const QVariant& v) {
 void RecordBuilder::copyFrom(const Record& r, int i, bool packed) {
     if (r.isNull(i)) return setNull(i);
     if (packed) return setBytes(i, r.asBytes(i));
-    std::memcpy(buf_.data() + header() + size_t(i) * 8, r.slot(i), 8);
-    clearNull(i);
+    setInt64(i, r.asInt64(i)); // the slot's bits, a double's included
 }
 
-RecordPtr RecordBuilder::finish() const {
-    Record* r = Record::allocate(buf_.size());
-    std::memcpy(static_cast<void*>(r), buf_.data(), buf_.size());
-    r->size_ = uint32_t(buf_.size());
-    r->columns_ = uint32_t(columns_);
+RecordPtr RecordBuilder::finish(RecordArena* arena) const {
+    const size_t n = size_t(columns_);
+    const size_t bitmap = (n + 7) / 8;
+    size_t fixed = 0, packed = 0, text = 0;
+    for (size_t c = 0; c < n; ++c) {
+        if (nulls_[c]) continue;
+        if (packed_[c]) {
+            ++packed;
+            text += size_t(slots_[c] >> 32);
+        } else {
+            ++fixed;
+        }
+    }
+    const bool wide = text > 0xFFFF;
+    const size_t width = wide ? 4 : 2;
+    const size_t bytes = sizeof(Record) + 2 * bitmap + fixed * 8 + packed * width + text;
+    if (bytes > UINT32_MAX) throw std::length_error("row too large");
+    void* p = arena ? arena->take(bytes) : nullptr;
+    const bool inArena = p != nullptr;
+    if (!p) p = allocateOnHeap(bytes);
+
+    auto* r = static_cast<Record*>(p);
+    r->size_ = uint32_t(bytes);
+    r->columns_ = uint16_t(n);
+    r->fixed_ = uint16_t(fixed);
+    r->packed_ = uint16_t(packed);
+    r->flags_ = uint8_t((inArena ? Record::kInArena : 0) | (wide ? Record::kWideEnds : 0));
+    r->unused_ = 0;
+    auto* out = static_cast<unsigned char*>(p) + sizeof(Record);
+    unsigned char* nullOut = out;
+    unsigned char* packedOut = out + bitmap;
+    std::memset(out, 0, 2 * bitmap);
+    unsigned char* fixedOut = out + 2 * bitmap;
+    unsigned char* endsOut = fixedOut + fixed * 8;
+    unsigned char* textOut = endsOut + packed * width;
+    // Values overwritten or set out of order are gathered one by one.
+    const bool gather = !(inOrder_ && text == text_.size());
+    if (!gather && text) std::memcpy(textOut, text_.data(), text);
+    uint32_t end = 0;
+    for (size_t c = 0; c < n; ++c) {
+        if (nulls_[c]) {
+            nullOut[c >> 3] |= uint8_t(1u << (c & 7));
+        } else if (packed_[c]) {
+            packedOut[c >> 3] |= uint8_t(1u << (c & 7));
+            const uint32_t len = uint32_t(slots_[c] >> 32);
+            if (gather && len) std::memcpy(textOut + end, text_.data() + uint32_t(slots_[c]), len);
+            end += len;
+            if (wide) {
+                std::memcpy(endsOut, &end, 4);
+            } else {
+                const uint16_t e = uint16_t(end);
+                std::memcpy(endsOut, &e, 2);
+            }
+            endsOut += width;
+        } else {
+            std::memcpy(fixedOut, &slots_[c], 8);
+            fixedOut += 8;
+        }
+    }
     return RecordPtr(r);
 }
 
