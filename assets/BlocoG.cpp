@@ -194,6 +194,7 @@ std::vector<Bem> bensDoMes(double empresa, const QDate& inicio, const QDate& fim
         "                                           AND P.MES = :MES\n"
         " WHERE B.CODIGO_EMPRESA = :CODIGO_EMPRESA\n"
         "   AND B.VALOR_BASE_CIAP > 0\n"
+        "   AND (B.DATA_BAIXA IS NULL OR B.DATA_BAIXA >= :INICIO)\n"
         "   AND (P.ID_CONTA_CORRENTE_CIAP IS NOT NULL\n"
         "        OR (B.DATA_AQUISICAO >= :INICIO AND B.DATA_AQUISICAO < :FIM)\n"
         "        OR (B.DATA_BAIXA >= :INICIO AND B.DATA_BAIXA < :FIM))\n"
@@ -326,7 +327,8 @@ TBlocoG GeraBlocoG(double empresa, const QDate& mes) {
 
     // The movements of the month: an asset of the plan passes its instalment (SI, or IM in the
     // month it came); one written off leaves with BA when its last instalment has passed, else
-    // with the exit its write-off type names, and the credit stops from that month on.
+    // with the exit its write-off type names, and the credit stops from that month on (an asset
+    // written off before the month is not read at all).
     std::vector<Movimento> movimentos;
     for (const Bem& b : bens) {
         const bool saiu = b.baixa.isValid() && b.baixa >= inicio && b.baixa < fim;

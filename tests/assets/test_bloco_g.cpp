@@ -198,9 +198,13 @@ protected:
         bem(5, 1005, "BALANÇA DE PRECISÃO", QDate(2024, 5, 2), 48, 4800, 4800, 10, 12);
         parcela(5, 11, 2025, 3, 100);
         baixa(5, QDate(2025, 3, 31), 2);
-        // Not in the block: a cancelled instalment, and an asset of another company.
+        // Not in the block: a cancelled instalment, an instalment left active after a write-off in
+        // an earlier month, and an asset of another company.
         bem(6, 1006, "PRENSA HIDRÁULICA", QDate(2024, 6, 1), 48, 4800, 4800, 10, 12);
         parcela(6, 10, 2025, 3, 100, 0);
+        bem(8, 1008, "ESTEIRA", QDate(2024, 6, 1), 48, 4800, 4800, 10, 12);
+        parcela(8, 10, 2025, 3, 100);
+        baixa(8, QDate(2025, 2, 27), 1);
         insere(QStringLiteral("VELDO_FIS.BEM"), {{"ID_BEM", 7},
                                                  {"CODIGO_EMPRESA", 8},
                                                  {"CODIGO_BEM", 1007},
