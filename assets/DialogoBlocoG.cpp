@@ -22,8 +22,7 @@ TF_BemBlocoG::TF_BemBlocoG(const std::vector<std::pair<double, QString>>& empres
     cbEmpresa = new QComboBox(this);
     cbEmpresa->setObjectName(QStringLiteral("cbEmpresa"));
     for (const auto& [codigo, nome] : empresas) {
-        cbEmpresa->addItem(QStringLiteral("%1 - %2").arg(QString::number(codigo, 'f', 0), nome.trimmed()),
-                           codigo);
+        cbEmpresa->addItem(nome.trimmed(), codigo);
         if (codigo == atual) cbEmpresa->setCurrentIndex(cbEmpresa->count() - 1);
     }
     campos->addRow(QStringLiteral("Empresa"), cbEmpresa);

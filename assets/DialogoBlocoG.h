@@ -17,8 +17,8 @@ namespace assets {
 
 class TF_BemBlocoG : public QDialog {
 public:
-    // empresas: code and name of each company offered; the one with code atual is chosen first,
-    // and the month of hoje.
+    // empresas: code and name (as the list's company box shows it) of each company offered; the
+    // one with code atual is chosen first, and the month of hoje.
     TF_BemBlocoG(const std::vector<std::pair<double, QString>>& empresas, double atual, const QDate& hoje,
                  QWidget* parent = nullptr);
     QComboBox* cbEmpresa;
