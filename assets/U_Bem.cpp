@@ -1,5 +1,8 @@
 #include "assets/U_Bem.h"
 
+#include "assets/BlocoG.h"
+#include "assets/DialogoBlocoG.h"
+
 #include "assets/ConsultasBem.h"
 #include "assets/RegrasDepreciacao.h"
 #include "assets/U_BemRegras.h"
@@ -11,6 +14,7 @@
 #include "session/U_VELDO7.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QPainter>
@@ -266,10 +270,16 @@ TF_Bem::TF_Bem(QWidget* parent)
                                 QStringLiteral("Imprime etiquetas com código de barras e QR code"),
                                 framework::glyph(QStringLiteral("Imprime")));
     B_Etiquetas->OnClick = [this](QObject*) { B_EtiquetasClick(); };
-    // Beside the other printing button, before Sair.
+    B_BlocoG = AddToolButton(QStringLiteral("B_BlocoG"), QStringLiteral("Gerar Bloco &G (CIAP)…"),
+                             QStringLiteral("Gera o Bloco G (CIAP) da EFD ICMS/IPI de um mês"),
+                             framework::glyph(QStringLiteral("Exporta")));
+    B_BlocoG->OnClick = [this](QObject*) { B_BlocoGClick(); };
+    // Beside the other printing button, before Sair; the CIAP block after the labels.
     if (auto* barra = qobject_cast<QBoxLayout*>(ToolBar1->layout())) {
         barra->removeWidget(B_Etiquetas);
         barra->insertWidget(barra->indexOf(B_Print) + 1, B_Etiquetas);
+        barra->removeWidget(B_BlocoG);
+        barra->insertWidget(barra->indexOf(B_Etiquetas) + 1, B_BlocoG);
     }
     B_Novo->OnClick = [this](QObject*) { B_NovoClick(); };
     B_Altera->OnClick = [this](QObject*) { B_AlteraClick(); };
@@ -605,6 +615,41 @@ void TF_Bem::B_EtiquetasClick() {
     TF_BemEtiquetas escolha(this);
     if (showModal(&escolha) != mrOk) return;
     ImprimeEtiquetas(escolha.Layout(), EtiquetasListadas(escolha.rbTodos->isChecked()));
+}
+
+void TF_Bem::B_BlocoGClick() {
+    std::vector<std::pair<double, QString>> empresas;
+    if (cdsEmpresa.Active()) {
+        const int codigo = cdsEmpresa.FieldByName(QStringLiteral("Código"))->Index();
+        const int nome = cdsEmpresa.FieldByName(QStringLiteral("Nome"))->Index();
+        for (int linha = 0; linha < cdsEmpresa.RecordCount(); ++linha)
+            empresas.emplace_back(cdsEmpresa.valueAt(linha, codigo).toDouble(),
+                                  cdsEmpresa.valueAt(linha, nome).toString());
+    }
+    TF_BemBlocoG escolha(empresas, EmpresaSelecionada(), QDate::currentDate(), this);
+    if (showModal(&escolha) != mrOk) return;
+    if (escolha.Empresa() == 0) {
+        showMessage(MessageKind::Warning, escolha.windowTitle(), QStringLiteral("Informe a empresa."));
+        return;
+    }
+    GravaArquivoBlocoG(escolha.Empresa(), escolha.Mes());
+}
+
+void TF_Bem::GravaArquivoBlocoG(double empresa, const QDate& mes) {
+    const QString titulo = QStringLiteral("Gerar Bloco G (CIAP)");
+    const QString sugerido =
+        QStringLiteral("BlocoG_%1_%2.txt")
+            .arg(QString::number(empresa, 'f', 0), mes.toString(QStringLiteral("yyyyMM")));
+    const QString arquivo = SDBlocoG ? SDBlocoG(this, sugerido, QStringLiteral("Texto (*.txt)")) : QString();
+    if (arquivo.isEmpty()) return;
+    const QString recusa = GravaBlocoG(empresa, mes, arquivo);
+    if (!recusa.isEmpty()) {
+        showMessage(MessageKind::Warning, titulo, recusa);
+        return;
+    }
+    showMessage(MessageKind::Information, titulo,
+                QStringLiteral("Bloco G de %1 gravado em %2.")
+                    .arg(mes.toString(QStringLiteral("MM/yyyy")), QDir::toNativeSeparators(arquivo)));
 }
 
 QWidget* TF_Bem::ImprimeEtiquetas(const TLayoutEtiqueta& layout, const std::vector<TEtiqueta>& etiquetas) {

@@ -56,6 +56,10 @@ public:
     platform::ui::TSpeedButton* b_CancelarBaixa;
     // Labels of the current asset or of every asset listed, through the print preview.
     platform::ui::TSpeedButton* B_Etiquetas;
+    // The CIAP block of the EFD ICMS/IPI of a company and month, written to a text file.
+    platform::ui::TSpeedButton* B_BlocoG;
+    // Where the CIAP block goes; a test answers it instead of the file dialog.
+    framework::SaveFileAsk SDBlocoG = framework::defaultSaveFileAsk();
 
     // The filter panel with the company box and the two situation boxes.
     components::TvdFiltro* vdFiltro1;
@@ -98,6 +102,9 @@ public:
     void B_ExcluiClick();
     void b_CancelarBaixaClick();
     void B_EtiquetasClick();
+    void B_BlocoGClick();
+    // Asks where and writes the company's CIAP block of the month there; says why when it cannot.
+    void GravaArquivoBlocoG(double empresa, const QDate& mes);
     // The labels of the current asset, or of every asset listed, as the list shows them.
     std::vector<TEtiqueta> EtiquetasListadas(bool todos);
     // The print preview of the labels on the stock (owned by this form), or none when refused.

@@ -813,6 +813,28 @@ std::string cnpj(Rng& r) {
                d[10], d[11], d[12], d[13]);
 }
 
+// The 44-digit access key of a supplier's NF-e (model 55) issued in Goiás: the state, year and
+// month, the issuer's tax number (made up from the supplier code), model, series, number, the
+// emission type, a code and the modulo-11 check digit.
+std::string nfeKey(const Ymd& issued, int supplier, int series, int number, int code) {
+    std::string key = fmt("52%02d%02d%08d0001", issued.y % 100, issued.m, 10000000 + supplier);
+    for (int round = 0; round < 2; ++round) { // the tax number's own two check digits
+        int s = 0, w = 2;
+        for (auto it = key.rbegin(); it != key.rbegin() + long(key.size() - 6); ++it) {
+            s += (*it - '0') * w;
+            w = w == 9 ? 2 : w + 1;
+        }
+        key += char('0' + (s % 11 < 2 ? 0 : 11 - s % 11));
+    }
+    key += fmt("55%03d%09d1%08d", series, number, code % 100000000);
+    int s = 0, w = 2;
+    for (auto it = key.rbegin(); it != key.rend(); ++it) {
+        s += (*it - '0') * w;
+        w = w == 9 ? 2 : w + 1;
+    }
+    return key + char('0' + (s % 11 < 2 ? 0 : 11 - s % 11));
+}
+
 std::string cpf(Rng& r) {
     int d[11];
     for (int k = 0; k < 9; ++k)
@@ -903,8 +925,9 @@ struct Asset {
     double before = 0; // accumulated before entry
     bool origemN = false;
     int supplier = 0;
-    int invoice = 0; // NOTA_ENTRADA key
-    int item = 0;    // ITEM_ENTRADA key
+    int invoice = 0;    // NOTA_ENTRADA key
+    int item = 0;       // ITEM_ENTRADA key
+    int itemNumber = 0; // the item's number on its invoice
     std::string invoiceNumber;
     int local = 0;
     int costObject = 0;
@@ -1541,10 +1564,10 @@ void fillInvoicesAndAssets(Context& c) {
     auto* db = c.db;
     Ins nota(db, "VELDO_MAT.NOTA_ENTRADA",
              "SEQUENCIAL_NOTA_ENTRADA, CODIGO_EMPRESA, NOTA_ENTRADA, SERIE, DATA_ENTRADA, CODIGO_FORNECEDOR, "
-             "VALOR_TOTAL");
+             "VALOR_TOTAL, MODELO, CHAVE_ACESSO");
     Ins item(db, "VELDO_MAT.ITEM_ENTRADA",
              "SEQUENCIAL_ITEM_ENTRADA, SEQUENCIAL_NOTA_ENTRADA, CODIGO_MATERIAL, QUANTIDADE, VALOR_UNITARIO, "
-             "VALOR_TOTAL");
+             "VALOR_TOTAL, NUMERO_ITEM");
     Ins itemBem(db, "VELDO_MAT.ITEM_ENTRADA_BEM", "ID_ITEM_ENTRADA_BEM, SEQUENCIAL_ITEM_ENTRADA, ID_BEM");
     // Purchase invoices: consecutive "N" assets of a company often share one.
     struct Open {
@@ -1572,7 +1595,7 @@ void fillInvoicesAndAssets(Context& c) {
             invoices.push_back({o.invoice, a.company, number, a.acquired, a.supplier});
             totals.push_back(0);
         }
-        ++o.items;
+        a.itemNumber = ++o.items;
         a.invoice = o.invoice;
         a.item = ++itemKey;
         a.invoiceNumber = o.number;
@@ -1580,11 +1603,12 @@ void fillInvoicesAndAssets(Context& c) {
     }
     for (std::size_t k = 0; k < invoices.size(); ++k) {
         const auto& v = invoices[k];
-        nota.i(v[0]).i(v[1]).i(v[2]).t("1").day(int(v[3]), 9 * 3600).i(v[4]).d(cents(totals[k])).go();
+        nota.i(v[0]).i(v[1]).i(v[2]).t("1").day(int(v[3]), 9 * 3600).i(v[4]).d(cents(totals[k]));
+        nota.t("55").t(nfeKey(ymdOf(int(v[3])), int(v[4]), 1, int(v[2]), int(v[0]))).go();
     }
     for (const Asset& a : c.assets) {
         if (!a.item) continue;
-        item.i(a.item).i(a.invoice).i(16).i(1).d(a.value).d(a.value).go();
+        item.i(a.item).i(a.invoice).i(16).i(1).d(a.value).d(a.value).i(a.itemNumber).go();
         itemBem.i(a.item).i(a.item).i(a.id).go();
     }
 
@@ -1659,7 +1683,7 @@ void fillWriteOffDocuments(Context& c) {
     auto* db = c.db;
     Ins saida(db, "VELDO_MAT.NOTA_SAIDA",
               "SEQUENCIAL_NOTA_SAIDA, CODIGO_EMPRESA, NOTA_SAIDA, SERIE, DATA_EMISSAO, ID_ENTIDADE, "
-              "SEQUENCIAL_CATEGORIA_PEDIDO, VALOR_TOTAL, SITUACAO");
+              "SEQUENCIAL_CATEGORIA_PEDIDO, VALOR_TOTAL, SITUACAO, VALOR_TRIBUTADO");
     Ins servico(db, "VELDO_MAT.ITEM_NOTA_SERVICO",
                 "SEQUENCIAL_ITEM_NOTA_SERVICO, SEQUENCIAL_NOTA_SAIDA, ID_BEM, DESCRICAO, VALOR");
     Ins devolucao(db, "VELDO_MAT.NOTA_DEVOLUCAO",
@@ -1681,7 +1705,7 @@ void fillWriteOffDocuments(Context& c) {
                 .i(number[std::size_t(a.company)] += r.range(1, 30))
                 .t("1")
                 .day(a.writtenOff, 10 * 3600);
-            saida.i(entity).i(transfer ? 3 : 2).d(price).t("N").go();
+            saida.i(entity).i(transfer ? 3 : 2).d(price).t("N").null().go();
             servico.i(++itemKey).i(key).i(a.id).t(a.description.substr(0, 100)).d(price).go();
         } else if (a.writeOff == wManual && r.chance(0.1)) {
             // Sent for repair before it was given up: an invoice that does not count as a write-off.
@@ -1691,7 +1715,7 @@ void fillWriteOffDocuments(Context& c) {
                 .i(number[std::size_t(a.company)] += r.range(1, 30))
                 .t("1")
                 .day(day, 10 * 3600);
-            saida.i(r.of(c.customers)).i(4).d(price).t("N").go();
+            saida.i(r.of(c.customers)).i(4).d(price).t("N").null().go();
             servico.i(++itemKey).i(key).i(a.id).t(a.description.substr(0, 100)).d(price).go();
         } else if (a.writeOff == wReturn) {
             const int entity = 1000 + a.supplier;
@@ -1700,7 +1724,7 @@ void fillWriteOffDocuments(Context& c) {
                 .i(number[std::size_t(a.company)] += r.range(1, 30))
                 .t("1")
                 .day(a.writtenOff, 11 * 3600);
-            saida.i(entity).i(5).d(a.value).t("N").go();
+            saida.i(entity).i(5).d(a.value).t("N").d(a.value).go();
             devolucao.i(++returnKey).i(a.company).i(key).day(a.writtenOff).go();
             entrada.i(returnKey).i(returnKey).i(a.invoice).go();
             itemDev.i(a.id).i(returnKey).i(a.item).i(1).d(a.value).go();
@@ -1717,7 +1741,24 @@ void fillWriteOffDocuments(Context& c) {
             .i(2)
             .d(1500)
             .t("C")
+            .d(1500)
             .go();
+    }
+    // Each company's sales of goods in the demo's last month and on its "today", most of each
+    // invoice taxed: the taxed and total outputs the CIAP block of those months reads. A stream of
+    // their own, so that the rows above stay as they were.
+    Rng v = stream(c.seed, 9);
+    if (c.customers.empty()) return;
+    for (int company = 1; company <= kCompanyCount; ++company) {
+        for (int day = kToday - 29; day <= kToday; day += v.range(2, 6)) {
+            const double total = cents(v.real(800, 25000));
+            saida.i(++key).i(company).i(number[std::size_t(company)] += 1).t("1").day(day, 14 * 3600);
+            saida.i(v.of(c.customers)).i(1).d(total).t("N").d(cents(total * v.real(0.6, 1.0))).go();
+        }
+        // Today's, so that the current month has outputs from its first day.
+        const double total = cents(v.real(800, 25000));
+        saida.i(++key).i(company).i(number[std::size_t(company)] += 1).t("1").day(kToday, 9 * 3600);
+        saida.i(v.of(c.customers)).i(1).d(total).t("N").d(cents(total * 0.8)).go();
     }
 }
 

@@ -1,5 +1,6 @@
 #include "host/Entry.h"
 
+#include "assets/BlocoG.h"
 #include "assets/U_Bem.h"
 #include "assets/U_BemDetalhe.h"
 #include "components/C_PesquisaGlobal7.h"
@@ -182,6 +183,16 @@ void screenshot(const QString& fileName) {
     const bool saved = form->grab().save(fileName, "PNG");
     form->close();
     if (!saved) throw DatabaseError(QStringLiteral("Não foi possível gravar %1").arg(fileName));
+}
+
+void blocoG(double company, const QString& month, const QString& fileName) {
+    connectedMain();
+    const QDate first = assets::LeMesBlocoG(month);
+    if (!first.isValid())
+        throw DatabaseError(QStringLiteral("Mês inválido: \"%1\" (use MM/AAAA ou AAAA-MM)").arg(month));
+    if (fileName.isEmpty()) throw DatabaseError(QStringLiteral("Arquivo do Bloco G não informado"));
+    const QString refused = assets::GravaBlocoG(company, first, fileName);
+    if (!refused.isEmpty()) throw DatabaseError(refused);
 }
 
 void libExit() {

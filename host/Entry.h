@@ -17,6 +17,10 @@ void exFBem(bool modal, const QDateTime& localNow);
 int runEventLoop();
 // Saves the open register window as a PNG and closes it.
 void screenshot(const QString& fileName);
+// Writes the company's CIAP block (EFD ICMS/IPI block G) of the month ("MM/AAAA" or "AAAA-MM")
+// to fileName, without a window; throws with the reason when the month is not one or nothing
+// could be written.
+void blocoG(double company, const QString& month, const QString& fileName);
 void libExit();
 
 } // namespace host

@@ -71,6 +71,16 @@ PATRIMONIO_EXPORT int Patrimonio_Screenshot(const char* fileName) {
     return ok ? 1 : 0;
 }
 
+PATRIMONIO_EXPORT int Patrimonio_BlocoG(double company, const char* month, const char* fileName) {
+    bool ok = false;
+    guarded([&] {
+        host::blocoG(company, QString::fromUtf8(month ? month : ""),
+                     QString::fromUtf8(fileName ? fileName : ""));
+        ok = true;
+    });
+    return ok ? 1 : 0;
+}
+
 PATRIMONIO_EXPORT const char* Patrimonio_LastError(void) {
     return lastError().c_str();
 }

@@ -12,6 +12,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
 #include <cstdio>
 #include <dlfcn.h>
@@ -112,8 +113,17 @@ int main(int argc, char** argv) {
         QStringLiteral("arquivo"));
     const QCommandLineOption modeless(QStringLiteral("modeless"),
                                       QStringLiteral("Abre o cadastro de bens não modal."));
+    const QCommandLineOption spedG(
+        QStringLiteral("sped-g"),
+        QStringLiteral("Grava o Bloco G (CIAP) da EFD ICMS/IPI da empresa (--company, 1 na demonstração) "
+                       "no mês MM/AAAA ou AAAA-MM no arquivo dado depois das opções, sem abrir janela, e "
+                       "encerra."),
+        QStringLiteral("mês"));
     cli.addOptions({params, server, user, password, company, demo, resetDemo, dataDir, engine, assets, seed,
-                    library, screenshot, modeless});
+                    library, screenshot, modeless, spedG});
+    cli.addPositionalArgument(QStringLiteral("arquivo"),
+                              QStringLiteral("O arquivo do Bloco G (com --sped-g)."),
+                              QStringLiteral("[arquivo]"));
     cli.process(*app);
 
     const QString engineName = cli.value(engine).toLower();
@@ -122,6 +132,13 @@ int main(int argc, char** argv) {
             QStringLiteral("--engine: motor desconhecido: %1 (sqlite ou postgresql)").arg(cli.value(engine)));
     if (cli.isSet(engine) && !cli.isSet(demo) && !cli.isSet(resetDemo))
         return fail(QStringLiteral("--engine vale para a demonstração (--demo)"));
+    const bool blocoG = cli.isSet(spedG);
+    const QStringList positional = cli.positionalArguments();
+    if (blocoG && positional.size() != 1)
+        return fail(QStringLiteral("--sped-g: informe o mês e um arquivo: --sped-g MM/AAAA arquivo.txt"));
+    if (!blocoG && !positional.isEmpty())
+        return fail(QStringLiteral("argumento inesperado: %1").arg(positional.constFirst()));
+    const QString blocoGFile = blocoG ? QFileInfo(positional.constFirst()).absoluteFilePath() : QString();
 
     // The demo's own server, when it runs on one: stopped on the way out if this start started it,
     // whichever way the program ends.
@@ -227,11 +244,12 @@ int main(int argc, char** argv) {
             cli.isSet(library)
                 ? cli.value(library)
                 : QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("libpatrimonio.so"));
-        if (pngFile.isEmpty() && noDisplay()) {
+        if (pngFile.isEmpty() && noDisplay() && !blocoG) {
             pngFile = QDir(dir.isEmpty() ? QDir::tempPath() : dir).filePath(QStringLiteral("patrimonio.png"));
             say(QStringLiteral("Sem tela disponível: o cadastro de bens será desenhado fora da tela."));
         }
-        if (!pngFile.isEmpty()) qputenv("QT_QPA_PLATFORM", "offscreen");
+        // The block opens no window: a screen, if there is one, stays untouched.
+        if (!pngFile.isEmpty() || blocoG) qputenv("QT_QPA_PLATFORM", "offscreen");
         app.reset();
         void* lib = dlopen(QFile::encodeName(libPath).constData(), RTLD_NOW | RTLD_LOCAL);
         if (!lib)
@@ -263,6 +281,17 @@ int main(int argc, char** argv) {
             dlclose(lib);
             return status;
         };
+        if (blocoG) {
+            const auto writeBlocoG = symbol<Patrimonio_BlocoG_t>(lib, "Patrimonio_BlocoG");
+            if (code.isEmpty())
+                return exitWith(fail(QStringLiteral("--sped-g: informe a empresa (--company)")));
+            if (!writeBlocoG(code.toDouble(), cli.value(spedG).toUtf8().constData(),
+                             blocoGFile.toUtf8().constData()))
+                return exitWith(fail(QStringLiteral("--sped-g: %1").arg(QString::fromUtf8(lastError()))));
+            say(QStringLiteral("Bloco G (CIAP) da empresa %1, mês %2, gravado em %3")
+                    .arg(code, cli.value(spedG), blocoGFile));
+            return exitWith(0);
+        }
         if (!pngFile.isEmpty()) {
             exFBem(0, 0);
             if (*lastError())

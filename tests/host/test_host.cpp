@@ -298,6 +298,50 @@ TEST(HostProgram, DemoIsBuiltOnceAndReusedUntilAnotherIsAsked) {
     EXPECT_TRUE(bad.out.contains(u"--assets")) << bad.out.toStdString();
 }
 
+// The CIAP block of the demo company's month, written without a window; a month that is not one, a
+// file that cannot be written or a missing file name end with a message and a failure.
+TEST(HostProgram, WritesTheCiapBlockOfAMonthWithoutAWindow) {
+    QTemporaryDir tmp;
+    const QString data = tmp.filePath(QStringLiteral("demo"));
+    const QString bloco = tmp.filePath(QStringLiteral("bloco_g.txt"));
+    const QMap<QString, QString> env{
+        {QStringLiteral("PATRIMONIO_CONFIG"), tmp.filePath(QStringLiteral("cfg.ini"))}};
+    const auto run = [&](const QStringList& extra) {
+        return runProgram(QStringLiteral(PATRIMONIO_HOST),
+                          QStringList{QStringLiteral("--demo"), QStringLiteral("--data-dir"), data,
+                                      QStringLiteral("--assets"), QStringLiteral("60"),
+                                      QStringLiteral("--sped-g")} +
+                              extra,
+                          env);
+    };
+    const Finished ok = run({QStringLiteral("12/2026"), bloco});
+    ASSERT_EQ(ok.exitCode, 0) << ok.out.toStdString();
+    EXPECT_FALSE(ok.out.contains(u"Cadastro de bens")) << ok.out.toStdString();
+    QFile f(bloco);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray escrito = f.readAll();
+    EXPECT_TRUE(escrito.contains("|G001|")) << escrito.toStdString();
+    EXPECT_TRUE(escrito.endsWith("|\r\n") && escrito.contains("|G990|")) << escrito.toStdString();
+
+    struct Caso {
+        const char* what;
+        QStringList args;
+        const char* message;
+    } const bad[] = {
+        {"a month that is not one", {QStringLiteral("13/2026"), bloco}, "Mês inválido"},
+        {"a folder that cannot be written",
+         {QStringLiteral("2026-12"), tmp.filePath(QStringLiteral("bloco_g.txt/dentro.txt"))},
+         "Não foi possível gravar"},
+        {"no file", {QStringLiteral("12/2026")}, "informe o mês e um arquivo"},
+    };
+    for (const Caso& c : bad) {
+        SCOPED_TRACE(c.what);
+        const Finished r = run(c.args);
+        EXPECT_NE(r.exitCode, 0);
+        EXPECT_TRUE(r.out.contains(QString::fromUtf8(c.message))) << r.out.toStdString();
+    }
+}
+
 // The demo on a PostgreSQL server of its own, in the demo's folder: built at the first start, the
 // server stopped when the program ends; a server found running is used and left running, and
 // the demo in it reused with what was typed in it. (Rebuilding it on --reset-demo or another
