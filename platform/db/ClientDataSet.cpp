@@ -301,18 +301,29 @@ RecordPtr ClientDataSet::pack(const std::vector<QVariant>& values) {
     return b.finish();
 }
 
-const Record* ClientDataSet::oldRecord(const Row& r) const {
-    if (r.status == UpdateStatus::Unmodified || r.status == UpdateStatus::Inserted) return r.cur.get();
-    const auto it = originals_.find(&r);
-    return it != originals_.end() ? it->second.get() : r.cur.get();
+RecordPtr ClientDataSet::takeOriginal(Row* r) {
+    if (!r->original) return nullptr;
+    const uint32_t at = r->original - 1;
+    RecordPtr out = std::move(originals_[at]);
+    freeOriginals_.push_back(at);
+    r->original = 0;
+    return out;
 }
 
-RecordPtr ClientDataSet::takeOriginal(const Row* r) {
-    const auto it = originals_.find(r);
-    if (it == originals_.end()) return nullptr;
-    RecordPtr out = std::move(it->second);
-    originals_.erase(it);
-    return out;
+void ClientDataSet::setOriginal(Row* r, RecordPtr rec) {
+    if (r->original) {
+        originals_[r->original - 1] = std::move(rec);
+        return;
+    }
+    if (freeOriginals_.empty()) {
+        originals_.push_back(std::move(rec));
+        r->original = uint32_t(originals_.size());
+    } else {
+        const uint32_t at = freeOriginals_.back();
+        freeOriginals_.pop_back();
+        originals_[at] = std::move(rec);
+        r->original = at + 1;
+    }
 }
 
 ClientDataSet::Row* ClientDataSet::newRow(RecordPtr rec) {
@@ -369,6 +380,7 @@ void ClientDataSet::Open() {
         };
         pool_.clear();
         originals_.clear();
+        freeOriginals_.clear();
         arena_.clear();
         rows_.clear();
         view_.clear();
@@ -378,6 +390,7 @@ void ClientDataSet::Open() {
         provider_->closeSource();
         pool_.clear();
         originals_.clear();
+        freeOriginals_.clear();
         arena_.clear();
         rows_.clear();
         view_.clear();
@@ -401,6 +414,7 @@ void ClientDataSet::Close() {
     changeLog_.clear();
     pool_.clear();
     originals_.clear();
+    freeOriginals_.clear();
     arena_.clear();
     cursor_ = 0;
     bof_ = eof_ = true;
@@ -780,7 +794,7 @@ void ClientDataSet::dropRow(Row* r) {
     r->dropped = true;
     r->logged = false;
     r->cur.reset();
-    originals_.erase(r);
+    takeOriginal(r);
 }
 
 void ClientDataSet::purge() {
@@ -1043,7 +1057,7 @@ bool ClientDataSet::sendRow(Row* r, UpdateKind kind, DatabaseError* error) {
 
 void ClientDataSet::settle(Row* r) {
     if (r->status == UpdateStatus::Deleted) return dropRow(r);
-    originals_.erase(r);
+    takeOriginal(r);
     r->status = UpdateStatus::Unmodified;
     r->logged = false;
 }

@@ -4,7 +4,6 @@
 #include "platform/db/Provider.h"
 
 #include <deque>
-#include <unordered_map>
 
 namespace platform::db {
 
@@ -143,10 +142,12 @@ private:
     // since few rows ever have one.
     struct Row {
         RecordPtr cur;
+        uint32_t original = 0; // 1 + its place in originals_, 0 when none is kept
         UpdateStatus status = UpdateStatus::Unmodified;
         bool logged = false;
         bool dropped = false;
     };
+    static_assert(sizeof(Row) == 16);
     struct Reconciling {
         Row* row;
         UpdateKind kind;
@@ -155,10 +156,12 @@ private:
     struct CompiledCondition;
 
     Row* current() const { return view_.empty() ? nullptr : view_[size_t(cursor_)]; }
-    const Record* oldRecord(const Row& r) const;
+    const Record* oldRecord(const Row& r) const {
+        return r.original ? originals_[r.original - 1].get() : r.cur.get();
+    }
     // The record as read of a row with a pending modify or delete (null when none is kept).
-    RecordPtr takeOriginal(const Row* r);
-    void setOriginal(const Row* r, RecordPtr rec) { originals_[r] = std::move(rec); }
+    RecordPtr takeOriginal(Row* r);
+    void setOriginal(Row* r, RecordPtr rec);
     QVariant recordValue(const Record* r, int i) const;
     Row* newRow(RecordPtr rec);
     RecordPtr pack(const std::vector<QVariant>& values);
@@ -196,9 +199,10 @@ private:
     // Declared before the rows: the fetched records live in it.
     RecordArena arena_;
     std::deque<Row> pool_;
-    std::unordered_map<const Row*, RecordPtr> originals_;
-    std::vector<Row*> rows_; // every row in the order it came or was placed, deleted ones too
-    std::vector<Row*> view_; // what the cursor walks
+    std::vector<RecordPtr> originals_;
+    std::vector<uint32_t> freeOriginals_; // places of originals_ given back
+    std::vector<Row*> rows_;              // every row in the order it came or was placed, deleted ones too
+    std::vector<Row*> view_;              // what the cursor walks
     std::vector<Row*> changeLog_;
     int cursor_ = 0;
     bool eof_ = true;

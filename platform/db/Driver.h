@@ -31,6 +31,14 @@ struct ColumnInfo {
     QString origin; // originating column
 };
 
+class RecordBuilder;
+
+// How one column of a fetched row is read: as the field's type, named in a refusal.
+struct ColumnRead {
+    FieldType type;
+    const QString* name;
+};
+
 class Statement {
 public:
     virtual ~Statement() = default;
@@ -58,6 +66,8 @@ public:
     // UTF-8 text; valid until the next step() or reset().
     virtual std::string_view columnText(int i) const = 0;
     virtual std::string_view columnBlob(int i) const = 0;
+    // The current row into b, column i read as cols[i] says.
+    virtual void readRow(RecordBuilder& b, const ColumnRead* cols, int n) const;
 
     virtual qint64 rowsAffected() const = 0;
 };

@@ -1,6 +1,7 @@
 #include "platform/db/PgDriver.h"
 
 #include "platform/db/Errors.h"
+#include "platform/db/ValueRead.h"
 #include "platform/db/WallClock.h"
 
 #include <QHash>
@@ -443,6 +444,10 @@ public:
             }
         }
         return d.bytes;
+    }
+    // Devirtualised: this class is final.
+    void readRow(RecordBuilder& b, const ColumnRead* cols, int n) const override {
+        valueread::readRowInto(*this, b, cols, n);
     }
     qint64 rowsAffected() const override { return affected_; }
 

@@ -1,6 +1,7 @@
 #include "platform/db/QtSqlDriver.h"
 
 #include "platform/db/SqliteDriver.h"
+#include "platform/db/ValueRead.h"
 
 #include <QAtomicInteger>
 #include <QRegularExpression>
@@ -259,6 +260,10 @@ public:
         return {c.bytes.constData(), size_t(c.bytes.size())};
     }
     std::string_view columnBlob(int i) const override { return columnText(i); }
+    // Devirtualised: this class is final.
+    void readRow(RecordBuilder& b, const ColumnRead* cols, int n) const override {
+        valueread::readRowInto(*this, b, cols, n);
+    }
     qint64 rowsAffected() const override { return affected_; }
 
 private:

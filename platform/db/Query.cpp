@@ -1,8 +1,10 @@
 #include "platform/db/Query.h"
 
+#include "platform/db/ValueRead.h"
 #include "platform/db/WallClock.h"
 #include "platform/text/Formats.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -10,68 +12,7 @@ namespace platform::db {
 
 namespace {
 
-constexpr qint64 kJulianDayOfEpoch = 2440588;
-
-[[noreturn]] void badColumn(const QString& field, std::string_view text, const char* what) {
-    throw DatabaseError(
-        QStringLiteral("Valor '%1' da coluna %2 não é %3")
-            .arg(QString::fromUtf8(text.data(), qsizetype(text.size())), field, QLatin1String(what)));
-}
-
-bool parseNumber(std::string_view s, double* out) {
-    while (!s.empty() && s.front() == ' ')
-        s.remove_prefix(1);
-    while (!s.empty() && s.back() == ' ')
-        s.remove_suffix(1);
-    if (s.empty()) return false;
-    const auto r = std::from_chars(s.data(), s.data() + s.size(), *out);
-    return r.ec == std::errc() && r.ptr == s.data() + s.size();
-}
-
-// One conversion of an engine value to a field's type, shared by the row a query shows and the
-// record a client data set keeps.
-template <class Sink>
-void readValue(const Statement& st, int i, FieldType t, const QString& name, Sink& sink) {
-    const Storage s = st.storage(i);
-    if (s == Storage::Null) return sink.null();
-    switch (t) {
-    case FieldType::Integer:
-        if (s == Storage::Text) {
-            double d;
-            if (!parseNumber(st.columnText(i), &d)) badColumn(name, st.columnText(i), "um número");
-            return sink.i64(qint64(d));
-        }
-        return sink.i64(st.columnInt64(i));
-    case FieldType::Float:
-        if (s == Storage::Text) {
-            double d;
-            const std::string_view txt = st.columnText(i);
-            if (!parseNumber(txt, &d)) {
-                if (txt.empty()) return sink.null();
-                badColumn(name, txt, "um número");
-            }
-            return sink.dbl(d);
-        }
-        if (s == Storage::Blob) badColumn(name, "(BLOB)", "um número");
-        return sink.dbl(st.columnDouble(i));
-    case FieldType::DateTime: {
-        if (s == Storage::Integer || s == Storage::Float) {
-            // SQLite's other date convention: a Julian day number.
-            const double jd = st.columnDouble(i);
-            return sink.date(qint64(std::llround((jd - 0.5 - double(kJulianDayOfEpoch)) * 86400000.0)));
-        }
-        qint64 ms;
-        const std::string_view txt = st.columnText(i);
-        if (txt.empty()) return sink.null();
-        if (!parseIsoDateTime(txt, &ms)) badColumn(name, txt, "uma data");
-        return sink.date(ms);
-    }
-    case FieldType::Blob:
-        return sink.bytes(st.columnBlob(i));
-    default:
-        return sink.bytes(st.columnText(i));
-    }
-}
+using valueread::readValue;
 
 struct VariantSink {
     FieldType type;
@@ -86,16 +27,6 @@ struct VariantSink {
         else
             out = QString::fromUtf8(b.data(), qsizetype(b.size()));
     }
-};
-
-struct RecordSink {
-    RecordBuilder& b;
-    int i;
-    void null() { b.setNull(i); }
-    void i64(qint64 v) { b.setInt64(i, v); }
-    void dbl(double v) { b.setDouble(i, v); }
-    void date(qint64 ms) { b.setInt64(i, ms); }
-    void bytes(std::string_view v) { b.setBytes(i, v); }
 };
 
 } // namespace
@@ -215,15 +146,17 @@ void Query::Open() {
             guessed_[size_t(i)] = 0;
         }
     }
+    openGuesses_ = int(std::count(guessed_.begin(), guessed_.end(), 1));
     eof_ = !hasRow;
     recNo_ = hasRow ? 1 : 0;
     settleTypes();
+    planReads();
     setState(DataSetState::Browse);
     fire(AfterOpen);
 }
 
 bool Query::settleTypes() {
-    if (eof_ || !prepared_.statement) return false;
+    if (eof_ || !prepared_.statement || openGuesses_ == 0) return false;
     bool changed = false;
     const Statement& st = *prepared_.statement;
     for (size_t i = 0; i < guessed_.size(); ++i) {
@@ -240,8 +173,10 @@ bool Query::settleTypes() {
             t = FieldType::DateTime;
         fields_[i]->type_ = t;
         guessed_[i] = 0;
+        --openGuesses_;
         changed = true;
     }
+    if (changed) planReads();
     return changed;
 }
 
@@ -306,14 +241,19 @@ bool Query::fieldIsNull(int i) const {
     return eof_ || !prepared_.statement || prepared_.statement->storage(i) == Storage::Null;
 }
 
+void Statement::readRow(RecordBuilder& b, const ColumnRead* cols, int n) const {
+    valueread::readRowInto(*this, b, cols, n);
+}
+
 void Query::readRecord(RecordBuilder& b) const {
-    const Statement& st = *prepared_.statement;
-    const int n = int(fields_.size());
-    b.begin(n);
-    for (int i = 0; i < n; ++i) {
-        RecordSink sink{b, i};
-        readValue(st, i, fields_[size_t(i)]->type_, fields_[size_t(i)]->name_, sink);
-    }
+    prepared_.statement->readRow(b, reads_.data(), int(reads_.size()));
+}
+
+void Query::planReads() {
+    reads_.clear();
+    reads_.reserve(fields_.size());
+    for (const auto& f : fields_)
+        reads_.push_back({f->type_, &f->name_});
 }
 
 } // namespace platform::db

@@ -105,6 +105,10 @@ private:
     Params params_;
     Connection::Prepared prepared_;
     std::vector<char> guessed_; // per field: type still open
+    int openGuesses_ = 0;       // fields whose type is still open: none, and a row checks nothing
+    // How each column of a fetched row is read: the fields' types as settled.
+    std::vector<ColumnRead> reads_;
+    void planReads();
     QHash<QString, FieldType> declaredTypes_;
     bool eof_ = true;
     int recNo_ = 0;

@@ -3,7 +3,6 @@
 #include "platform/db/WallClock.h"
 
 #include <QDateTime>
-#include <bit>
 #include <climits>
 #include <cstdint>
 #include <new>
@@ -14,6 +13,15 @@ namespace platform::db {
 static_assert(std::endian::native == std::endian::little, "the bitmaps are read as little-endian words");
 
 namespace {
+
+// The baseline x86-64 has no population count instruction, and std::popcount then calls a
+// library routine; this stays inline.
+inline int bitCount(uint64_t v) {
+    v -= (v >> 1) & 0x5555555555555555ull;
+    v = (v & 0x3333333333333333ull) + ((v >> 2) & 0x3333333333333333ull);
+    v = (v + (v >> 4)) & 0x0F0F0F0F0F0F0F0Full;
+    return int((v * 0x0101010101010101ull) >> 56);
+}
 
 void* allocateOnHeap(size_t bytes) {
     void* p = std::malloc(bytes);
@@ -40,15 +48,24 @@ int Record::rank(int i, bool packed) const {
         uint64_t n, p;
         std::memcpy(&n, nb + byte, 8);
         std::memcpy(&p, pb + byte, 8);
-        count += std::popcount(~n & (packed ? p : ~p));
+        count += bitCount(~n & (packed ? p : ~p));
     }
-    // At most seven whole bytes and the bits of column i's own byte below it: 63 bits.
-    const size_t rest = whole - byte + ((i & 7) ? 1 : 0);
+    // At most seven whole bytes and the bits of column i's own byte below it: 63 bits. A whole
+    // word is read where the record goes on past it (the bits above are masked off); a short
+    // record near its end is read byte by byte.
     uint64_t n = 0, p = 0;
-    std::memcpy(&n, nb + byte, rest);
-    std::memcpy(&p, pb + byte, rest);
+    if (bitmapBytes() + byte + 8 <= size_ - sizeof(Record)) {
+        std::memcpy(&n, nb + byte, 8);
+        std::memcpy(&p, pb + byte, 8);
+    } else {
+        const size_t rest = whole - byte + ((i & 7) ? 1 : 0);
+        for (size_t k = 0; k < rest; ++k) {
+            n |= uint64_t(nb[byte + k]) << (8 * k);
+            p |= uint64_t(pb[byte + k]) << (8 * k);
+        }
+    }
     const uint64_t below = (uint64_t(1) << ((whole - byte) * 8 + size_t(i & 7))) - 1;
-    return count + std::popcount(~n & (packed ? p : ~p) & below);
+    return count + bitCount(~n & (packed ? p : ~p) & below);
 }
 
 uint32_t Record::endAt(int k) const {

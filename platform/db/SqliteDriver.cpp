@@ -2,6 +2,7 @@
 
 #include "platform/db/Dialect.h"
 #include "platform/db/Errors.h"
+#include "platform/db/ValueRead.h"
 #include "platform/db/WallClock.h"
 
 #include <QDir>
@@ -228,6 +229,10 @@ public:
     std::string_view columnBlob(int i) const override {
         const auto* p = static_cast<const char*>(sqlite3_column_blob(st_, i));
         return p ? std::string_view(p, size_t(sqlite3_column_bytes(st_, i))) : std::string_view();
+    }
+    // Devirtualised: this class is final.
+    void readRow(RecordBuilder& b, const ColumnRead* cols, int n) const override {
+        valueread::readRowInto(*this, b, cols, n);
     }
     qint64 rowsAffected() const override {
         return changes_;

@@ -22,7 +22,7 @@ using TProviderFlags = unsigned;
 constexpr TProviderFlags pfDefault = pfInUpdate | pfInWhere;
 
 enum class UpdateKind { Modify, Insert, Delete };
-enum class UpdateStatus { Unmodified, Modified, Inserted, Deleted };
+enum class UpdateStatus : unsigned char { Unmodified, Modified, Inserted, Deleted };
 
 // The answer to a refused row, in the order of their values.
 enum class ReconcileAction { Skip = 0, Abort = 1, Merge = 2, Correct = 3, Cancel = 4, Refresh = 5 };

@@ -1,5 +1,7 @@
 #include "support/DbFixture.h"
 
+#include <functional>
+
 using namespace testdb;
 
 namespace {
@@ -162,6 +164,88 @@ TEST(ClientDataSet, ValuesAreConvertedOrRefusedNeverZeroed) {
     ch.cds.Last();
     EXPECT_EQ(valor->DisplayText(), QStringLiteral("40,00"));
     EXPECT_THROW(valor->SetAsFloat(1), DatabaseError) << "not in edit mode";
+}
+
+// Rows wider than 64 columns and holding more than 64 KiB of text, beside rows of nulls and
+// short texts: each value read back where it was stored, a change applied and read again.
+TEST(ClientDataSet, WideRowsKeepEveryValue) {
+    auto c = openDb();
+    constexpr int kColumns = 70;
+    auto kind = [](int j) { return j % 3; }; // 0 number, 1 text, 2 date
+    QString ddl = QStringLiteral("CREATE TABLE LARGA (ID NUMBER PRIMARY KEY");
+    for (int j = 1; j < kColumns; ++j)
+        ddl += QStringLiteral(", C%1 %2")
+                   .arg(j)
+                   .arg(kind(j) == 0   ? QStringLiteral("NUMBER(12,2)")
+                        : kind(j) == 1 ? QStringLiteral("VARCHAR2(4000)")
+                                       : QStringLiteral("DATE"));
+    exec(*c, engineDdl(*c, ddl + u')'));
+    // Row 1 every value, long texts; row 2 every other value, short texts; row 3 only its key.
+    std::function<QVariant(int, int)> expected = [&](int row, int j) -> QVariant {
+        if (row == 3 || (row == 2 && j % 2 == 0)) return {};
+        switch (kind(j)) {
+        case 0:
+            return row * 1000 + j + 0.25;
+        case 1:
+            return row == 1 ? QString(3000, QChar(u'a' + j % 26)) + QString::number(j)
+                            : QStringLiteral("t%1").arg(j);
+        default:
+            return QDateTime(QDate(2024, 1 + j % 12, 1 + j % 28), QTime(8, j % 60, row));
+        }
+    };
+    for (int row = 1; row <= 3; ++row) {
+        QString sql = QStringLiteral("INSERT INTO LARGA VALUES (%1").arg(row);
+        for (int j = 1; j < kColumns; ++j) {
+            const QVariant v = expected(row, j);
+            sql +=
+                QStringLiteral(", ") + (v.isNull()                         ? QStringLiteral("NULL")
+                                        : v.typeId() == QMetaType::QString ? u'\'' + v.toString() + u'\''
+                                        : v.typeId() == QMetaType::QDateTime
+                                            ? u'\'' + v.toDateTime().toString(u"yyyy-MM-dd HH:mm:ss") + u'\''
+                                            : QString::number(v.toDouble(), 'f', 2));
+        }
+        exec(*c, sql + u')');
+    }
+    Chain ch(*c, QStringLiteral("SELECT * FROM LARGA ORDER BY ID"));
+    auto check = [&](const char* when) {
+        SCOPED_TRACE(when);
+        int row = 0;
+        for (ch.cds.First(); !ch.cds.Eof(); ch.cds.Next()) {
+            ++row;
+            for (int j = 1; j < kColumns; ++j) {
+                const QVariant want = expected(row, j);
+                const Field* f = ch.cds.FieldByName(QStringLiteral("C%1").arg(j));
+                ASSERT_EQ(f->IsNull(), want.isNull()) << "row " << row << " column " << j;
+                if (want.isNull()) continue;
+                if (kind(j) == 0)
+                    EXPECT_EQ(f->AsFloat(), want.toDouble()) << row << '/' << j;
+                else if (kind(j) == 1)
+                    EXPECT_EQ(f->AsString(), want.toString()) << row << '/' << j;
+                else
+                    EXPECT_EQ(f->AsDateTime(), want.toDateTime()) << row << '/' << j;
+            }
+        }
+        EXPECT_EQ(row, 3);
+    };
+    ch.cds.Open();
+    check("as read");
+    // Row 2: a null text gets one, a number goes null; the rest stays where it was.
+    ch.cds.SetRecNo(2);
+    ch.cds.Edit();
+    ch.cds.FieldByName(QStringLiteral("C4"))->SetAsString(QStringLiteral("novo"));
+    ch.cds.FieldByName(QStringLiteral("C3"))->Clear();
+    ch.cds.Post();
+    EXPECT_EQ(ch.cds.ApplyUpdates(0), 0);
+    const auto before = expected;
+    expected = [&](int row, int j) -> QVariant {
+        if (row == 2 && j == 4) return QStringLiteral("novo");
+        if (row == 2 && j == 3) return {};
+        return before(row, j);
+    };
+    check("after the change");
+    ch.cds.Close();
+    ch.cds.Open();
+    check("read again");
 }
 
 TEST(ClientDataSet, RequiredFieldStopsThePost) {
