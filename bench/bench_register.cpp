@@ -4,7 +4,8 @@
 //    "figure atualizar_ratio <median of the pairs' ratios> ratio";
 //  - the list window created and shown with its rows: "figure register_show_ms <median> ms";
 //  - one edited asset saved through the data set's rules (checks, apply, Atualizar):
-//    "figure asset_save_ms <median> ms".
+//    "figure asset_save_ms <median> ms";
+//  - the list's statement alone in the engine, every value read: "figure register_engine_ms".
 // Progress goes to stderr.
 //
 //   bench_register [--rows N]   (N defaults to 100000)
@@ -74,6 +75,7 @@ int main(int argc, char** argv) {
         std::vector<double> shows;
         std::vector<double> ratios;
         std::vector<double> saves;
+        std::vector<double> engines;
         for (int round = 0; round < 5; ++round) {
             double shown = 0;
             auto* form = new assets::TF_Bem();
@@ -93,6 +95,7 @@ int main(int argc, char** argv) {
             const double engine = runDirect(c, assets::TF_Bem::AssetListSql(), 1, direct);
             if (int(direct) != form->Main_CDS.RecordCount()) throw std::runtime_error("row counts differ");
             ratios.push_back(mine / engine);
+            engines.push_back(engine);
 
             // The first asset from here that its checks let through (in use, active supplier and
             // responsible): a refused save sends nothing and is not what is timed.
@@ -124,6 +127,7 @@ int main(int argc, char** argv) {
         std::printf("figure atualizar_ratio %.2f ratio\n", median(ratios));
         std::printf("figure register_show_ms %.0f ms\n", median(shows));
         std::printf("figure asset_save_ms %.0f ms\n", median(saves));
+        std::printf("figure register_engine_ms %.0f ms\n", median(engines));
         platform::ui::setMessageHandler(nullptr);
         delete session::Global_Library;
         session::Global_Library = nullptr;

@@ -141,7 +141,11 @@ CREATE TABLE IF NOT EXISTS BEM (
     CONSTRAINT FK_BEM_LOCAL FOREIGN KEY (ID_LOCAL) REFERENCES LOCAL (ID_LOCAL),
     CONSTRAINT FK_BEM_TIPO_BAIXA FOREIGN KEY (ID_TIPO_BAIXA_BEM) REFERENCES TIPO_BAIXA_BEM (ID_TIPO_BAIXA_BEM)
 );
-CREATE INDEX IF NOT EXISTS IX_BEM_EMPRESA ON BEM (CODIGO_EMPRESA, DATA_BAIXA);
+-- The list reads a company's assets by state in key order: with the key in the index the active
+-- assets come in that order instead of being sorted, row by row, on every reading of the list.
+-- It replaces the index without the key, also in a folder built before it.
+DROP INDEX IF EXISTS IX_BEM_EMPRESA;
+CREATE INDEX IF NOT EXISTS IX_BEM_EMPRESA_BEM ON BEM (CODIGO_EMPRESA, DATA_BAIXA, ID_BEM);
 CREATE INDEX IF NOT EXISTS IX_BEM_CODIGO ON BEM (CODIGO_BEM, CODIGO_EMPRESA);
 -- The save's check of a taken code reads before it writes; two users saving the same code at
 -- once both pass it, and this index is what refuses the second. An index rather than a table
