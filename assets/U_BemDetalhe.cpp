@@ -310,6 +310,10 @@ TF_BemDetalhe::TF_BemDetalhe(ClientDataSet& asset, platform::db::DataSource& ass
     Tipos = std::make_unique<TDadosTipoBem>(*this);
 
     setupDataSets();
+    // Set before the search buttons wrap them: the button's code check runs first, then these.
+    DBEdit2->OnExit = [this](QObject*) { DBEdit2Exit(); };
+    DBEdit4->OnExit = [this](QObject*) { DBEdit4Exit(); };
+    DBEdit6->OnExit = [this](QObject*) { DBEdit6Exit(); };
     setupSearches();
 
     OPPicture = [](QWidget* p) {
@@ -330,9 +334,6 @@ TF_BemDetalhe::TF_BemDetalhe(ClientDataSet& asset, platform::db::DataSource& ass
     B_DetalhesAlterar->OnClick = [this](QObject* s) { B_DetalhesClick(s); };
     B_Excluir->OnClick = [this](QObject*) { B_ExcluirClick(); };
     PageControl1->OnChange = [this](QObject*) { PageControl1Change(); };
-    DBEdit2->OnExit = [this](QObject*) { DBEdit2Exit(); };
-    DBEdit4->OnExit = [this](QObject*) { DBEdit4Exit(); };
-    DBEdit6->OnExit = [this](QObject*) { DBEdit6Exit(); };
     DBEdit17->OnExit = [this](QObject*) { DBEdit17Exit(); };
     DBEdit17->OnKeyDown = [this](QObject*, int& key, Qt::KeyboardModifiers) { DBEdit17KeyDown(key); };
     DBEdit8->OnChange = [this](QObject*) { DBEdit8Change(); };

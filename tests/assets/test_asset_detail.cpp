@@ -403,8 +403,8 @@ TEST_F(AssetDetail, SearchButtonsFillBrandAndModelWithDescriptions) {
     cds->Cancel();
 }
 
-// Cost object and location check their codes as they are left: an unknown one is said so in the
-// message and the label, and the code stays for the user to correct.
+// Supplier, cost object and location check their codes as they are left: an unknown one
+// is said so in the message and the label, and the code stays for the user to correct.
 TEST_F(AssetDetail, UnknownCodesAreRefusedWhenLeft) {
     ASSERT_GT(mostra(QStringLiteral("B.DATA_BAIXA IS NULL")), 0);
     const struct {
@@ -412,6 +412,7 @@ TEST_F(AssetDetail, UnknownCodesAreRefusedWhenLeft) {
         platform::ui::TDBText* TF_BemDetalhe::*descricao;
         const char* mensagem;
     } cases[] = {
+        {&TF_BemDetalhe::DBEdit6, &TF_BemDetalhe::DBText_Fornecedor, "Fornecedor Não Encontrado"},
         {&TF_BemDetalhe::DBEdit8, &TF_BemDetalhe::DBText_ObjetoCusto, "Objeto de Custo Não Encontrado"},
         {&TF_BemDetalhe::DBEdit9, &TF_BemDetalhe::DBText_Local, "Local Não Encontrado"},
     };

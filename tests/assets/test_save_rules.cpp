@@ -593,11 +593,12 @@ TEST_F(SaveRules, LeavingSupplierOrResponsibleOnlyWarnsOfAnInactiveEntity) {
     struct Case {
         const char* campo;
         QVariant valor;
-        QString aviso; // empty: none
+        QString aviso;         // empty: none
+        bool conhecido = true; // false: the search button's check keeps the focus in the edit
     };
     const Case cases[] = {
         {"CODIGO_FORNECEDOR", fornecedor, avisoFornecedor},
-        {"CODIGO_FORNECEDOR", 0, QString()},
+        {"CODIGO_FORNECEDOR", 0, QStringLiteral("Fornecedor Não Encontrado"), false},
         {"RESPONSAVEL", responsavel, avisoResponsavel},
         {"RESPONSAVEL", QStringLiteral("NINGUÉM COM ESSE NOME"), QString()},
     };
@@ -610,10 +611,21 @@ TEST_F(SaveRules, LeavingSupplierOrResponsibleOnlyWarnsOfAnInactiveEntity) {
                             : static_cast<QWidget*>(detalhe->DBEdit6);
         detalhe->PageControl1->setCurrentWidget(edit->parentWidget());
         edit->setFocus(Qt::TabFocusReason);
-        Script script;
-        if (!c.aviso.isEmpty()) script.expect(MessageKind::Error, c.aviso);
-        detalhe->DBEdit1->setFocus(Qt::TabFocusReason);
-        EXPECT_EQ(QApplication::focusWidget(), detalhe->DBEdit1) << "the focus leaves all the same";
+        {
+            Script script;
+            if (!c.aviso.isEmpty()) script.expect(MessageKind::Error, c.aviso);
+            detalhe->DBEdit1->setFocus(Qt::TabFocusReason);
+            EXPECT_EQ(QApplication::focusWidget(),
+                      c.conhecido ? static_cast<QWidget*>(detalhe->DBEdit1) : edit)
+                << "a known code lets the focus leave, inactive or not";
+        }
+        if (!c.conhecido) {
+            // The user corrects the code before going on.
+            set(c.campo, fornecedor);
+            Script script;
+            script.expect(MessageKind::Error, avisoFornecedor);
+            detalhe->DBEdit1->setFocus(Qt::TabFocusReason);
+        }
     }
     // The save is what refuses them.
     set("CODIGO_FORNECEDOR", fornecedor);
