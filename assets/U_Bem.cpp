@@ -15,6 +15,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileDialog>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QPainter>
@@ -274,6 +275,10 @@ TF_Bem::TF_Bem(QWidget* parent)
                              QStringLiteral("Gera o Bloco G (CIAP) da EFD ICMS/IPI de um mês"),
                              framework::glyph(QStringLiteral("Exporta")));
     B_BlocoG->OnClick = [this](QObject*) { B_BlocoGClick(); };
+    // The dialog asks before a file is replaced: the block is written over it whole.
+    SDBlocoG = [](QWidget* onto, const QString& suggested, const QString& filter) {
+        return QFileDialog::getSaveFileName(onto, QStringLiteral("Salvar Bloco G"), suggested, filter);
+    };
     // Beside the other printing button, before Sair; the CIAP block after the labels.
     if (auto* barra = qobject_cast<QBoxLayout*>(ToolBar1->layout())) {
         barra->removeWidget(B_Etiquetas);

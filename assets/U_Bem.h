@@ -59,7 +59,7 @@ public:
     // The CIAP block of the EFD ICMS/IPI of a company and month, written to a text file.
     platform::ui::TSpeedButton* B_BlocoG;
     // Where the CIAP block goes; a test answers it instead of the file dialog.
-    framework::SaveFileAsk SDBlocoG = framework::defaultSaveFileAsk();
+    framework::SaveFileAsk SDBlocoG;
 
     // The filter panel with the company box and the two situation boxes.
     components::TvdFiltro* vdFiltro1;
