@@ -51,4 +51,9 @@ QDate TF_BemBlocoG::Mes() const {
     return QDate(d.year(), d.month(), 1);
 }
 
+void TF_BemBlocoG::keyPressEvent(QKeyEvent* e) {
+    if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) return B_Gerar->Click();
+    QDialog::keyPressEvent(e);
+}
+
 } // namespace assets

@@ -2,6 +2,7 @@
 // "Gerar Bloco G (CIAP)…": the company and the month whose CIAP block is written.
 #include <QDate>
 #include <QDialog>
+#include <QKeyEvent>
 #include <QString>
 #include <utility>
 #include <vector>
@@ -28,6 +29,11 @@ public:
     // The chosen company's code (0 when none) and the first day of the chosen month.
     double Empresa() const;
     QDate Mes() const;
+
+protected:
+    // Enter, wherever the focus is, does what Gerar does: the dialog has no push button to be its
+    // default.
+    void keyPressEvent(QKeyEvent* e) override;
 };
 
 } // namespace assets

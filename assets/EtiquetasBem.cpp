@@ -226,4 +226,9 @@ const TLayoutEtiqueta& TF_BemEtiquetas::Layout() const {
     return LayoutsEtiqueta().at(size_t(std::max(0, cbLayout->currentIndex())));
 }
 
+void TF_BemEtiquetas::keyPressEvent(QKeyEvent* e) {
+    if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) return B_Visualizar->Click();
+    QDialog::keyPressEvent(e);
+}
+
 } // namespace assets

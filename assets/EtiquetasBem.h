@@ -4,6 +4,7 @@
 // for a label printer.
 #include <QDialog>
 #include <QImage>
+#include <QKeyEvent>
 #include <QPointF>
 #include <QRectF>
 #include <QSizeF>
@@ -68,6 +69,11 @@ public:
     platform::ui::TSpeedButton* B_Visualizar;
     platform::ui::TSpeedButton* B_Cancela;
     const TLayoutEtiqueta& Layout() const;
+
+protected:
+    // Enter, wherever the focus is, does what Visualizar does: the dialog has no push button to be its
+    // default.
+    void keyPressEvent(QKeyEvent* e) override;
 };
 
 } // namespace assets

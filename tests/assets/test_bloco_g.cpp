@@ -18,6 +18,7 @@
 #include <QStringDecoder>
 #include <QStringEncoder>
 #include <QTemporaryDir>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
@@ -321,7 +322,7 @@ TEST_F(BlocoGFromTheList, TheButtonAsksForCompanyAndMonthThenTheFile) {
         EXPECT_EQ(d->Mes(), QDate(QDate::currentDate().year(), QDate::currentDate().month(), 1));
         d->deMes->setDate(QDate(2026, 11, 20));
         testui::screenshot(d, QStringLiteral("bloco_g_dialog"));
-        d->B_Gerar->Click();
+        QTest::keyClick(d->deMes, Qt::Key_Return); // Enter in the month does what Gerar does
         return int(platform::ui::mrNone);
     });
     script.expect(platform::ui::MessageKind::Information,

@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QPrintPreviewDialog>
 #include <QRadioButton>
+#include <QTest>
 #include <gtest/gtest.h>
 #include <string>
 #include <utility>
@@ -178,7 +179,7 @@ TEST_F(LabelsFromTheList, TheButtonAsksForTheStockAndShowsThePreview) {
         EXPECT_TRUE(d->rbAtual->isChecked());
         d->cbLayout->setCurrentIndex(2);
         testui::screenshot(d, QStringLiteral("labels_dialog"));
-        d->B_Visualizar->Click();
+        QTest::keyClick(d->cbLayout, Qt::Key_Return); // Enter does what Visualizar does
         return int(platform::ui::mrNone);
     });
     lista->B_Etiquetas->Click();
