@@ -6,6 +6,7 @@
 #include "assets/ConsultasBem.h"
 #include "assets/RegrasDepreciacao.h"
 #include "assets/U_BemRegras.h"
+#include "framework/PrintGrid.h"
 #include "platform/db/Errors.h"
 #include "platform/ui/Events.h"
 #include "platform/ui/Messages.h"
@@ -19,7 +20,6 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QPainter>
-#include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QRadioButton>
 #include <QVBoxLayout>
@@ -662,16 +662,10 @@ QWidget* TF_Bem::ImprimeEtiquetas(const TLayoutEtiqueta& layout, const std::vect
         showMessage(MessageKind::Warning, QCoreApplication::applicationName(), *recusa);
         return nullptr;
     }
-    auto* printer = new QPrinter(QPrinter::HighResolution);
-    ConfiguraPagina(*printer, layout);
-    auto* dialog = new QPrintPreviewDialog(printer, this);
+    QWidget* dialog = framework::ShowPrintPreview(
+        this, [&layout](QPrinter& pr) { ConfiguraPagina(pr, layout); },
+        [layout, etiquetas](QPrinter* pr) { DesenhaEtiquetas(*pr, layout, etiquetas); });
     dialog->setObjectName(QStringLiteral("PreviewEtiquetas"));
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    QObject::connect(dialog, &QObject::destroyed, [printer] { delete printer; });
-    QObject::connect(dialog, &QPrintPreviewDialog::paintRequested, dialog,
-                     [layout, etiquetas](QPrinter* pr) { DesenhaEtiquetas(*pr, layout, etiquetas); });
-    dialog->setWindowState(Qt::WindowMaximized);
-    dialog->show();
     return dialog;
 }
 

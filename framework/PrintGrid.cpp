@@ -352,19 +352,25 @@ bool PrintGrid::render(QPagedPaintDevice& device) {
     return !cancelled_;
 }
 
-QWidget* PrintGrid::Preview(QWidget* parent) {
-    if (BeforePrint) BeforePrint();
+QWidget* ShowPrintPreview(QWidget* parent, const std::function<void(QPrinter&)>& setup,
+                          std::function<void(QPrinter*)> paint) {
     auto* printer = new QPrinter(QPrinter::HighResolution);
-    SetupPage(*printer);
+    setup(*printer);
     auto* dialog = new QPrintPreviewDialog(printer, parent);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     QObject::connect(dialog, &QObject::destroyed, [printer] { delete printer; });
-    auto cancelled = std::make_shared<bool>(false);
-    QObject::connect(dialog, &QPrintPreviewDialog::paintRequested, dialog,
-                     [this, cancelled](QPrinter* pr) { *cancelled = !render(*pr) && cancelled_; });
+    QObject::connect(dialog, &QPrintPreviewDialog::paintRequested, dialog, std::move(paint));
     dialog->setWindowState(Qt::WindowMaximized);
-    // The preview makes its pages as it is shown.
     dialog->show();
+    return dialog;
+}
+
+QWidget* PrintGrid::Preview(QWidget* parent) {
+    if (BeforePrint) BeforePrint();
+    auto cancelled = std::make_shared<bool>(false);
+    QWidget* dialog = ShowPrintPreview(
+        parent, [this](QPrinter& pr) { SetupPage(pr); },
+        [this, cancelled](QPrinter* pr) { *cancelled = !render(*pr) && cancelled_; });
     if (*cancelled) {
         dialog->close();
         return nullptr;

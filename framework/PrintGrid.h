@@ -14,9 +14,17 @@
 #include <vector>
 
 class QPagedPaintDevice;
+class QPrinter;
 class QProgressDialog;
+class QWidget;
 
 namespace framework {
+
+// Qt's print preview over a printer of its own, non-modal, maximised and shown (it makes its pages
+// as it is shown): setup lays the printer's page out, paint draws the pages each time the preview
+// asks. The dialog owns the printer and is deleted when closed.
+QWidget* ShowPrintPreview(QWidget* parent, const std::function<void(QPrinter&)>& setup,
+                          std::function<void(QPrinter*)> paint);
 
 class PrintGrid {
 public:
