@@ -2526,7 +2526,7 @@ void fillEquipment(Context& c) {
 
 // Raised whenever the same seed and size give other rows than before (new tables, rows or
 // rules), so that a demo built by an older generator is rebuilt instead of reused.
-constexpr int kGenerator = 2;
+constexpr int kGenerator = 3; // 3: sales invoices of the last months, invoice models, keys and item numbers
 
 // The demo's own record, beside the stand-in's tables: the wider system has no such table.
 void recordBuild(Db* db, const QString& home, const DemoOptions& options, const std::string& user) {
