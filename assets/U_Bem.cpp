@@ -405,6 +405,8 @@ TF_Bem::TF_Bem(QWidget* parent)
     for (const char* c : {"TEMPO_RESIDUAL", "VALOR_RESIDUAL", "VALOR_TOTAL_DEPRECIACAO"})
         Main_QRY.SetFieldType(QString::fromLatin1(c), FieldType::Float);
     Main_DSP.UpdateTable = QStringLiteral("VELDO_FIS.BEM");
+    // One row per asset, built from its BEM row and from other tables, in ID_BEM order.
+    Main_CDS.SetRowsByKey(true);
     Main_DSP.updateMode = UpdateMode::WhereKeyOnly;
     // Two users on one asset: the second save of a column reaches the update-error dialog
     // instead of silently replacing what the first one stored.
@@ -535,8 +537,15 @@ void TF_Bem::Atualizar() {
     QVariant idBem;
     if (Main_CDS.Active() && !Main_CDS.IsEmpty())
         idBem = Main_CDS.FieldByName(QStringLiteral("ID_BEM"))->Value();
-    Main_CDS.Close();
     vdFiltro1Param(this);
+    // After a save only the saved assets changed, as a rule: they alone are read again when the
+    // connection can vouch for the rest, so a save does not cost a read of the whole company.
+    if (Main_CDS.RefreshChanged()) {
+        AtualizaBotoes();
+        AvisaSemParametros();
+        return;
+    }
+    Main_CDS.Close();
     Main_CDS.Open();
     if (idBem.isValid()) Main_CDS.Locate(QStringLiteral("ID_BEM"), idBem, loCaseInsensitive | loPartialKey);
 }

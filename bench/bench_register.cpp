@@ -1,5 +1,6 @@
 // Times the asset register on a demo database whose 100,000 assets all belong to one company:
-//  - Atualizar (close, reopen with every row, locate the remembered asset) against the same
+//  - Atualizar after another session's write (close, reopen with every row, locate the
+//    remembered asset) against the same
 //    statement with the same values bound, run through the sqlite3 C API touching every value:
 //    "figure atualizar_ratio <median of the pairs' ratios> ratio";
 //  - the list window created and shown with its rows: "figure register_show_ms <median> ms";
@@ -21,6 +22,7 @@
 #include "session/U_Global_Library.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QTemporaryDir>
 #include <cstdio>
 #include <sqlite3.h>
@@ -88,6 +90,20 @@ int main(int argc, char** argv) {
             form->CheckBox2->SetChecked(true); // every row, active and written off
             form->Main_CDS.SetRecNo(form->Main_CDS.RecordCount() / 2);
             const QVariant id = form->Main_CDS.FieldByName(QStringLiteral("ID_BEM"))->Value();
+            // Another session's write: this connection cannot tell what it changed, so Atualizar
+            // reads every row again (its own changes alone are read back asset by asset).
+            {
+                sqlite3* other = nullptr;
+                const QByteArray file =
+                    QDir(dir.path()).filePath(QStringLiteral("VELDO_FIS.sqlite")).toUtf8();
+                sqlite3_open(file.constData(), &other);
+                // A value that differs: SQLite writes nothing for one that does not.
+                const QByteArray sql = "UPDATE BEM SET DESCRICAO = 'outra sessão " +
+                                       QByteArray::number(round) + "' WHERE ID_BEM = " + id.toByteArray();
+                if (sqlite3_exec(other, sql.constData(), nullptr, nullptr, nullptr) != SQLITE_OK)
+                    throw std::runtime_error(sqlite3_errmsg(other));
+                sqlite3_close(other);
+            }
             const double mine = timeMs([&] { form->Atualizar(); });
             if (form->Main_CDS.FieldByName(QStringLiteral("ID_BEM"))->Value() != id)
                 throw std::runtime_error("Atualizar lost the current asset");

@@ -354,6 +354,7 @@ void ClientDataSet::Open() {
     if (Active()) return;
     if (!provider_) throw DatabaseError(QStringLiteral("%1: conjunto de dados sem provedor").arg(Name()));
     fire(BeforeOpen);
+    startWatch();
     provider_->openSource(commandText_, params_, commandWhere_);
     try {
         Query& q = *provider_->DataSet();
@@ -397,6 +398,7 @@ void ClientDataSet::Open() {
         throw;
     }
     rebuildView(nullptr);
+    watchKey();
     setState(DataSetState::Browse);
     fire(AfterOpen);
     if (!view_.empty()) fire(AfterScroll);
@@ -405,6 +407,7 @@ void ClientDataSet::Open() {
 void ClientDataSet::Close() {
     if (!Active()) return;
     fire(BeforeClose);
+    watch_.valid = false;
     if (provider_) provider_->closeSource();
     reconciling_.reset();
     buffer_.clear();
@@ -432,6 +435,113 @@ void ClientDataSet::Refresh() {
     Close();
     Open();
     if (rec > 1 && !view_.empty()) SetRecNo(std::min(rec, RecordCount()));
+}
+
+ChangeJournal* ClientDataSet::journal() const {
+    Query* q = provider_ ? provider_->DataSet() : nullptr;
+    if (!q || !q->connection() || !q->connection()->Connected()) return nullptr;
+    return q->connection()->driver().changeJournal();
+}
+
+// The moment is taken before the statement runs: a change made while it reads is read again.
+void ClientDataSet::startWatch() {
+    watch_.valid = false;
+    ChangeJournal* journal = rowsByKey_ ? this->journal() : nullptr;
+    if (!journal) return;
+    const QString sql = provider_->engineText(commandText_);
+    if (watch_.sql != sql || watch_.sql.isEmpty()) {
+        watch_.sql.clear();
+        const auto tables = journal->tablesRead(sql);
+        if (!tables) return;
+        watch_.sql = sql;
+        watch_.tables = *tables;
+    }
+    watch_.mark = journal->mark(watch_.tables);
+    watch_.commandText = commandText_;
+    watch_.params = params_;
+    watch_.valid = true;
+}
+
+void ClientDataSet::watchKey() {
+    if (!watch_.valid) return;
+    watch_.keyField = -1;
+    for (const auto& f : fields_) {
+        if (!(f->flags_ & pfInKey)) continue;
+        if (watch_.keyField >= 0) return void(watch_.valid = false); // one key field only
+        watch_.keyField = f->index_;
+    }
+    if (watch_.keyField < 0) return void(watch_.valid = false);
+    watch_.keyTable = provider_->tableName();
+    journal()->watch(watch_.keyTable, fields_[size_t(watch_.keyField)]->FieldName());
+}
+
+namespace {
+
+bool sameKey(const QVariant& a, const QVariant& b) {
+    if (a.isNull() || b.isNull()) return false;
+    if (a.typeId() == QMetaType::QString || b.typeId() == QMetaType::QString)
+        return a.toString() == b.toString();
+    return a.toDouble() == b.toDouble();
+}
+
+bool sameParams(const QList<Param>& a, const QList<Param>& b) {
+    if (a.size() != b.size()) return false;
+    for (qsizetype i = 0; i < a.size(); ++i)
+        if (a[i].Name() != b[i].Name() || a[i].DataType() != b[i].DataType() || a[i].Value() != b[i].Value())
+            return false;
+    return true;
+}
+
+} // namespace
+
+bool ClientDataSet::RefreshChanged() {
+    if (!Active() || State() != DataSetState::Browse || !changeLog_.empty() || moreToFetch() || !watch_.valid)
+        return false;
+    if (commandText_ != watch_.commandText || !sameParams(params_, watch_.params)) return false;
+    ChangeJournal* journal = this->journal();
+    if (!journal) return false;
+    const auto keys = journal->changedKeys(watch_.mark, watch_.tables, watch_.keyTable);
+    // Past a few hundred rows, reading them all in one pass costs less than asking for each.
+    if (!keys || keys->size() > 256) return false;
+    if (keys->empty()) return true;
+    const ChangeJournal::Mark next = journal->mark(watch_.tables);
+    const int key = watch_.keyField;
+    std::vector<Row*> holders(keys->size(), nullptr);
+    for (Row* r : rows_) {
+        if (r->dropped || !r->cur) continue;
+        const QVariant v = recordValue(r->cur.get(), key);
+        for (size_t k = 0; k < keys->size(); ++k)
+            if (sameKey(v, (*keys)[k])) holders[k] = r;
+    }
+    std::vector<RecordPtr> fresh;
+    if (!provider_->fetchKeyed(commandText_, params_, fields_[size_t(key)]->FieldName(),
+                               QVariantList(keys->begin(), keys->end()), fieldList(),
+                               [&](RecordBuilder& b) { fresh.push_back(b.finish(&arena_)); }))
+        return false;
+    std::vector<RecordPtr> byKey(keys->size());
+    for (RecordPtr& rec : fresh) {
+        const QVariant v = recordValue(rec.get(), key);
+        size_t k = 0;
+        while (k < keys->size() && !sameKey(v, (*keys)[k]))
+            ++k;
+        // A row the list did not hold has a place in its order that only a full read gives.
+        if (k == keys->size() || byKey[k] || !holders[k]) return false;
+        byKey[k] = std::move(rec);
+    }
+    Row* keep = current();
+    for (size_t k = 0; k < keys->size(); ++k) {
+        if (!holders[k]) continue;
+        if (byKey[k])
+            holders[k]->cur = std::move(byKey[k]);
+        else
+            dropRow(holders[k]);
+    }
+    purge();
+    rebuildView(keep);
+    watch_.mark = next;
+    notify(DataEvent::DataSetChange);
+    if (!view_.empty()) fire(AfterScroll);
+    return true;
 }
 
 void ClientDataSet::fetchMore(int count) {

@@ -64,6 +64,16 @@ public:
     void Close() override;
     // Re-reads the rows, keeping the cursor on the same position where possible.
     void Refresh();
+    // Tells the data set that its statement gives at most one row per value of its one key field,
+    // made of the update table's row with that key and of rows of other tables, in the order of
+    // the key. Then RefreshChanged can bring it up to date by re-reading rows one by one.
+    void SetRowsByKey(bool on) { rowsByKey_ = on; }
+    // Brings the rows up to what the database holds by re-reading only those the data set's own
+    // connection changed since they were read, when the connection can tell that nothing else
+    // changed what the statement reads and the statement and its parameters are those of the
+    // open. The cursor stays on its row (on the first one when that row is gone). False, with
+    // nothing changed, when it cannot: the caller then reads the whole statement again.
+    bool RefreshChanged();
 
     bool Eof() const override { return eof_; }
     bool Bof() const override { return bof_; }
@@ -189,7 +199,25 @@ private:
     void compactLog();
     void reconcile(Row* r, UpdateKind kind, DatabaseError error, bool& abort);
 
+    // What the rows were read with, and the moment they were read, for RefreshChanged.
+    struct KeyWatch {
+        QString sql; // the statement the tables were told for
+        std::vector<QString> tables;
+        ChangeJournal::Mark mark;
+        QString commandText;
+        QList<Param> params;
+        QString keyTable;
+        int keyField = -1;
+        bool valid = false;
+    };
+    // The connection's journal; null when it has none or is closed.
+    ChangeJournal* journal() const;
+    void startWatch();
+    void watchKey();
+
     Provider* provider_ = nullptr;
+    bool rowsByKey_ = false;
+    KeyWatch watch_;
     QString commandText_;
     std::source_location commandWhere_;
     QList<Param> params_;

@@ -10,10 +10,12 @@
 #include <QMap>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 namespace platform::db {
 
@@ -115,6 +117,32 @@ public:
     virtual void endRow() = 0;
 };
 
+// What a connection can tell about the changes made to its database since a moment, so that a
+// data set can bring its rows up to date by re-reading only the rows its own connection changed.
+// Tables are named SCHEMA.TABLE in upper case.
+class ChangeJournal {
+public:
+    virtual ~ChangeJournal() = default;
+    struct Mark {
+        quint64 journal = 0; // which journal took it: one of a closed connection tells nothing
+        quint64 seq = 0;
+        std::vector<std::pair<QString, qint64>> versions; // a version of each schema read
+    };
+    // The tables engineSql reads; nullopt when that cannot be told (it calls a routine that may
+    // read tables of its own accord, or it does not prepare).
+    virtual std::optional<std::vector<QString>> tablesRead(const QString& engineSql) = 0;
+    // Keys of table's rows are taken from keyColumn as they change, from now on.
+    virtual void watch(const QString& table, const QString& keyColumn) = 0;
+    // The moment now, for the schemas of tables.
+    virtual Mark mark(const std::vector<QString>& tables) = 0;
+    // The values of keyTable's watched key (before and after each change) of the rows this
+    // connection changed since m; nullopt when what tables hold may have changed in another
+    // way: another connection wrote to one of their schemas, this one wrote to another of them,
+    // or the journal no longer reaches back to m.
+    virtual std::optional<std::vector<QVariant>>
+    changedKeys(const Mark& m, const std::vector<QString>& tables, const QString& keyTable) = 0;
+};
+
 struct ConnectParams {
     QString database;
     QString userName;
@@ -149,6 +177,9 @@ public:
     virtual std::unique_ptr<BulkLoad> bulkLoad(const QString& table, const QStringList& columns) = 0;
     // The engine's own handle (sqlite3*, PGconn*), for code that registers routines on it.
     virtual void* nativeHandle() const = 0;
+    // Null where the engine cannot tell which rows changed (another server's sessions write
+    // unseen): a data set then re-reads all its rows.
+    virtual ChangeJournal* changeJournal() { return nullptr; }
 };
 
 using DriverFactory = std::function<std::unique_ptr<DriverConnection>()>;

@@ -113,6 +113,74 @@ void Provider::closeSource() {
     if (query_) query_->Close();
 }
 
+QString Provider::engineText(const QString& commandText) const {
+    const Dialect& d = connection().dialect();
+    return parseParameters(d.expand(commandText.isEmpty() ? query_->SQL() : commandText), d).text;
+}
+
+bool Provider::fetchKeyed(const QString& commandText, const QList<Param>& params, const QString& keyField,
+                          const QVariantList& keys, const std::vector<Field*>& fields,
+                          const std::function<void(RecordBuilder&)>& take) {
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z_][A-Za-z0-9_$#]*$"));
+    if (!query_ || keys.isEmpty() || !plain.match(keyField).hasMatch()) return false;
+    const QString text = commandText.isEmpty() ? query_->SQL() : commandText;
+    // The module's statements carry their program number right after SELECT; so does the one around.
+    static const QRegularExpression head(QStringLiteral("^\\s*SELECT\\s*(/\\*.*?\\*/)"),
+                                         QRegularExpression::CaseInsensitiveOption |
+                                             QRegularExpression::DotMatchesEverythingOption);
+    const auto m = head.match(text);
+    QString sql = QStringLiteral("SELECT ") + (m.hasMatch() ? m.captured(1) + u' ' : QString()) +
+                  QStringLiteral("* FROM (\n") + text.trimmed() + QStringLiteral("\n) KEYED_ WHERE KEYED_.") +
+                  keyField + QStringLiteral(" IN (");
+    // As many places as the next power of two, the last key repeated: a few texts serve every count.
+    qsizetype places = 1;
+    while (places < keys.size())
+        places *= 2;
+    for (qsizetype i = 0; i < places; ++i)
+        sql += (i ? QStringLiteral(", :KEYED_") : QStringLiteral(":KEYED_")) + QString::number(i + 1);
+    sql += u')';
+    if (!keyed_) keyed_ = std::make_unique<Query>(query_->connection(), name_ + QStringLiteral("_keyed"));
+    Query& q = *keyed_;
+    q.Close();
+    q.SetSQL(sql, query_->sqlWhere_);
+    q.declaredTypes_ = query_->declaredTypes_;
+    for (const Param& p : params)
+        if (Param* mine = q.params().FindParam(p.Name())) *mine = p;
+    for (qsizetype i = 0; i < places; ++i) {
+        Param& p = q.ParamByName(QStringLiteral("KEYED_") + QString::number(i + 1));
+        const QVariant& key = keys[std::min(i, keys.size() - 1)];
+        if (key.typeId() == QMetaType::QString)
+            p.SetAsString(key.toString());
+        else
+            p.SetAsFloat(key.toDouble());
+    }
+    const auto typedAlike = [&] {
+        if (size_t(q.FieldCount()) != fields.size()) return false;
+        for (int i = 0; i < q.FieldCount(); ++i)
+            if (q.Fields(i)->DataType() != fields[size_t(i)]->DataType() ||
+                q.Fields(i)->FieldName() != fields[size_t(i)]->FieldName())
+                return false;
+        return true;
+    };
+    q.Open();
+    // With no row the columns' types may still be open: then nothing is handed, and none matters.
+    bool alike = q.eof_ || typedAlike();
+    if (alike) {
+        Statement& st = *q.prepared_.statement;
+        while (!q.eof_) {
+            q.readRecord(builder_);
+            take(builder_);
+            q.eof_ = !st.step();
+            if (!q.eof_) {
+                ++q.recNo_;
+                if (q.settleTypes() && !(alike = typedAlike())) break;
+            }
+        }
+    }
+    q.Close();
+    return alike;
+}
+
 Connection::Prepared& Provider::statementFor(const QByteArray& key,
                                              const std::function<QString(const Dialect&)>& buildSql) {
     auto it = active_.find(key);

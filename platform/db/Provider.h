@@ -47,6 +47,14 @@ public:
     std::function<void(int column, FieldType type)> onTypeSettled;
     void closeSource();
     bool sourceOpen() const { return query_ && query_->Active(); }
+    // The statement the data set reads (its command text, else the query's), as the engine runs it.
+    QString engineText(const QString& commandText) const;
+    // Runs that statement again for the rows whose keyField holds one of keys, handing each row
+    // to take. False when the rows do not come with the columns named and typed as fields: what
+    // was handed is then to be dropped, and the caller reads the whole statement instead.
+    bool fetchKeyed(const QString& commandText, const QList<Param>& params, const QString& keyField,
+                    const QVariantList& keys, const std::vector<Field*>& fields,
+                    const std::function<void(RecordBuilder&)>& take);
 
     // Writes one change; raises DatabaseError when the database refuses it or when an UPDATE
     // or DELETE finds no row. oldRec is null for an insert, newRec for a delete.
@@ -78,6 +86,7 @@ private:
     QHash<QByteArray, QString> sqlByShape_;
     std::unordered_map<QByteArray, Connection::Prepared> active_;
     RecordBuilder builder_;
+    std::unique_ptr<Query> keyed_; // the statement restricted to some keys
 };
 
 } // namespace platform::db

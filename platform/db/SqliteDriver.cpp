@@ -1,3 +1,5 @@
+// The pre-update hook tells a row's key before and after it changes; Debian's library has it.
+#define SQLITE_ENABLE_PREUPDATE_HOOK 1
 #include "platform/db/SqliteDriver.h"
 
 #include "platform/db/Dialect.h"
@@ -7,7 +9,9 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 #include <QRegularExpression>
+#include <QSet>
 #include <atomic>
 #include <mutex>
 #include <sqlite3.h>
@@ -343,8 +347,8 @@ void adopt(sqlite3* db, const Adoption& a) {
     runOn(db, QStringLiteral("PRAGMA foreign_keys = ON"));
     runOn(db, QStringLiteral("PRAGMA case_sensitive_like = ON"));
     auto* user = new QByteArray(a.userName);
-    if (sqlite3_create_function_v2(db, "USER", 0, SQLITE_UTF8, user, userFunction, nullptr, nullptr,
-                                   destroyUserName) != SQLITE_OK)
+    if (sqlite3_create_function_v2(db, "USER", 0, SQLITE_UTF8 | SQLITE_DETERMINISTIC, user, userFunction,
+                                   nullptr, nullptr, destroyUserName) != SQLITE_OK)
         throw DatabaseError(QString::fromUtf8(sqlite3_errmsg(db)), sqlite3_extended_errcode(db));
     if (const SqliteSetUp& setUp = setUpOfConnections()) setUp(db);
     const char* file = sqlite3_db_filename(db, "main");
@@ -414,6 +418,232 @@ void setSqliteSetUp(SqliteSetUp setUp) {
     setUpOfConnections() = std::move(setUp);
 }
 
+// --- what this connection changed ----------------------------------------------------------
+
+namespace {
+
+// SCHEMA.TABLE in upper case, as the journal names tables.
+QByteArray tableKey(const char* schema, const char* table) {
+    QByteArray k(schema ? schema : "main");
+    k += '.';
+    k += table;
+    return k.toUpper();
+}
+
+QVariant keyValue(sqlite3_value* v) {
+    switch (sqlite3_value_type(v)) {
+    case SQLITE_INTEGER:
+    case SQLITE_FLOAT:
+        return sqlite3_value_double(v);
+    case SQLITE_NULL:
+        return {};
+    default:
+        return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_value_text(v)),
+                                 sqlite3_value_bytes(v));
+    }
+}
+
+} // namespace
+
+// Every row this connection writes passes SQLite's pre-update hook, which counts it against its
+// table and, for a watched table, keeps the row's key. A commit by another connection, in this
+// process or another, moves the schema's data version instead.
+class SqliteJournal final : public ChangeJournal {
+public:
+    explicit SqliteJournal(sqlite3* db) : db_(db), id_(++journals_) {
+        sqlite3_preupdate_hook(db_, &SqliteJournal::hook, this);
+    }
+    ~SqliteJournal() override { sqlite3_preupdate_hook(db_, nullptr, nullptr); }
+
+    std::optional<std::vector<QString>> tablesRead(const QString& engineSql) override {
+        struct Seen {
+            QSet<QByteArray> tables;
+            QSet<QByteArray> functions;
+        } seen;
+        const auto authorize = [](void* user, int action, const char* a, const char* b, const char* schema,
+                                  const char*) {
+            auto* s = static_cast<Seen*>(user);
+            if (action == SQLITE_READ && a) s->tables.insert(tableKey(schema, a));
+            if (action == SQLITE_FUNCTION && b) s->functions.insert(QByteArray(b).toLower());
+            return SQLITE_OK;
+        };
+        const QByteArray u = engineSql.toUtf8();
+        sqlite3_stmt* st = nullptr;
+        sqlite3_set_authorizer(db_, authorize, &seen);
+        const int rc = sqlite3_prepare_v2(db_, u.constData(), int(u.size()), &st, nullptr);
+        sqlite3_set_authorizer(db_, nullptr, nullptr);
+        const bool reads = rc == SQLITE_OK && st && sqlite3_stmt_readonly(st);
+        sqlite3_finalize(st);
+        if (!reads) return std::nullopt;
+        // A routine that may read tables by itself (on a connection of its own, say) could hold
+        // what this connection changed behind the rows' backs: only routines whose result depends
+        // on their arguments alone are let through.
+        for (const QByteArray& f : seen.functions) {
+            sqlite3_stmt* q = nullptr;
+            sqlite3_prepare_v2(db_,
+                               "SELECT count(*), count(CASE WHEN flags & 2048 = 0 THEN 1 END) "
+                               "FROM pragma_function_list WHERE name = ?1",
+                               -1, &q, nullptr);
+            sqlite3_bind_text(q, 1, f.constData(), int(f.size()), SQLITE_STATIC);
+            const bool pure = q && sqlite3_step(q) == SQLITE_ROW && sqlite3_column_int(q, 0) > 0 &&
+                              sqlite3_column_int(q, 1) == 0;
+            sqlite3_finalize(q);
+            if (!pure) return std::nullopt;
+        }
+        std::vector<QString> out;
+        for (const QByteArray& t : seen.tables)
+            out.push_back(QString::fromUtf8(t));
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+
+    void watch(const QString& table, const QString& keyColumn) override {
+        const QStringList parts = table.toUpper().split(u'.');
+        const QByteArray schema = parts.size() > 1 ? parts[0].toUtf8() : QByteArray("main");
+        const QByteArray name = parts.back().toUtf8();
+        const int id = idOf(tableKey(schema.constData(), name.constData()));
+        if (keys_[size_t(id)].column >= 0 || keys_[size_t(id)].rowid) return;
+        sqlite3_stmt* q = nullptr;
+        sqlite3_prepare_v2(db_,
+                           "SELECT cid, pk, upper(type), (SELECT count(*) FROM pragma_table_info(?2, ?1) "
+                           "WHERE pk > 0) FROM pragma_table_info(?2, ?1) WHERE upper(name) = upper(?3)",
+                           -1, &q, nullptr);
+        const QByteArray column = keyColumn.toUtf8();
+        sqlite3_bind_text(q, 1, schema.constData(), int(schema.size()), SQLITE_STATIC);
+        sqlite3_bind_text(q, 2, name.constData(), int(name.size()), SQLITE_STATIC);
+        sqlite3_bind_text(q, 3, column.constData(), int(column.size()), SQLITE_STATIC);
+        if (q && sqlite3_step(q) == SQLITE_ROW) {
+            Watched& w = keys_[size_t(id)];
+            // An INTEGER PRIMARY KEY is the rowid itself, which the hook hands over directly.
+            w.rowid = sqlite3_column_int(q, 1) == 1 && sqlite3_column_int(q, 3) == 1 &&
+                      qstrcmp(reinterpret_cast<const char*>(sqlite3_column_text(q, 2)), "INTEGER") == 0;
+            w.column = w.rowid ? -1 : sqlite3_column_int(q, 0);
+            w.since = seq_;
+        }
+        sqlite3_finalize(q);
+    }
+
+    Mark mark(const std::vector<QString>& tables) override {
+        Mark m;
+        m.journal = id_;
+        m.seq = seq_;
+        QStringList schemas;
+        for (const QString& t : tables) {
+            const QString schema = t.section(u'.', 0, 0);
+            if (schema != u"TEMP" && !schemas.contains(schema)) schemas << schema;
+        }
+        for (const QString& s : schemas)
+            m.versions.emplace_back(s, dataVersion(s));
+        return m;
+    }
+
+    std::optional<std::vector<QVariant>> changedKeys(const Mark& m, const std::vector<QString>& tables,
+                                                     const QString& keyTable) override {
+        if (m.journal != id_ || m.seq < floor_) return std::nullopt;
+        for (const auto& [schema, version] : m.versions)
+            if (dataVersion(schema) != version) return std::nullopt;
+        const QByteArray key = keyTable.toUpper().contains(u'.') ? keyTable.toUpper().toUtf8()
+                                                                 : "MAIN." + keyTable.toUpper().toUtf8();
+        for (const QString& t : tables) {
+            const auto it = ids_.constFind(t.toUtf8());
+            if (it == ids_.cend() || lastChange_[size_t(*it)] <= m.seq) continue;
+            if (t.toUtf8() != key) return std::nullopt;
+            const Watched& w = keys_[size_t(*it)];
+            if ((w.column < 0 && !w.rowid) || m.seq < w.since) return std::nullopt;
+        }
+        std::vector<QVariant> out;
+        const auto it = ids_.constFind(key);
+        if (it == ids_.cend()) return out;
+        for (const KeyChange& c : changes_)
+            if (c.seq > m.seq && c.table == *it && !std::count(out.begin(), out.end(), c.key))
+                out.push_back(c.key);
+        return out;
+    }
+
+private:
+    struct Watched {
+        int column = -1;    // the key's column in the table
+        bool rowid = false; // the key is the rowid
+        quint64 since = 0;  // changes after this one have their keys kept
+    };
+    struct KeyChange {
+        quint64 seq;
+        int table;
+        QVariant key;
+    };
+    // Keys kept before the journal starts again: marks older than that then re-read all.
+    static constexpr size_t kMaxChanges = 4096;
+
+    int idOf(const QByteArray& key) {
+        const auto it = ids_.constFind(key);
+        if (it != ids_.cend()) return *it;
+        const int id = int(lastChange_.size());
+        ids_.insert(key, id);
+        lastChange_.push_back(0);
+        keys_.push_back({});
+        return id;
+    }
+
+    qint64 dataVersion(const QString& schema) {
+        const QByteArray sql = "PRAGMA \"" + schema.toUtf8() + "\".data_version";
+        sqlite3_stmt* q = nullptr;
+        qint64 v = -1;
+        if (sqlite3_prepare_v2(db_, sql.constData(), int(sql.size()), &q, nullptr) == SQLITE_OK &&
+            sqlite3_step(q) == SQLITE_ROW)
+            v = sqlite3_column_int64(q, 0);
+        sqlite3_finalize(q);
+        return v;
+    }
+
+    static void hook(void* self, sqlite3* db, int op, const char* schema, const char* table,
+                     sqlite3_int64 oldRowid, sqlite3_int64 newRowid) {
+        auto& j = *static_cast<SqliteJournal*>(self);
+        // Rows of one table tend to change in runs: its name is compared, not looked up again.
+        if (qstrcmp(schema, j.lastSchema_.constData()) != 0 ||
+            qstrcmp(table, j.lastTable_.constData()) != 0) {
+            j.lastSchema_ = schema;
+            j.lastTable_ = table;
+            j.lastId_ = j.idOf(tableKey(schema, table));
+        }
+        const int id = j.lastId_;
+        const quint64 seq = ++j.seq_;
+        j.lastChange_[size_t(id)] = seq;
+        const Watched& w = j.keys_[size_t(id)];
+        if (w.column < 0 && !w.rowid) return;
+        if (j.changes_.size() >= kMaxChanges) {
+            j.changes_.clear();
+            j.floor_ = seq;
+        }
+        sqlite3_value* v = nullptr;
+        if (op != SQLITE_INSERT) {
+            if (w.rowid)
+                j.changes_.push_back({seq, id, double(oldRowid)});
+            else if (sqlite3_preupdate_old(db, w.column, &v) == SQLITE_OK)
+                j.changes_.push_back({seq, id, keyValue(v)});
+        }
+        if (op != SQLITE_DELETE) {
+            if (w.rowid)
+                j.changes_.push_back({seq, id, double(newRowid)});
+            else if (sqlite3_preupdate_new(db, w.column, &v) == SQLITE_OK)
+                j.changes_.push_back({seq, id, keyValue(v)});
+        }
+    }
+
+    static inline std::atomic<quint64> journals_ = 0;
+    sqlite3* db_;
+    const quint64 id_;
+    quint64 seq_ = 0;
+    quint64 floor_ = 0;
+    QByteArray lastSchema_, lastTable_;
+    int lastId_ = -1;
+    QHash<QByteArray, int> ids_;
+    std::vector<quint64> lastChange_; // by table: the last change's number
+    std::vector<Watched> keys_;       // by table
+    std::vector<KeyChange> changes_;
+};
+
+SqliteConnection::SqliteConnection() = default;
+
 SqliteConnection::~SqliteConnection() {
     close();
 }
@@ -459,8 +689,8 @@ void SqliteConnection::open(const ConnectParams& p) {
         exec(QStringLiteral("PRAGMA foreign_keys = ON"));
         // LIKE compares case as Oracle's does; searches that ignore case say so with UPPER.
         exec(QStringLiteral("PRAGMA case_sensitive_like = ON"));
-        sqlite3_create_function_v2(db_, "USER", 0, SQLITE_UTF8, &userNameUtf8_, userFunction, nullptr,
-                                   nullptr, nullptr);
+        sqlite3_create_function_v2(db_, "USER", 0, SQLITE_UTF8 | SQLITE_DETERMINISTIC, &userNameUtf8_,
+                                   userFunction, nullptr, nullptr, nullptr);
         if (const SqliteSetUp& setUp = setUpOfConnections()) setUp(db_);
         if (folder) {
             const auto files =
@@ -528,7 +758,14 @@ void SqliteConnection::useRollbackJournals() {
     }
 }
 
+ChangeJournal* SqliteConnection::changeJournal() {
+    if (!db_) return nullptr;
+    if (!journal_) journal_ = std::make_unique<SqliteJournal>(db_);
+    return journal_.get();
+}
+
 void SqliteConnection::close() {
+    journal_.reset();
     if (db_) {
         sqlite3_close_v2(db_);
         db_ = nullptr;

@@ -28,6 +28,7 @@ void setSqliteSetUp(SqliteSetUp setUp);
 // file an older build left in WAL mode is switched back when opened. The price is that a reader
 // whose statement stays open holds off a writer's commit (and the commit holds off new readers)
 // for as long as the busy timeout allows.
+class SqliteJournal;
 class SqliteConnection final : public DriverConnection {
 public:
     // What a folder must hold to be opened as a database without OpenMode=Create: main.sqlite
@@ -42,7 +43,7 @@ public:
     };
     static void setFolderLayout(const FolderLayout* layout);
 
-    SqliteConnection() = default;
+    SqliteConnection();
     ~SqliteConnection() override;
     Engine engine() const override { return Engine::SQLite; }
     void open(const ConnectParams& p) override;
@@ -59,6 +60,7 @@ public:
     void* nativeHandle() const override { return db_; }
     void setTrace(Trace trace) override;
     const QString& userName() const { return userName_; }
+    ChangeJournal* changeJournal() override;
 
 private:
     void requireDatabaseFolder(const QString& path);
@@ -67,6 +69,7 @@ private:
     QString userName_;
     QByteArray userNameUtf8_;
     Trace trace_;
+    std::unique_ptr<SqliteJournal> journal_;
 };
 
 // A connection to SQLite that another library opens on this thread while one of these lives (a

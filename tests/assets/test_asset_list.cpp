@@ -526,3 +526,113 @@ TEST_F(AssetList, PicturesOfTheListAndItsReport) {
     ASSERT_TRUE(f.PrintGrid.ExportPdf(pdf));
     EXPECT_GT(QFile(pdf).size(), 1000);
 }
+
+// After a change, Atualizar leaves the list exactly as a list opened afresh would be. On SQLite
+// the connection tells which assets it changed itself, and only those are read again; any other
+// change (a lookup table, another session, an asset the list did not hold) reads the whole list.
+TEST_F(AssetList, AtualizarHoldsWhatTheDatabaseHoldsWhateverChanged) {
+    enum Read { Nothing, Keyed, Whole };
+    const QVariantList active = column(QStringLiteral(
+        "SELECT ID_BEM FROM VELDO_FIS.BEM WHERE CODIGO_EMPRESA = 1 AND DATA_BAIXA IS NULL ORDER BY ID_BEM"));
+    const QVariantList writtenOff =
+        column(QStringLiteral("SELECT ID_BEM FROM VELDO_FIS.BEM WHERE CODIGO_EMPRESA = 1 AND DATA_BAIXA IS "
+                              "NOT NULL ORDER BY ID_BEM"));
+    ASSERT_GE(active.size(), 30);
+    ASSERT_GE(writtenOff.size(), 2);
+    // Each case changes assets of its own: what one case changed stays so for the next.
+    QString mine, other;
+    auto other_session = openAs(QStringLiteral("GERENTE"));
+    struct Case {
+        const char* name;
+        bool baixados;
+        std::function<void()> change;
+        Read sqlite;
+        bool currentGone; // the current asset leaves the list: the first row becomes current
+    } cases[] = {
+        {"nothing changed", false, [] {}, Nothing, false},
+        {"two assets edited here", false,
+         [&] {
+             exec(db(), QStringLiteral("UPDATE VELDO_FIS.BEM SET DESCRICAO = 'REVISTO ' || DESCRICAO, "
+                                       "ID_LOCAL = NULL WHERE ID_BEM IN (%1, %2)")
+                            .arg(mine, other));
+         },
+         Keyed, false},
+        {"the current asset written off, only active ones listed", false,
+         [&] {
+             exec(db(),
+                  QStringLiteral("UPDATE VELDO_FIS.BEM SET DATA_BAIXA = DATA_AQUISICAO WHERE ID_BEM = %1")
+                      .arg(mine));
+         },
+         Keyed, true},
+        {"a write-off cancelled with both situations listed", true,
+         [&] {
+             exec(db(), QStringLiteral("UPDATE VELDO_FIS.BEM SET DATA_BAIXA = NULL, USUARIO_BAIXA = NULL, "
+                                       "ID_TIPO_BAIXA_BEM = NULL WHERE ID_BEM = %1")
+                            .arg(writtenOff[0].toString()));
+         },
+         Keyed, false},
+        {"a write-off cancelled, only active ones listed", false,
+         [&] {
+             exec(db(), QStringLiteral("UPDATE VELDO_FIS.BEM SET DATA_BAIXA = NULL, USUARIO_BAIXA = NULL, "
+                                       "ID_TIPO_BAIXA_BEM = NULL WHERE ID_BEM = %1")
+                            .arg(writtenOff[1].toString()));
+         },
+         Whole, false},
+        {"a brand renamed here", false,
+         [&] {
+             exec(db(), QStringLiteral(
+                            "UPDATE VELDO_FIS.MARCA_BEM SET DESCRICAO = 'MARCA NOVA' WHERE ID_MARCA_BEM = "
+                            "(SELECT ID_MARCA_BEM FROM VELDO_FIS.BEM WHERE ID_BEM = %1)")
+                            .arg(other));
+         },
+         Whole, false},
+        {"an asset edited by another session", false,
+         [&] {
+             exec(*other_session,
+                  QStringLiteral("UPDATE VELDO_FIS.BEM SET DESCRICAO = 'DE OUTRO' WHERE ID_BEM = %1")
+                      .arg(other));
+         },
+         Whole, false},
+    };
+    const auto dump = [](ClientDataSet& ds) {
+        QStringList rows;
+        for (int r = 0; r < ds.RecordCount(); ++r) {
+            QStringList values;
+            for (int i = 0; i < ds.FieldCount(); ++i)
+                values << ds.valueAt(r, i).toString();
+            rows << values.join(u'|');
+        }
+        return rows;
+    };
+    int k = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        mine = active[k * 3 + 5].toString();
+        other = active[k * 3 + 6].toString();
+        ++k;
+        TF_Bem f;
+        showWith(f, true, c.baixados);
+        ASSERT_TRUE(f.Main_CDS.Locate(QStringLiteral("ID_BEM"), mine.toDouble()));
+        c.change();
+        StatementLog log(db());
+        f.Atualizar();
+        const bool keyed = !log.all.filter(QStringLiteral("KEYED_")).isEmpty();
+        const bool whole = std::any_of(log.all.begin(), log.all.end(), [](const QString& s) {
+            return s.contains(QStringLiteral("X.*")) && !s.contains(QStringLiteral("KEYED_"));
+        });
+        const Read expected = onPostgres() ? Whole : c.sqlite;
+        // An asset the list did not hold is only known as such once read: then the whole list is.
+        EXPECT_EQ(whole, expected == Whole);
+        if (expected != Whole) {
+            EXPECT_EQ(keyed, expected == Keyed);
+        }
+
+        TF_Bem fresh;
+        showWith(fresh, true, c.baixados);
+        EXPECT_EQ(dump(f.Main_CDS), dump(fresh.Main_CDS));
+        const QString current = f.Main_CDS.FieldByName(QStringLiteral("ID_BEM"))->AsString();
+        EXPECT_EQ(current,
+                  c.currentGone ? fresh.Main_CDS.FieldByName(QStringLiteral("ID_BEM"))->AsString() : mine);
+        EXPECT_EQ(f.cxGrid1->footerText(0), fresh.cxGrid1->footerText(0));
+    }
+}

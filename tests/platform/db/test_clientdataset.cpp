@@ -401,3 +401,78 @@ TEST(ClientDataSet, TooManyRefusalsUndoTheWholeSending) {
     EXPECT_EQ(ch.cds.ChangeCount(), 1) << "without a limit the good row is committed, the refused one stays";
     EXPECT_EQ(scalar(*c, QStringLiteral("SELECT VALOR FROM PESSOA WHERE ID = 1")).toDouble(), 99.0);
 }
+
+// Rows one per key of the update table: RefreshChanged reads back only the rows this connection
+// changed, and refuses (leaving the rows as they were) whenever it cannot vouch for the rest.
+// PostgreSQL's sessions cannot tell what others wrote, so there it always refuses.
+TEST(ClientDataSet, RefreshChangedReadsBackOnlyWhatItsConnectionChanged) {
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("pessoas.sqlite"));
+    auto c = peopleDb(file);
+    const bool tells = !onPostgres();
+    const QString byKey =
+        QStringLiteral("SELECT P.ID, P.NOME, P.VALOR, UPPER(P.NOME) GRITO FROM PESSOA P ORDER BY P.ID");
+    struct Case {
+        const char* name;
+        QString sql;
+        std::function<void()> change;
+        bool refreshed;       // on an engine that tells
+        QStringList expected; // the names afterwards, when refreshed
+    } cases[] = {
+        {"a row edited here",
+         byKey,
+         [&] { exec(*c, QStringLiteral("UPDATE PESSOA SET NOME = 'BRUNA' WHERE ID = 2")); },
+         true,
+         {"ANA", "BRUNA", "CAIO", "DÉBORA"}},
+        {"a row deleted here",
+         byKey,
+         [&] { exec(*c, QStringLiteral("DELETE FROM PESSOA WHERE ID = 4")); },
+         true,
+         {"ANA", "BRUNO", "CAIO"}},
+        {"a row added here has no place yet",
+         byKey,
+         [&] { exec(*c, QStringLiteral("INSERT INTO PESSOA (ID, NOME) VALUES (5, 'EDU')")); },
+         false,
+         {}},
+        {"a row edited by another connection",
+         byKey,
+         [&] {
+             auto other = openDb(file);
+             exec(*other, QStringLiteral("UPDATE PESSOA SET NOME = 'ANNA' WHERE ID = 1"));
+         },
+         false,
+         {}},
+        {"the connection opened again",
+         byKey,
+         [&] {
+             c->Close();
+             c->Open();
+         },
+         false,
+         {}},
+        {"a routine that may answer otherwise each time",
+         QStringLiteral("SELECT P.ID, P.NOME, RANDOM() R FROM PESSOA P ORDER BY P.ID"),
+         [] {},
+         false,
+         {}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        c = peopleDb(file);
+        Chain ch(*c, k.sql);
+        ch.provider.UpdateTable = QStringLiteral("PESSOA");
+        ch.cds.SetRowsByKey(true);
+        ch.cds.Open();
+        ch.cds.SetRecNo(3);
+        const QStringList before = names(ch.cds);
+        k.change();
+        const bool refreshed = ch.cds.RefreshChanged();
+        EXPECT_EQ(refreshed, tells && k.refreshed);
+        EXPECT_EQ(names(ch.cds), refreshed ? k.expected : before);
+        EXPECT_EQ(ch.cds.FieldByName(QStringLiteral("NOME"))->AsString(), QStringLiteral("CAIO"));
+        if (refreshed) {
+            EXPECT_EQ(ch.cds.FieldByName(QStringLiteral("GRITO"))->AsString(), QStringLiteral("CAIO"));
+            EXPECT_TRUE(ch.cds.RefreshChanged()) << "nothing changed since";
+        }
+    }
+}
