@@ -379,22 +379,11 @@ void ClientDataSet::Open() {
         provider_->onTypeSettled = [this](int i, FieldType t) {
             if (i < FieldCount()) fields_[size_t(i)]->type_ = t;
         };
-        pool_.clear();
-        originals_.clear();
-        freeOriginals_.clear();
-        arena_.clear();
-        rows_.clear();
-        view_.clear();
-        changeLog_.clear();
+        clearRows();
         fetchMore(packetRecords_);
     } catch (...) {
         provider_->closeSource();
-        pool_.clear();
-        originals_.clear();
-        freeOriginals_.clear();
-        arena_.clear();
-        rows_.clear();
-        view_.clear();
+        clearRows();
         throw;
     }
     rebuildView(nullptr);
@@ -402,6 +391,17 @@ void ClientDataSet::Open() {
     setState(DataSetState::Browse);
     fire(AfterOpen);
     if (!view_.empty()) fire(AfterScroll);
+}
+
+// The lists of rows first, the rows next, and the block their records live in last.
+void ClientDataSet::clearRows() {
+    view_.clear();
+    rows_.clear();
+    changeLog_.clear();
+    pool_.clear();
+    originals_.clear();
+    freeOriginals_.clear();
+    arena_.clear();
 }
 
 void ClientDataSet::Close() {
@@ -412,13 +412,7 @@ void ClientDataSet::Close() {
     reconciling_.reset();
     buffer_.clear();
     modified_ = false;
-    view_.clear();
-    rows_.clear();
-    changeLog_.clear();
-    pool_.clear();
-    originals_.clear();
-    freeOriginals_.clear();
-    arena_.clear();
+    clearRows();
     cursor_ = 0;
     bof_ = eof_ = true;
     setState(DataSetState::Inactive);
@@ -448,16 +442,15 @@ void ClientDataSet::startWatch() {
     watch_.valid = false;
     ChangeJournal* journal = rowsByKey_ ? this->journal() : nullptr;
     if (!journal) return;
-    const QString sql = provider_->engineText(commandText_);
-    if (watch_.sql != sql || watch_.sql.isEmpty()) {
-        watch_.sql.clear();
-        const auto tables = journal->tablesRead(sql);
+    const QString text = provider_->sourceText(commandText_);
+    if (watch_.text != text || watch_.text.isEmpty()) {
+        watch_.text.clear();
+        const auto tables = journal->tablesRead(provider_->engineText(text));
         if (!tables) return;
-        watch_.sql = sql;
+        watch_.text = text;
         watch_.tables = *tables;
     }
     watch_.mark = journal->mark(watch_.tables);
-    watch_.commandText = commandText_;
     watch_.params = params_;
     watch_.valid = true;
 }
@@ -497,12 +490,13 @@ bool sameParams(const QList<Param>& a, const QList<Param>& b) {
 bool ClientDataSet::RefreshChanged() {
     if (!Active() || State() != DataSetState::Browse || !changeLog_.empty() || moreToFetch() || !watch_.valid)
         return false;
-    if (commandText_ != watch_.commandText || !sameParams(params_, watch_.params)) return false;
+    if (provider_->sourceText(commandText_) != watch_.text || !sameParams(params_, watch_.params))
+        return false;
     ChangeJournal* journal = this->journal();
     if (!journal) return false;
-    const auto keys = journal->changedKeys(watch_.mark, watch_.tables, watch_.keyTable);
     // Past a few hundred rows, reading them all in one pass costs less than asking for each.
-    if (!keys || keys->size() > 256) return false;
+    const auto keys = journal->changedKeys(watch_.mark, watch_.tables, watch_.keyTable, 256);
+    if (!keys) return false;
     if (keys->empty()) return true;
     const ChangeJournal::Mark next = journal->mark(watch_.tables);
     const int key = watch_.keyField;
@@ -514,7 +508,7 @@ bool ClientDataSet::RefreshChanged() {
             if (sameKey(v, (*keys)[k])) holders[k] = r;
     }
     std::vector<RecordPtr> fresh;
-    if (!provider_->fetchKeyed(commandText_, params_, fields_[size_t(key)]->FieldName(),
+    if (!provider_->fetchKeyed(watch_.text, params_, fields_[size_t(key)]->FieldName(),
                                QVariantList(keys->begin(), keys->end()), fieldList(),
                                [&](RecordBuilder& b) { fresh.push_back(b.finish(&arena_)); }))
         return false;

@@ -201,10 +201,9 @@ private:
 
     // What the rows were read with, and the moment they were read, for RefreshChanged.
     struct KeyWatch {
-        QString sql; // the statement the tables were told for
+        QString text; // the statement (Provider::sourceText) and the tables it reads
         std::vector<QString> tables;
         ChangeJournal::Mark mark;
-        QString commandText;
         QList<Param> params;
         QString keyTable;
         int keyField = -1;
@@ -214,6 +213,7 @@ private:
     ChangeJournal* journal() const;
     void startWatch();
     void watchKey();
+    void clearRows();
 
     Provider* provider_ = nullptr;
     bool rowsByKey_ = false;

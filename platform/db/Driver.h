@@ -137,10 +137,10 @@ public:
     virtual Mark mark(const std::vector<QString>& tables) = 0;
     // The values of keyTable's watched key (before and after each change) of the rows this
     // connection changed since m; nullopt when what tables hold may have changed in another
-    // way: another connection wrote to one of their schemas, this one wrote to another of them,
-    // or the journal no longer reaches back to m.
+    // way (another connection wrote to one of their schemas, this one wrote to another of them,
+    // or the journal no longer reaches back to m), and when more than limit keys changed.
     virtual std::optional<std::vector<QVariant>>
-    changedKeys(const Mark& m, const std::vector<QString>& tables, const QString& keyTable) = 0;
+    changedKeys(const Mark& m, const std::vector<QString>& tables, const QString& keyTable, size_t limit) = 0;
 };
 
 struct ConnectParams {

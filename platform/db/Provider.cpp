@@ -85,9 +85,8 @@ void Provider::openSource(const QString& commandText, const QList<Param>& params
     query_->Open();
 }
 
-bool Provider::fetch(int count, const std::function<void(RecordBuilder&)>& take) {
-    if (!sourceOpen()) return false;
-    Query& q = *query_;
+bool Provider::readRows(Query& q, int count, const std::function<void(RecordBuilder&)>& take,
+                        const std::function<bool()>& settled) {
     Statement& st = *q.prepared_.statement;
     for (int n = 0; (count < 0 || n < count) && !q.eof_; ++n) {
         q.readRecord(builder_);
@@ -95,12 +94,22 @@ bool Provider::fetch(int count, const std::function<void(RecordBuilder&)>& take)
         q.eof_ = !st.step();
         if (!q.eof_) {
             ++q.recNo_;
-            if (q.settleTypes() && onTypeSettled) {
-                for (int i = 0; i < q.FieldCount(); ++i)
-                    onTypeSettled(i, q.Fields(i)->DataType());
-            }
+            if (q.settleTypes() && !settled()) return false;
         }
     }
+    return true;
+}
+
+bool Provider::fetch(int count, const std::function<void(RecordBuilder&)>& take) {
+    if (!sourceOpen()) return false;
+    Query& q = *query_;
+    readRows(q, count, take, [&] {
+        if (onTypeSettled) {
+            for (int i = 0; i < q.FieldCount(); ++i)
+                onTypeSettled(i, q.Fields(i)->DataType());
+        }
+        return true;
+    });
     if (q.eof_) {
         // Every row is here: let the statement go, so it holds no read lock.
         closeSource();
@@ -113,17 +122,20 @@ void Provider::closeSource() {
     if (query_) query_->Close();
 }
 
-QString Provider::engineText(const QString& commandText) const {
-    const Dialect& d = connection().dialect();
-    return parseParameters(d.expand(commandText.isEmpty() ? query_->SQL() : commandText), d).text;
+QString Provider::sourceText(const QString& commandText) const {
+    return commandText.isEmpty() && query_ ? query_->SQL() : commandText;
 }
 
-bool Provider::fetchKeyed(const QString& commandText, const QList<Param>& params, const QString& keyField,
+QString Provider::engineText(const QString& text) const {
+    const Dialect& d = connection().dialect();
+    return parseParameters(d.expand(text), d).text;
+}
+
+bool Provider::fetchKeyed(const QString& text, const QList<Param>& params, const QString& keyField,
                           const QVariantList& keys, const std::vector<Field*>& fields,
                           const std::function<void(RecordBuilder&)>& take) {
     static const QRegularExpression plain(QStringLiteral("^[A-Za-z_][A-Za-z0-9_$#]*$"));
     if (!query_ || keys.isEmpty() || !plain.match(keyField).hasMatch()) return false;
-    const QString text = commandText.isEmpty() ? query_->SQL() : commandText;
     // The module's statements carry their program number right after SELECT; so does the one around.
     static const QRegularExpression head(QStringLiteral("^\\s*SELECT\\s*(/\\*.*?\\*/)"),
                                          QRegularExpression::CaseInsensitiveOption |
@@ -164,19 +176,7 @@ bool Provider::fetchKeyed(const QString& commandText, const QList<Param>& params
     };
     q.Open();
     // With no row the columns' types may still be open: then nothing is handed, and none matters.
-    bool alike = q.eof_ || typedAlike();
-    if (alike) {
-        Statement& st = *q.prepared_.statement;
-        while (!q.eof_) {
-            q.readRecord(builder_);
-            take(builder_);
-            q.eof_ = !st.step();
-            if (!q.eof_) {
-                ++q.recNo_;
-                if (q.settleTypes() && !(alike = typedAlike())) break;
-            }
-        }
-    }
+    const bool alike = (q.eof_ || typedAlike()) && readRows(q, -1, take, typedAlike);
     q.Close();
     return alike;
 }

@@ -47,12 +47,14 @@ public:
     std::function<void(int column, FieldType type)> onTypeSettled;
     void closeSource();
     bool sourceOpen() const { return query_ && query_->Active(); }
-    // The statement the data set reads (its command text, else the query's), as the engine runs it.
-    QString engineText(const QString& commandText) const;
+    // The statement a data set reads: its command text, else the query's.
+    QString sourceText(const QString& commandText) const;
+    // Such a statement as the engine runs it.
+    QString engineText(const QString& text) const;
     // Runs that statement again for the rows whose keyField holds one of keys, handing each row
     // to take. False when the rows do not come with the columns named and typed as fields: what
     // was handed is then to be dropped, and the caller reads the whole statement instead.
-    bool fetchKeyed(const QString& commandText, const QList<Param>& params, const QString& keyField,
+    bool fetchKeyed(const QString& text, const QList<Param>& params, const QString& keyField,
                     const QVariantList& keys, const std::vector<Field*>& fields,
                     const std::function<void(RecordBuilder&)>& take);
 
@@ -77,6 +79,10 @@ public:
     void endApply();
 
 private:
+    // Moves up to count rows (all when count < 0) of q's open statement to take; settled is asked
+    // when a row settled a column's type, and false from it stops the reading with false.
+    bool readRows(Query& q, int count, const std::function<void(RecordBuilder&)>& take,
+                  const std::function<bool()>& settled);
     // buildSql writes the statement in a dialect's terms: the connection's to run it, Oracle's
     // for the record of statements.
     Connection::Prepared& statementFor(const QByteArray& key,

@@ -430,6 +430,13 @@ QByteArray tableKey(const char* schema, const char* table) {
     return k.toUpper();
 }
 
+// The same name for a table named as a statement names it: SCHEMA.TABLE, or TABLE of main.
+QByteArray tableKey(const QString& table) {
+    const qsizetype dot = table.indexOf(u'.');
+    const QByteArray schema = dot < 0 ? QByteArrayLiteral("main") : table.left(dot).toUtf8();
+    return tableKey(schema.constData(), table.mid(dot + 1).toUtf8().constData());
+}
+
 QVariant keyValue(sqlite3_value* v) {
     switch (sqlite3_value_type(v)) {
     case SQLITE_INTEGER:
@@ -498,10 +505,9 @@ public:
     }
 
     void watch(const QString& table, const QString& keyColumn) override {
-        const QStringList parts = table.toUpper().split(u'.');
-        const QByteArray schema = parts.size() > 1 ? parts[0].toUtf8() : QByteArray("main");
-        const QByteArray name = parts.back().toUtf8();
-        const int id = idOf(tableKey(schema.constData(), name.constData()));
+        const QByteArray key = tableKey(table);
+        const QByteArray schema = key.left(key.indexOf('.')), name = key.mid(key.indexOf('.') + 1);
+        const int id = idOf(key);
         if (keys_[size_t(id)].column >= 0 || keys_[size_t(id)].rowid) return;
         sqlite3_stmt* q = nullptr;
         sqlite3_prepare_v2(db_,
@@ -538,12 +544,11 @@ public:
     }
 
     std::optional<std::vector<QVariant>> changedKeys(const Mark& m, const std::vector<QString>& tables,
-                                                     const QString& keyTable) override {
+                                                     const QString& keyTable, size_t limit) override {
         if (m.journal != id_ || m.seq < floor_) return std::nullopt;
         for (const auto& [schema, version] : m.versions)
             if (dataVersion(schema) != version) return std::nullopt;
-        const QByteArray key = keyTable.toUpper().contains(u'.') ? keyTable.toUpper().toUtf8()
-                                                                 : "MAIN." + keyTable.toUpper().toUtf8();
+        const QByteArray key = tableKey(keyTable);
         for (const QString& t : tables) {
             const auto it = ids_.constFind(t.toUtf8());
             if (it == ids_.cend() || lastChange_[size_t(*it)] <= m.seq) continue;
@@ -554,9 +559,11 @@ public:
         std::vector<QVariant> out;
         const auto it = ids_.constFind(key);
         if (it == ids_.cend()) return out;
-        for (const KeyChange& c : changes_)
-            if (c.seq > m.seq && c.table == *it && !std::count(out.begin(), out.end(), c.key))
-                out.push_back(c.key);
+        for (const KeyChange& c : changes_) {
+            if (c.seq <= m.seq || c.table != *it || std::count(out.begin(), out.end(), c.key)) continue;
+            if (out.size() == limit) return std::nullopt;
+            out.push_back(c.key);
+        }
         return out;
     }
 
