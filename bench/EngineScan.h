@@ -50,6 +50,42 @@ inline size_t readEveryValue(sqlite3_stmt* st) {
     return rows;
 }
 
+// The same with each value fetched once (sqlite3_column_value) and its type, text and length read
+// from the value, the fastest form the C API offers a reader on the connection's own thread.
+inline size_t readEveryValueOnce(sqlite3_stmt* st) {
+    const int n = sqlite3_column_count(st);
+    int64_t acc = 0;
+    double sum = 0;
+    size_t rows = 0;
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        ++rows;
+        for (int i = 0; i < n; ++i) {
+            sqlite3_value* v = sqlite3_column_value(st, i);
+            switch (sqlite3_value_type(v)) {
+            case SQLITE_INTEGER:
+                acc += sqlite3_value_int64(v);
+                break;
+            case SQLITE_FLOAT:
+                sum += sqlite3_value_double(v);
+                break;
+            case SQLITE_TEXT: {
+                const unsigned char* t = sqlite3_value_text(v);
+                const int len = sqlite3_value_bytes(v);
+                acc += len + (len ? t[len - 1] : 0);
+                break;
+            }
+            case SQLITE_BLOB:
+                acc += sqlite3_value_bytes(v);
+                break;
+            default:
+                ++acc;
+            }
+        }
+    }
+    engineSink = engineSink + sum + double(acc);
+    return rows;
+}
+
 // A statement of the module (Oracle form with the dialect's escapes) as the engine runs it on
 // the connection's own handle: expanded, prepared, its parameters bound by bind (1-based, in the
 // order ParsedSql lists them), every row read. Milliseconds; rows, when given, gets the count.

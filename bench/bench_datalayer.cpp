@@ -431,6 +431,24 @@ void run(int rows) {
         },
         progress);
 
+    // Against the C API at its fastest, reported beside the figure above.
+    progress("open, values fetched once");
+    const std::vector<double> openOnceRatio = bench::pairedRatios(
+        kPairs, "open once",
+        [&] {
+            const double ms = timeMs([&] { openAll(cds); });
+            if (cds.RecordCount() != rows) die("data set holds the wrong number of rows");
+            cds.Close();
+            return ms;
+        },
+        [&] {
+            sqlite3_stmt* st = prepare(db, selectAll);
+            const double ms = timeMs([&] { bench::readEveryValueOnce(st); });
+            sqlite3_finalize(st);
+            return ms;
+        },
+        progress);
+
     progress("apply");
     Query applyQuery(&conn);
     applyQuery.SetSQL(QStringLiteral("SELECT * FROM A"));
@@ -465,6 +483,7 @@ void run(int rows) {
         progress);
 
     std::printf("figure cds_open_ratio %.3f ratio\n", median(openRatio));
+    std::printf("figure cds_open_once_ratio %.3f ratio\n", median(openOnceRatio));
     std::printf("figure apply_ratio %.3f ratio\n", median(applyRatio));
     std::printf("figure locate_us %.1f us\n", median(locateUs));
     std::printf("figure filter_ms %.2f ms\n", median(filterMs));

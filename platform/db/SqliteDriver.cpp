@@ -159,6 +159,40 @@ void typeFromDeclaration(ColumnInfo& c) {
     }
 }
 
+Storage storageOf(int sqliteType) {
+    switch (sqliteType) {
+    case SQLITE_INTEGER:
+        return Storage::Integer;
+    case SQLITE_FLOAT:
+        return Storage::Float;
+    case SQLITE_TEXT:
+        return Storage::Text;
+    case SQLITE_BLOB:
+        return Storage::Blob;
+    default:
+        return Storage::Null;
+    }
+}
+
+// A column of the current row fetched from the statement once: its type, text and length are then
+// read from the value itself. The statement's own calls look the column up again for each of
+// them, which a whole-row read pays on every value. The value is only read on the connection's
+// own thread (connections are opened without a mutex), the condition SQLite sets for this.
+struct SqliteValue {
+    sqlite3_value* v;
+    Storage storage() const { return storageOf(sqlite3_value_type(v)); }
+    qint64 int64() const { return sqlite3_value_int64(v); }
+    double dbl() const { return sqlite3_value_double(v); }
+    std::string_view text() const {
+        const auto* p = reinterpret_cast<const char*>(sqlite3_value_text(v));
+        return p ? std::string_view(p, size_t(sqlite3_value_bytes(v))) : std::string_view();
+    }
+    std::string_view blob() const {
+        const auto* p = static_cast<const char*>(sqlite3_value_blob(v));
+        return p ? std::string_view(p, size_t(sqlite3_value_bytes(v))) : std::string_view();
+    }
+};
+
 class SqliteStatement final : public Statement {
 public:
     SqliteStatement(sqlite3* db, sqlite3_stmt* st) : db_(db), st_(st) {}
@@ -207,18 +241,7 @@ public:
         return c;
     }
     Storage storage(int i) const override {
-        switch (sqlite3_column_type(st_, i)) {
-        case SQLITE_INTEGER:
-            return Storage::Integer;
-        case SQLITE_FLOAT:
-            return Storage::Float;
-        case SQLITE_TEXT:
-            return Storage::Text;
-        case SQLITE_BLOB:
-            return Storage::Blob;
-        default:
-            return Storage::Null;
-        }
+        return storageOf(sqlite3_column_type(st_, i));
     }
     double columnDouble(int i) const override {
         return sqlite3_column_double(st_, i);
@@ -234,9 +257,9 @@ public:
         const auto* p = static_cast<const char*>(sqlite3_column_blob(st_, i));
         return p ? std::string_view(p, size_t(sqlite3_column_bytes(st_, i))) : std::string_view();
     }
-    // Devirtualised: this class is final.
     void readRow(RecordBuilder& b, const ColumnRead* cols, int n) const override {
-        valueread::readRowInto(*this, b, cols, n);
+        valueread::readRowWith([this](int i) { return SqliteValue{sqlite3_column_value(st_, i)}; }, b, cols,
+                               n);
     }
     qint64 rowsAffected() const override {
         return changes_;

@@ -16,7 +16,7 @@ constexpr qint64 kJulianDayOfEpoch = 2440588;
 [[noreturn]] inline void badColumn(const QString& field, std::string_view text, const char* what) {
     throw DatabaseError(
         QStringLiteral("Valor '%1' da coluna %2 não é %3")
-            .arg(QString::fromUtf8(text.data(), qsizetype(text.size())), field, QLatin1String(what)));
+            .arg(QString::fromUtf8(text.data(), qsizetype(text.size())), field, QString::fromUtf8(what)));
 }
 
 inline bool parseNumber(std::string_view s, double* out) {
@@ -29,24 +29,34 @@ inline bool parseNumber(std::string_view s, double* out) {
     return r.ec == std::errc() && r.ptr == s.data() + s.size();
 }
 
+// Column i of a statement's current row, read through the statement's own calls.
+template <class St> struct StatementColumn {
+    const St& st;
+    int i;
+    Storage storage() const { return st.storage(i); }
+    qint64 int64() const { return st.columnInt64(i); }
+    double dbl() const { return st.columnDouble(i); }
+    std::string_view text() const { return st.columnText(i); }
+    std::string_view blob() const { return st.columnBlob(i); }
+};
+
 // One conversion of an engine value to a field's type, shared by the row a query shows and the
-// record a client data set keeps.
-template <class St, class Sink>
-void readValue(const St& st, int i, FieldType t, const QString& name, Sink& sink) {
-    const Storage s = st.storage(i);
+// record a client data set keeps. A column gives storage(), int64(), dbl(), text() and blob().
+template <class Col, class Sink> void readValue(const Col& c, FieldType t, const QString& name, Sink& sink) {
+    const Storage s = c.storage();
     if (s == Storage::Null) return sink.null();
     switch (t) {
     case FieldType::Integer:
         if (s == Storage::Text) {
             double d;
-            if (!parseNumber(st.columnText(i), &d)) badColumn(name, st.columnText(i), "um número");
+            if (!parseNumber(c.text(), &d)) badColumn(name, c.text(), "um número");
             return sink.i64(qint64(d));
         }
-        return sink.i64(st.columnInt64(i));
+        return sink.i64(c.int64());
     case FieldType::Float:
         if (s == Storage::Text) {
             double d;
-            const std::string_view txt = st.columnText(i);
+            const std::string_view txt = c.text();
             if (!parseNumber(txt, &d)) {
                 if (txt.empty()) return sink.null();
                 badColumn(name, txt, "um número");
@@ -54,24 +64,30 @@ void readValue(const St& st, int i, FieldType t, const QString& name, Sink& sink
             return sink.dbl(d);
         }
         if (s == Storage::Blob) badColumn(name, "(BLOB)", "um número");
-        return sink.dbl(st.columnDouble(i));
+        return sink.dbl(c.dbl());
     case FieldType::DateTime: {
         if (s == Storage::Integer || s == Storage::Float) {
-            // SQLite's other date convention: a Julian day number.
-            const double jd = st.columnDouble(i);
-            return sink.date(qint64(std::llround((jd - 0.5 - double(kJulianDayOfEpoch)) * 86400000.0)));
+            // SQLite's other date convention: a Julian day number, whose days begin at noon, so
+            // 1970-01-01 00:00 is day 2440587.5.
+            const double jd = c.dbl();
+            return sink.date(qint64(std::llround((jd - (double(kJulianDayOfEpoch) - 0.5)) * 86400000.0)));
         }
         qint64 ms;
-        const std::string_view txt = st.columnText(i);
+        const std::string_view txt = c.text();
         if (txt.empty()) return sink.null();
         if (!parseIsoDateTime(txt, &ms)) badColumn(name, txt, "uma data");
         return sink.date(ms);
     }
     case FieldType::Blob:
-        return sink.bytes(st.columnBlob(i));
+        return sink.bytes(c.blob());
     default:
-        return sink.bytes(st.columnText(i));
+        return sink.bytes(c.text());
     }
+}
+
+template <class St, class Sink>
+void readValue(const St& st, int i, FieldType t, const QString& name, Sink& sink) {
+    readValue(StatementColumn<St>{st, i}, t, name, sink);
 }
 
 struct RecordSink {
@@ -84,12 +100,18 @@ struct RecordSink {
     void bytes(std::string_view v) { b.setBytes(i, v); }
 };
 
-template <class St> void readRowInto(const St& st, RecordBuilder& b, const ColumnRead* cols, int n) {
+// A whole row into b; columnAt(i) gives column i in the form readValue takes.
+template <class ColumnAt>
+void readRowWith(const ColumnAt& columnAt, RecordBuilder& b, const ColumnRead* cols, int n) {
     b.begin(n);
     for (int i = 0; i < n; ++i) {
         RecordSink sink{b, i};
-        readValue(st, i, cols[i].type, *cols[i].name, sink);
+        readValue(columnAt(i), cols[i].type, *cols[i].name, sink);
     }
+}
+
+template <class St> void readRowInto(const St& st, RecordBuilder& b, const ColumnRead* cols, int n) {
+    readRowWith([&st](int i) { return StatementColumn<St>{st, i}; }, b, cols, n);
 }
 
 } // namespace platform::db::valueread

@@ -476,3 +476,70 @@ TEST(ClientDataSet, RefreshChangedReadsBackOnlyWhatItsConnectionChanged) {
         }
     }
 }
+
+// SQLite keeps whatever a statement stored, whatever the column was declared as. A row a query
+// shows and a data set's whole-row read convert each stored form alike, or refuse it alike.
+TEST(ClientDataSet, LooseValuesReadAlikeByARowAndByADataSet) {
+    SKIP_ON_POSTGRES("other engines refuse a value of another type at the insert");
+    auto c = openDb();
+    exec(*c, QStringLiteral("CREATE TABLE SOLTO (ID NUMBER PRIMARY KEY, V NUMBER(12,2), Q NUMBER(6),"
+                            " D DATE, T VARCHAR2(10))"));
+    const QVariant none;
+    const QString notNumber = QStringLiteral("não é um número"), notDate = QStringLiteral("não é uma data");
+    struct Case {
+        const char* column;
+        const char* stored;
+        QVariant want;
+        QString refusal;
+    } cases[] = {
+        {"V", "' 12.5 '", 12.5, {}},
+        {"V", "''", none, {}},
+        {"V", "'doze'", none, notNumber},
+        {"V", "X'00'", none, notNumber},
+        {"Q", "'42'", 42, {}},
+        {"Q", "7.9", 7, {}},
+        {"Q", "'7x'", none, notNumber},
+        {"D", "2460000.5", QDateTime(QDate(2023, 2, 25), QTime(0, 0)), {}},
+        {"D", "'2024-02-29T10:20'", QDateTime(QDate(2024, 2, 29), QTime(10, 20)), {}},
+        {"D", "''", none, {}},
+        {"D", "'2024-02-30 00:00:00'", none, notDate},
+        {"T", "123", QStringLiteral("123"), {}},
+    };
+    int id = 0;
+    for (const Case& k : cases)
+        exec(*c, QStringLiteral("INSERT INTO SOLTO (ID, %1) VALUES (%2, %3)")
+                     .arg(QLatin1String(k.column))
+                     .arg(++id)
+                     .arg(QLatin1String(k.stored)));
+    id = 0;
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::string(k.column) + " = " + k.stored);
+        const QString sql =
+            QStringLiteral("SELECT %1 FROM SOLTO WHERE ID = %2").arg(QLatin1String(k.column)).arg(++id);
+        Query q(c.get());
+        q.SetSQL(sql);
+        Chain ch(*c, sql, {});
+        auto read = [&](const char* by, const std::function<QVariant()>& value) {
+            SCOPED_TRACE(by);
+            try {
+                const QVariant got = value();
+                EXPECT_TRUE(k.refusal.isEmpty()) << "read as " << got.toString().toStdString();
+                EXPECT_EQ(got.isNull(), k.want.isNull());
+                if (!k.want.isNull()) {
+                    EXPECT_EQ(got, k.want) << got.toString().toStdString();
+                }
+            } catch (const DatabaseError& e) {
+                EXPECT_TRUE(!k.refusal.isEmpty() && e.message().contains(k.refusal))
+                    << e.message().toStdString();
+            }
+        };
+        read("row", [&] {
+            q.Open();
+            return q.Fields(0)->Value();
+        });
+        read("data set", [&] {
+            ch.cds.Open();
+            return ch.cds.Fields(0)->Value();
+        });
+    }
+}
