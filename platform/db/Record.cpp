@@ -108,27 +108,28 @@ void* RecordArena::take(size_t bytes) {
 void RecordBuilder::begin(int columns) {
     columns_ = columns;
     slots_.resize(size_t(columns));
-    // Every column starts null; setters clear the mark.
-    nulls_.assign(size_t(columns), 1);
-    packed_.assign(size_t(columns), 0);
+    // Every column starts null; setters change that.
+    kinds_.assign(size_t(columns), Null);
+    counts_[Null] = columns;
+    counts_[Fixed] = counts_[Packed] = 0;
+    textBytes_ = 0;
     text_.clear();
     inOrder_ = true;
     lastPacked_ = -1;
 }
 
 void RecordBuilder::setNull(int i) {
-    nulls_[size_t(i)] = 1;
-    packed_[size_t(i)] = 0;
+    setKind(i, Null);
 }
 
 void RecordBuilder::setBytes(int i, std::string_view bytes) {
     if (i <= lastPacked_) inOrder_ = false;
     lastPacked_ = i;
+    setKind(i, Packed);
     const uint64_t off = text_.size();
     text_.insert(text_.end(), bytes.begin(), bytes.end());
     slots_[size_t(i)] = off | (uint64_t(bytes.size()) << 32);
-    nulls_[size_t(i)] = 0;
-    packed_[size_t(i)] = 1;
+    textBytes_ += bytes.size();
 }
 
 void RecordBuilder::setVariant(int i, FieldType t, const QVariant& v) {
@@ -160,16 +161,7 @@ void RecordBuilder::copyFrom(const Record& r, int i, bool packed) {
 RecordPtr RecordBuilder::finish(RecordArena* arena) const {
     const size_t n = size_t(columns_);
     const size_t bitmap = (n + 7) / 8;
-    size_t fixed = 0, packed = 0, text = 0;
-    for (size_t c = 0; c < n; ++c) {
-        if (nulls_[c]) continue;
-        if (packed_[c]) {
-            ++packed;
-            text += size_t(slots_[c] >> 32);
-        } else {
-            ++fixed;
-        }
-    }
+    const size_t fixed = size_t(counts_[Fixed]), packed = size_t(counts_[Packed]), text = size_t(textBytes_);
     const bool wide = text > 0xFFFF;
     const size_t width = wide ? 4 : 2;
     const size_t bytes = sizeof(Record) + 2 * bitmap + fixed * 8 + packed * width + text;
@@ -197,9 +189,9 @@ RecordPtr RecordBuilder::finish(RecordArena* arena) const {
     if (!gather && text) std::memcpy(textOut, text_.data(), text);
     uint32_t end = 0;
     for (size_t c = 0; c < n; ++c) {
-        if (nulls_[c]) {
+        if (kinds_[c] == Null) {
             nullOut[c >> 3] |= uint8_t(1u << (c & 7));
-        } else if (packed_[c]) {
+        } else if (kinds_[c] == Packed) {
             packedOut[c >> 3] |= uint8_t(1u << (c & 7));
             const uint32_t len = uint32_t(slots_[c] >> 32);
             if (gather && len) std::memcpy(textOut + end, text_.data() + uint32_t(slots_[c]), len);

@@ -111,18 +111,27 @@ public:
     RecordPtr finish(RecordArena* arena = nullptr) const;
 
 private:
-    template <class T> void writeSlot(int i, T v) {
-        std::memcpy(&slots_[size_t(i)], &v, sizeof v);
-        nulls_[size_t(i)] = 0;
-        packed_[size_t(i)] = 0;
+    enum Kind : unsigned char { Null, Fixed, Packed };
+    // A column's kind changes: the counts finish() lays the record out by follow it, so a
+    // column set twice is counted once.
+    void setKind(int i, Kind k) {
+        unsigned char& was = kinds_[size_t(i)];
+        if (was == Packed) textBytes_ -= slots_[size_t(i)] >> 32;
+        --counts_[was];
+        ++counts_[k];
+        was = k;
     }
-    // Per column: its 8 bytes (a number, or the offset and length of bytes in text_), whether it
-    // is null and whether it is packed.
+    template <class T> void writeSlot(int i, T v) {
+        setKind(i, Fixed);
+        std::memcpy(&slots_[size_t(i)], &v, sizeof v);
+    }
+    // Per column: its 8 bytes (a number, or the offset and length of bytes in text_) and its kind.
     std::vector<uint64_t> slots_;
-    std::vector<unsigned char> nulls_;
-    std::vector<unsigned char> packed_;
+    std::vector<unsigned char> kinds_;
     std::vector<char> text_;
     int columns_ = 0;
+    int counts_[3] = {};    // columns of each kind
+    uint64_t textBytes_ = 0; // bytes of the packed values held now
     // Whether text_ holds the packed values in column order and nothing else, as a fetch
     // writes them: finish then copies it in one piece.
     bool inOrder_ = true;

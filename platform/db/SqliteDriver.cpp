@@ -187,6 +187,12 @@ struct SqliteValue {
         const auto* p = reinterpret_cast<const char*>(sqlite3_value_text(v));
         return p ? std::string_view(p, size_t(sqlite3_value_bytes(v))) : std::string_view();
     }
+    // SQLite gives no text for Null only (or when out of memory, which its next call reports).
+    std::optional<std::string_view> textOrNull() const {
+        const auto* p = reinterpret_cast<const char*>(sqlite3_value_text(v));
+        if (!p) return std::nullopt;
+        return std::string_view(p, size_t(sqlite3_value_bytes(v)));
+    }
     std::string_view blob() const {
         const auto* p = static_cast<const char*>(sqlite3_value_blob(v));
         return p ? std::string_view(p, size_t(sqlite3_value_bytes(v))) : std::string_view();

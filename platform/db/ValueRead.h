@@ -8,6 +8,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <optional>
 
 namespace platform::db::valueread {
 
@@ -43,6 +44,13 @@ template <class St> struct StatementColumn {
 // One conversion of an engine value to a field's type, shared by the row a query shows and the
 // record a client data set keeps. A column gives storage(), int64(), dbl(), text() and blob().
 template <class Col, class Sink> void readValue(const Col& c, FieldType t, const QString& name, Sink& sink) {
+    // A column that tells Null by its text alone spares a text field the question of storage.
+    if constexpr (requires { c.textOrNull(); }) {
+        if (t == FieldType::String || t == FieldType::Memo || t == FieldType::Unknown) {
+            const std::optional<std::string_view> txt = c.textOrNull();
+            return txt ? sink.bytes(*txt) : sink.null();
+        }
+    }
     const Storage s = c.storage();
     if (s == Storage::Null) return sink.null();
     switch (t) {
@@ -75,7 +83,7 @@ template <class Col, class Sink> void readValue(const Col& c, FieldType t, const
         qint64 ms;
         const std::string_view txt = c.text();
         if (txt.empty()) return sink.null();
-        if (!parseIsoDateTime(txt, &ms)) badColumn(name, txt, "uma data");
+        if (!parseStoredDateTime(txt, &ms) && !parseIsoDateTime(txt, &ms)) badColumn(name, txt, "uma data");
         return sink.date(ms);
     }
     case FieldType::Blob:

@@ -28,16 +28,6 @@ int digitsAt(std::string_view s, size_t pos, size_t n) {
 
 } // namespace
 
-qint64 daysFromCivil(int y, unsigned m, unsigned d) {
-    // Howard Hinnant's days_from_civil: exact for the proleptic Gregorian calendar.
-    y -= m <= 2;
-    const qint64 era = (y >= 0 ? y : y - 399) / 400;
-    const unsigned yoe = static_cast<unsigned>(y - era * 400);
-    const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + static_cast<qint64>(doe) - 719468;
-}
-
 CivilDate civilFromDays(qint64 z) {
     // Howard Hinnant's civil_from_days, the inverse of the above.
     z += 719468;
@@ -83,6 +73,7 @@ QByteArray wallMsToIso(qint64 ms) {
 }
 
 bool parseIsoDateTime(std::string_view s, qint64* ms) {
+    if (parseStoredDateTime(s, ms)) return true;
     if (s.size() < 10 || s[4] != '-' || s[7] != '-') return false;
     const int y = digitsAt(s, 0, 4), mo = digitsAt(s, 5, 2), d = digitsAt(s, 8, 2);
     if (y < 0 || mo < 1 || mo > 12 || d < 1 || d > 31) return false;

@@ -504,6 +504,9 @@ TEST(ClientDataSet, LooseValuesReadAlikeByARowAndByADataSet) {
         {"D", "''", none, {}},
         {"D", "'2024-02-30 00:00:00'", none, notDate},
         {"T", "123", QStringLiteral("123"), {}},
+        {"T", "''", QStringLiteral(""), {}},
+        {"T", "X''", QStringLiteral(""), {}},
+        {"T", "X'4142'", QStringLiteral("AB"), {}},
     };
     int id = 0;
     for (const Case& k : cases)
@@ -524,8 +527,8 @@ TEST(ClientDataSet, LooseValuesReadAlikeByARowAndByADataSet) {
             try {
                 const QVariant got = value();
                 EXPECT_TRUE(k.refusal.isEmpty()) << "read as " << got.toString().toStdString();
-                EXPECT_EQ(got.isNull(), k.want.isNull());
-                if (!k.want.isNull()) {
+                EXPECT_EQ(got.isValid(), k.want.isValid()) << "Null read where a value was, or back";
+                if (k.want.isValid()) {
                     EXPECT_EQ(got, k.want) << got.toString().toStdString();
                 }
             } catch (const DatabaseError& e) {
@@ -535,11 +538,11 @@ TEST(ClientDataSet, LooseValuesReadAlikeByARowAndByADataSet) {
         };
         read("row", [&] {
             q.Open();
-            return q.Fields(0)->Value();
+            return q.Fields(0)->IsNull() ? QVariant() : q.Fields(0)->Value();
         });
         read("data set", [&] {
             ch.cds.Open();
-            return ch.cds.Fields(0)->Value();
+            return ch.cds.Fields(0)->IsNull() ? QVariant() : ch.cds.Fields(0)->Value();
         });
     }
 }
