@@ -130,7 +130,7 @@ private:
     std::vector<unsigned char> kinds_;
     std::vector<char> text_;
     int columns_ = 0;
-    int counts_[3] = {};    // columns of each kind
+    int counts_[3] = {};     // columns of each kind
     uint64_t textBytes_ = 0; // bytes of the packed values held now
     // Whether text_ holds the packed values in column order and nothing else, as a fetch
     // writes them: finish then copies it in one piece.
