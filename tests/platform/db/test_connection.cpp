@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QTimeZone>
 
 using namespace testdb;
 
@@ -138,4 +139,33 @@ TEST(WallClock, CivilDaysAndSerialDatesAgreeWithTheCalendar) {
     EXPECT_EQ(toSerialDate(QDateTime(QDate(1899, 12, 30), QTime(0, 0))), 0.0);
     EXPECT_EQ(toSerialDate(QDateTime(QDate(1899, 12, 29), QTime(12, 0))), -0.5);
     EXPECT_EQ(toSerialDate(QDateTime(QDate(2024, 2, 29), QTime(18, 0))), 45351.75);
+}
+
+// Stored dates are read by a word-at-a-time reader for their usual form and a general one for the
+// rest: both must take what Qt's calendar takes, give the same instant, and refuse the rest.
+TEST(WallClock, StoredDateTextsAreReadAsTheCalendarHasThem) {
+    const struct {
+        const char* text;
+        bool valid;
+    } cases[] = {
+        {"2024-02-29 23:59:59", true},   {"2023-02-29 00:00:00", false}, {"1900-02-29 00:00:00", false},
+        {"2000-02-29 12:00:00", true},   {"0001-01-01 00:00:00", true},  {"0000-06-01 00:00:00", false},
+        {"9999-12-31 23:59:59", true},   {"2024-04-31 00:00:00", false}, {"2024-13-01 00:00:00", false},
+        {"2024-00-10 00:00:00", false},  {"2024-01-00 00:00:00", false}, {"2024-01-01 24:00:00", false},
+        {"2024-01-01 23:60:00", false},  {"2024-01-01 23:59:60", false}, {"2024-01-01T08:30:00", true},
+        {"2024-01-01 08:30", true},      {"2024-01-01", true},           {"2024-01-01 08:30:00.250", true},
+        {"2024-01-0/ 00:00:00", false},  {"2024-01-01 00:00:0:", false}, {"2024-01-01 0/:00:00", false},
+        {"2024/01/01 00:00:00", false},  {"2024-01-01_00:00:00", false}, {"2024-01-01 00-00-00", false},
+        {"2024-01-01 00:00:00 ", false}, {" 2024-01-01 00:00:0", false},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.text);
+        qint64 ms = -1;
+        ASSERT_EQ(parseIsoDateTime(k.text, &ms), k.valid);
+        if (!k.valid) continue;
+        const QDateTime want =
+            QDateTime::fromString(QString::fromLatin1(k.text).replace(u' ', u'T'), Qt::ISODateWithMs);
+        ASSERT_TRUE(want.isValid());
+        EXPECT_EQ(ms, toWallMs(want));
+    }
 }
