@@ -16,8 +16,9 @@ namespace bench {
 // Keeps what was read alive, so the compiler cannot drop the reading.
 inline volatile double engineSink = 0;
 
-// Steps st to its end, touching every value; the number of rows read.
-inline size_t readEveryValue(sqlite3_stmt* st) {
+// Steps st to its end, touching every value through at(st, i), which gives the calls that read
+// column i of the current row; the number of rows read.
+template <class ColumnAt> size_t readEveryValueWith(sqlite3_stmt* st, const ColumnAt& at) {
     const int n = sqlite3_column_count(st);
     int64_t acc = 0;
     double sum = 0;
@@ -25,21 +26,22 @@ inline size_t readEveryValue(sqlite3_stmt* st) {
     while (sqlite3_step(st) == SQLITE_ROW) {
         ++rows;
         for (int i = 0; i < n; ++i) {
-            switch (sqlite3_column_type(st, i)) {
+            const auto c = at(st, i);
+            switch (c.type()) {
             case SQLITE_INTEGER:
-                acc += sqlite3_column_int64(st, i);
+                acc += c.int64();
                 break;
             case SQLITE_FLOAT:
-                sum += sqlite3_column_double(st, i);
+                sum += c.dbl();
                 break;
             case SQLITE_TEXT: {
-                const unsigned char* t = sqlite3_column_text(st, i);
-                const int len = sqlite3_column_bytes(st, i);
+                const unsigned char* t = c.text();
+                const int len = c.bytes();
                 acc += len + (len ? t[len - 1] : 0);
                 break;
             }
             case SQLITE_BLOB:
-                acc += sqlite3_column_bytes(st, i);
+                acc += c.bytes();
                 break;
             default:
                 ++acc;
@@ -50,40 +52,36 @@ inline size_t readEveryValue(sqlite3_stmt* st) {
     return rows;
 }
 
-// The same with each value fetched once (sqlite3_column_value) and its type, text and length read
-// from the value, the fastest form the C API offers a reader on the connection's own thread.
+// Column i read through the statement's own calls, each looking the column up again: the way a
+// hand-written reader usually goes.
+struct StatementCalls {
+    sqlite3_stmt* st;
+    int i;
+    int type() const { return sqlite3_column_type(st, i); }
+    sqlite3_int64 int64() const { return sqlite3_column_int64(st, i); }
+    double dbl() const { return sqlite3_column_double(st, i); }
+    const unsigned char* text() const { return sqlite3_column_text(st, i); }
+    int bytes() const { return sqlite3_column_bytes(st, i); }
+};
+
+// The value fetched once (sqlite3_column_value), its type, text and length read from it: the
+// fastest form the C API offers a reader on the connection's own thread.
+struct FetchedValue {
+    sqlite3_value* v;
+    int type() const { return sqlite3_value_type(v); }
+    sqlite3_int64 int64() const { return sqlite3_value_int64(v); }
+    double dbl() const { return sqlite3_value_double(v); }
+    const unsigned char* text() const { return sqlite3_value_text(v); }
+    int bytes() const { return sqlite3_value_bytes(v); }
+};
+
+inline size_t readEveryValue(sqlite3_stmt* st) {
+    return readEveryValueWith(st, [](sqlite3_stmt* s, int i) { return StatementCalls{s, i}; });
+}
+
 inline size_t readEveryValueOnce(sqlite3_stmt* st) {
-    const int n = sqlite3_column_count(st);
-    int64_t acc = 0;
-    double sum = 0;
-    size_t rows = 0;
-    while (sqlite3_step(st) == SQLITE_ROW) {
-        ++rows;
-        for (int i = 0; i < n; ++i) {
-            sqlite3_value* v = sqlite3_column_value(st, i);
-            switch (sqlite3_value_type(v)) {
-            case SQLITE_INTEGER:
-                acc += sqlite3_value_int64(v);
-                break;
-            case SQLITE_FLOAT:
-                sum += sqlite3_value_double(v);
-                break;
-            case SQLITE_TEXT: {
-                const unsigned char* t = sqlite3_value_text(v);
-                const int len = sqlite3_value_bytes(v);
-                acc += len + (len ? t[len - 1] : 0);
-                break;
-            }
-            case SQLITE_BLOB:
-                acc += sqlite3_value_bytes(v);
-                break;
-            default:
-                ++acc;
-            }
-        }
-    }
-    engineSink = engineSink + sum + double(acc);
-    return rows;
+    return readEveryValueWith(
+        st, [](sqlite3_stmt* s, int i) { return FetchedValue{sqlite3_column_value(s, i)}; });
 }
 
 // A statement of the module (Oracle form with the dialect's escapes) as the engine runs it on

@@ -287,10 +287,10 @@ void generate(sqlite3* db, int rows) {
 
 // --- measurements ---------------------------------------------------------------------------
 
-// What a hand-written reader does.
-void scanWithCApi(sqlite3* db, const char* sql) {
+// What a hand-written reader does: prepare, read every value with read, finalize.
+void scanWithCApi(sqlite3* db, const char* sql, size_t (*read)(sqlite3_stmt*) = bench::readEveryValue) {
     sqlite3_stmt* st = prepare(db, sql);
-    bench::readEveryValue(st);
+    read(st);
     sqlite3_finalize(st);
 }
 
@@ -416,38 +416,22 @@ void run(int rows) {
     if (filtered <= 0 || filtered >= rows) die("filter kept " + std::to_string(filtered) + " rows");
     cds.Close();
 
-    progress("open");
-    const std::vector<double> openRatio = bench::pairedRatios(
-        kPairs, "open",
-        [&] {
-            const double ms = timeMs([&] { openAll(cds); });
-            if (cds.RecordCount() != rows) die("data set holds the wrong number of rows");
-            cds.Close();
-            return ms;
-        },
-        [&] {
-            const double ms = timeMs([&] { scanWithCApi(db, selectAll); });
-            return ms;
-        },
-        progress);
-
+    // The data set against a hand-written reader of each kind, in pairs.
+    auto openRatioAgainst = [&](const std::string& what, size_t (*read)(sqlite3_stmt*)) {
+        progress(what);
+        return bench::pairedRatios(
+            kPairs, what,
+            [&] {
+                const double ms = timeMs([&] { openAll(cds); });
+                if (cds.RecordCount() != rows) die("data set holds the wrong number of rows");
+                cds.Close();
+                return ms;
+            },
+            [&] { return timeMs([&] { scanWithCApi(db, selectAll, read); }); }, progress);
+    };
+    const std::vector<double> openRatio = openRatioAgainst("open", bench::readEveryValue);
     // Against the C API at its fastest, reported beside the figure above.
-    progress("open, values fetched once");
-    const std::vector<double> openOnceRatio = bench::pairedRatios(
-        kPairs, "open once",
-        [&] {
-            const double ms = timeMs([&] { openAll(cds); });
-            if (cds.RecordCount() != rows) die("data set holds the wrong number of rows");
-            cds.Close();
-            return ms;
-        },
-        [&] {
-            sqlite3_stmt* st = prepare(db, selectAll);
-            const double ms = timeMs([&] { bench::readEveryValueOnce(st); });
-            sqlite3_finalize(st);
-            return ms;
-        },
-        progress);
+    const std::vector<double> openOnceRatio = openRatioAgainst("open once", bench::readEveryValueOnce);
 
     progress("apply");
     Query applyQuery(&conn);
