@@ -112,8 +112,8 @@ public:
 
 private:
     enum Kind : unsigned char { Null, Fixed, Packed };
-    // A column's kind changes: the counts finish() lays the record out by follow it, so a
-    // column set twice is counted once.
+    // Moves column i to kind k and keeps the counts finish() lays the record out by: a column
+    // set twice is counted once.
     void setKind(int i, Kind k) {
         unsigned char& was = kinds_[size_t(i)];
         if (was == Packed) textBytes_ -= slots_[size_t(i)] >> 32;
