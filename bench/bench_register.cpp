@@ -1,7 +1,7 @@
 // Times the asset register on a demo database whose 100,000 assets all belong to one company:
 //  - Atualizar after another session's write (close, reopen with every row, locate the
-//    remembered asset) against the same
-//    statement with the same values bound, run through the sqlite3 C API touching every value:
+//    remembered asset) against the same statement with the same values bound, run through the
+//    sqlite3 C API touching every value:
 //    "figure atualizar_ratio <median of the pairs' ratios> ratio";
 //  - the list window created and shown with its rows: "figure register_show_ms <median> ms";
 //  - one edited asset saved through the data set's rules (checks, apply, Atualizar):

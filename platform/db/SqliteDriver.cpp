@@ -183,10 +183,7 @@ struct SqliteValue {
     Storage storage() const { return storageOf(sqlite3_value_type(v)); }
     qint64 int64() const { return sqlite3_value_int64(v); }
     double dbl() const { return sqlite3_value_double(v); }
-    std::string_view text() const {
-        const auto* p = reinterpret_cast<const char*>(sqlite3_value_text(v));
-        return p ? std::string_view(p, size_t(sqlite3_value_bytes(v))) : std::string_view();
-    }
+    std::string_view text() const { return textOrNull().value_or(std::string_view()); }
     // SQLite gives no text for Null only (or when out of memory, which its next call reports).
     std::optional<std::string_view> textOrNull() const {
         const auto* p = reinterpret_cast<const char*>(sqlite3_value_text(v));
@@ -514,15 +511,19 @@ public:
         // A routine that may read tables by itself (on a connection of its own, say) could hold
         // what this connection changed behind the rows' backs: only routines whose result depends
         // on their arguments alone are let through.
-        for (const QByteArray& f : seen.functions) {
+        if (!seen.functions.isEmpty()) {
             sqlite3_stmt* q = nullptr;
             sqlite3_prepare_v2(db_,
                                "SELECT count(*), count(CASE WHEN flags & 2048 = 0 THEN 1 END) "
                                "FROM pragma_function_list WHERE name = ?1",
                                -1, &q, nullptr);
-            sqlite3_bind_text(q, 1, f.constData(), int(f.size()), SQLITE_STATIC);
-            const bool pure = q && sqlite3_step(q) == SQLITE_ROW && sqlite3_column_int(q, 0) > 0 &&
-                              sqlite3_column_int(q, 1) == 0;
+            bool pure = q != nullptr;
+            for (auto f = seen.functions.cbegin(); pure && f != seen.functions.cend(); ++f) {
+                sqlite3_bind_text(q, 1, f->constData(), int(f->size()), SQLITE_STATIC);
+                pure = sqlite3_step(q) == SQLITE_ROW && sqlite3_column_int(q, 0) > 0 &&
+                       sqlite3_column_int(q, 1) == 0;
+                sqlite3_reset(q);
+            }
             sqlite3_finalize(q);
             if (!pure) return std::nullopt;
         }

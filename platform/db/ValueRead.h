@@ -83,7 +83,7 @@ template <class Col, class Sink> void readValue(const Col& c, FieldType t, const
         qint64 ms;
         const std::string_view txt = c.text();
         if (txt.empty()) return sink.null();
-        if (!parseStoredDateTime(txt, &ms) && !parseIsoDateTime(txt, &ms)) badColumn(name, txt, "uma data");
+        if (!parseIsoDateTime(txt, &ms)) badColumn(name, txt, "uma data");
         return sink.date(ms);
     }
     case FieldType::Blob:

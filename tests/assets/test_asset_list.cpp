@@ -542,6 +542,11 @@ TEST_F(AssetList, AtualizarHoldsWhatTheDatabaseHoldsWhateverChanged) {
     // Each case changes assets of its own: what one case changed stays so for the next.
     QString mine, other;
     auto other_session = openAs(QStringLiteral("GERENTE"));
+    const auto cancelWriteOff = [&](const QVariant& id) {
+        exec(db(), QStringLiteral("UPDATE VELDO_FIS.BEM SET DATA_BAIXA = NULL, USUARIO_BAIXA = NULL, "
+                                  "ID_TIPO_BAIXA_BEM = NULL WHERE ID_BEM = %1")
+                       .arg(id.toString()));
+    };
     struct Case {
         const char* name;
         bool baixados;
@@ -564,19 +569,9 @@ TEST_F(AssetList, AtualizarHoldsWhatTheDatabaseHoldsWhateverChanged) {
                       .arg(mine));
          },
          Keyed, true},
-        {"a write-off cancelled with both situations listed", true,
-         [&] {
-             exec(db(), QStringLiteral("UPDATE VELDO_FIS.BEM SET DATA_BAIXA = NULL, USUARIO_BAIXA = NULL, "
-                                       "ID_TIPO_BAIXA_BEM = NULL WHERE ID_BEM = %1")
-                            .arg(writtenOff[0].toString()));
-         },
+        {"a write-off cancelled with both situations listed", true, [&] { cancelWriteOff(writtenOff[0]); },
          Keyed, false},
-        {"a write-off cancelled, only active ones listed", false,
-         [&] {
-             exec(db(), QStringLiteral("UPDATE VELDO_FIS.BEM SET DATA_BAIXA = NULL, USUARIO_BAIXA = NULL, "
-                                       "ID_TIPO_BAIXA_BEM = NULL WHERE ID_BEM = %1")
-                            .arg(writtenOff[1].toString()));
-         },
+        {"a write-off cancelled, only active ones listed", false, [&] { cancelWriteOff(writtenOff[1]); },
          Whole, false},
         {"a brand renamed here", false,
          [&] {
