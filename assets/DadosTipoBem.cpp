@@ -295,7 +295,14 @@ void TDadosTipoBem::configuraEquipamento() {
 }
 
 void TDadosTipoBem::aplica(ClientDataSet& cds) {
-    if (cds.ApplyUpdates(0) == 0) return;
+    try {
+        if (cds.ApplyUpdates(0) == 0) return;
+    } catch (const platform::db::DatabaseError&) {
+        // Nothing was kept (another user's lock, a lost session): the row goes back to the form
+        // as it was typed, for a later Grava to send.
+        if (cds.ChangeCount() > 0 && !cds.IsEmpty()) cds.Edit();
+        throw;
+    }
     if (cds.ChangeCount() > 0 && !cds.IsEmpty()) cds.Edit();
     platform::db::Abort();
 }

@@ -30,6 +30,18 @@ QString rolePassword() {
     return s.value(kKey).toString();
 }
 
+int statementTimeoutMs() {
+    QString text = qEnvironmentVariable("PATRIMONIO_STATEMENT_TIMEOUT");
+    if (text.isEmpty())
+        text = QSettings(configFile(), QSettings::IniFormat)
+                   .value(QStringLiteral("database/statement_timeout"))
+                   .toString();
+    bool ok = false;
+    const double minutes = text.trimmed().replace(u',', u'.').toDouble(&ok);
+    if (!ok || minutes < 0 || minutes > 24 * 60) return -1;
+    return int(minutes * 60000);
+}
+
 void storeRolePassword(const QString& password) {
     checkRolePassword(password);
     const QString file = configFile();

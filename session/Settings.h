@@ -12,6 +12,11 @@ QString rolePassword();
 void storeRolePassword(const QString& password);
 QString configFile();
 
+// How long one statement may run before the server cancels it, in milliseconds: the setting
+// PATRIMONIO_STATEMENT_TIMEOUT, else database/statement_timeout of the configuration file, both in
+// minutes (0: no limit); -1 when neither is set, and the connection's own bound holds.
+int statementTimeoutMs();
+
 // The role password is 29 upper-case letters and digits; anything else is refused before it
 // reaches a statement. The message never repeats the value.
 void checkRolePassword(const QString& password);

@@ -2,6 +2,7 @@
 
 #include "platform/db/Query.h"
 #include "platform/text/Formats.h"
+#include "platform/ui/Messages.h"
 #include "session/Settings.h"
 
 #include <QPainter>
@@ -115,6 +116,12 @@ TGlobal_Library::TGlobal_Library() {
     ImageListVeiculos = {vehicle(false), vehicle(true)};
 
     DBXConnection.AfterConnect = [this](Connection& c) { DBXConnectionAfterConnect(c); };
+    DBXConnection.OnRestored = [] {
+        platform::ui::showMessage(platform::ui::MessageKind::Information, QStringLiteral("Atenção"),
+                                  connectionRestoredNotice());
+    };
+    if (const int ms = statementTimeoutMs(); ms >= 0)
+        DBXConnection.Params.insert(QStringLiteral("StatementTimeout"), QString::number(ms));
 }
 
 TGlobal_Library::~TGlobal_Library() {

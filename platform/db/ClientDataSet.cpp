@@ -1055,7 +1055,7 @@ int ClientDataSet::ApplyUpdates(int maxErrors) {
     std::vector<Failure> failures;
     std::vector<Row*> applied;
     bool tooMany = false;
-    {
+    try {
         WriteScope scope(c, kApplySavepoint);
         struct EndApply {
             Provider* p;
@@ -1066,6 +1066,9 @@ int ClientDataSet::ApplyUpdates(int maxErrors) {
         const std::unique_ptr<RowBatch> batch = perRow ? c.driver().rowBatch() : nullptr;
         std::deque<std::pair<Row*, UpdateKind>> unanswered;
         const auto refuse = [&](Row* r, UpdateKind kind, const DatabaseError& e) {
+            // Not the row's fault (another user's lock, a session lost, a statement cut short):
+            // nothing of the apply is kept, every row stays pending, and the user hears why.
+            if (e.transient()) throw e;
             failures.push_back({r, kind, e});
             tooMany = maxErrors >= 0 && int(failures.size()) > maxErrors;
         };
@@ -1112,7 +1115,7 @@ int ClientDataSet::ApplyUpdates(int maxErrors) {
                     if (perRow) c.releaseSavepoint(kRowSavepoint);
                     applied.push_back(r);
                 } catch (const DatabaseError& e) {
-                    if (perRow) c.rollbackToSavepoint(kRowSavepoint);
+                    if (perRow && !e.connectionLost()) c.rollbackToSavepoint(kRowSavepoint);
                     refuse(r, kind, e);
                 }
             }
@@ -1124,6 +1127,9 @@ int ClientDataSet::ApplyUpdates(int maxErrors) {
             applied.clear(); // the scope rolls back
         else
             scope.commit();
+    } catch (const DatabaseError& e) {
+        if (e.connectionLost()) throw c.recover(e);
+        throw;
     }
     for (Row* r : applied)
         settle(r);

@@ -142,17 +142,67 @@ DriverConnection& Connection::driver() const {
 
 void Connection::StartTransaction(IsolationLevel level) {
     if (inTransaction_) throw DatabaseError(QStringLiteral("Já existe uma transação ativa nesta conexão"));
-    driver().begin(level);
+    // Nothing is written before the transaction starts: a start that met a lost session is
+    // repeated in a new one.
+    recovering(true, [&] { driver().begin(level); });
     inTransaction_ = true;
+    lostTransaction_ = false;
 }
 
 void Connection::Commit() {
+    if (!inTransaction_ && lostTransaction_)
+        throw DatabaseError(
+            QStringLiteral("A transação foi desfeita quando a conexão com o banco de dados foi "
+                           "perdida; nada dela foi gravado"));
     if (!inTransaction_) throw DatabaseError(QStringLiteral("Não há transação ativa para confirmar"));
-    driver().commit();
+    try {
+        driver().commit();
+    } catch (const DatabaseError& e) {
+        if (e.connectionLost()) throw recover(e, e.sent());
+        throw;
+    }
     inTransaction_ = false;
 }
 
+bool Connection::restore(QString* why) {
+    if (!driver_ || restoring_) return false;
+    restoring_ = true;
+    struct Done {
+        bool& flag;
+        ~Done() { flag = false; }
+    } done{restoring_};
+    cache_.clear();
+    if (inTransaction_) lostTransaction_ = true;
+    inTransaction_ = false;
+    try {
+        if (!driver_->reconnect()) {
+            if (why) *why = QStringLiteral("este banco de dados não permite reabrir a sessão");
+            return false;
+        }
+        setUpPending_ = true;
+        if (AfterConnect) AfterConnect(*this);
+        setUpPending_ = false;
+        return true;
+    } catch (const DatabaseError& e) {
+        if (why) *why = e.message();
+        return false;
+    }
+}
+
+DatabaseError Connection::recover(const DatabaseError& lost, bool unknownOutcome) {
+    if (inTransaction_) lostTransaction_ = true;
+    inTransaction_ = false;
+    QString why;
+    if (!restore(&why)) return DatabaseError(connectionNotRestored(lost, why), lost.code(), lost.context());
+    return DatabaseError(connectionRestored(lost, unknownOutcome), lost.code(), lost.context());
+}
+
 void Connection::Rollback() {
+    // The server undid it with the lost session: there is nothing left to undo.
+    if (!inTransaction_ && lostTransaction_) {
+        lostTransaction_ = false;
+        return;
+    }
     if (!inTransaction_) throw DatabaseError(QStringLiteral("Não há transação ativa para desfazer"));
     inTransaction_ = false;
     driver().rollback();
@@ -160,6 +210,14 @@ void Connection::Rollback() {
 
 Connection::Prepared Connection::acquire(const QString& sql) {
     DriverConnection& d = driver();
+    // A session lost while idle, or replaced by one whose set-up failed, is replaced before use:
+    // no statement of the module may run without the session's set-up.
+    if (setUpPending_ && !restoring_) {
+        QString why;
+        if (!restore(&why))
+            throw DatabaseError(connectionNotRestored(DatabaseError::connectionLost(0, sql, false), why), 0,
+                                sql);
+    }
     const auto it = cache_.find(sql);
     if (it != cache_.end()) {
         Prepared p = std::move(it->second);
@@ -181,6 +239,10 @@ void Connection::recycle(Prepared&& p) {
 }
 
 qint64 Connection::ExecSQL(const QString& sql, const QVariantMap& params) {
+    return recovering(false, [&] { return execOnce(sql, params); });
+}
+
+qint64 Connection::execOnce(const QString& sql, const QVariantMap& params) {
     Prepared p = acquire(sql);
     for (int i = 0; i < p.params.size(); ++i) {
         auto it = params.constBegin();

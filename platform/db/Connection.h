@@ -11,6 +11,7 @@
 #include <QVariant>
 #include <functional>
 #include <memory>
+#include <type_traits>
 #include <unordered_map>
 
 namespace platform::db {
@@ -36,6 +37,9 @@ public:
     // Runs after every successful connect; a failure there closes the connection and reaches
     // the caller of Open.
     std::function<void(Connection&)> AfterConnect;
+    // Told when a lost session was replaced by a new one and the action that met the loss went on
+    // (a read repeated, a transaction started again): the user learns why it took a moment.
+    std::function<void()> OnRestored;
 
     void Open();
     void Close();
@@ -62,13 +66,56 @@ public:
     // Runs a statement that returns no rows, with named values; returns the rows affected.
     qint64 ExecSQL(const QString& sql, const QVariantMap& params = {});
 
+    // An action step on this connection that meets a lost session: a new session is opened (same
+    // parameters, same after-connect set-up) and the step is repeated once when that is safe:
+    // repeatable (a read outside a transaction) or when nothing reached the server. Otherwise the
+    // loss is reported in the terms of what the user can do.
+    template <class Step> auto recovering(bool repeatable, Step&& step) -> decltype(step()) {
+        const bool inTransaction = inTransaction_;
+        try {
+            return step();
+        } catch (const DatabaseError& e) {
+            if (!e.connectionLost()) throw;
+            // A transaction went with the session: nothing of it can be repeated alone.
+            if (inTransaction || (!repeatable && e.sent())) throw recover(e);
+            if (!restore()) throw recover(e);
+        }
+        auto repeat = [&] {
+            try {
+                return step();
+            } catch (const DatabaseError& e) {
+                if (e.connectionLost()) throw recover(e);
+                throw;
+            }
+        };
+        if constexpr (std::is_void_v<decltype(step())>) {
+            repeat();
+            if (OnRestored) OnRestored();
+        } else {
+            auto result = repeat();
+            if (OnRestored) OnRestored();
+            return result;
+        }
+    }
+    // After an action met a lost session: opens a new one when it can, and returns the error to
+    // report, which says whether it did. unknownOutcome: the loss came while a commit was on its
+    // way, so that what it wrote may or may not be stored.
+    DatabaseError recover(const DatabaseError& lost, bool unknownOutcome = false);
+
     // Savepoints let an apply inside an open transaction undo only its own part.
     void savepoint(const QString& name);
     void releaseSavepoint(const QString& name);
     void rollbackToSavepoint(const QString& name);
 
 private:
+    // A new session in place of a lost one, set up as after a connect; false when it could not be
+    // opened (why says so).
+    bool restore(QString* why = nullptr);
+    qint64 execOnce(const QString& sql, const QVariantMap& params);
     std::unique_ptr<DriverConnection> driver_;
+    bool restoring_ = false;
+    bool lostTransaction_ = false; // undone by the server with a lost session, not yet ended here
+    bool setUpPending_ = false;    // a new session whose set-up failed: not to be used as it is
     Dialect dialect_;
     bool inTransaction_ = false;
     std::unordered_map<QString, Prepared> cache_;

@@ -157,6 +157,12 @@ public:
     virtual void open(const ConnectParams& p) = 0;
     virtual void close() = 0;
     virtual bool isOpen() const = 0;
+    // After the server lost the session: a new one with the parameters of the open, in place, so
+    // that statements prepared before can still be run. False where the engine has no such thing;
+    // throws when the server cannot be reached.
+    virtual bool reconnect() { return false; }
+    // Whether the session is known to be lost (nothing sent to it can arrive).
+    virtual bool lost() const { return false; }
     virtual std::unique_ptr<Statement> prepare(const QString& engineSql) = 0;
     // Runs text without parameters or rows (transaction control, pragmas).
     virtual void exec(const QString& engineSql) = 0;

@@ -6,8 +6,11 @@ namespace platform::db {
 
 // The causes a rule answers rather than the words: each engine words and numbers them its own way.
 //   Busy           another session holds what this one must write, longer than it would wait;
-//   MissingObject  a table, view or sequence the statement names is not in the database.
-enum class ErrorKind { Other, Busy, MissingObject };
+//   MissingObject  a table, view or sequence the statement names is not in the database;
+//   ConnectionLost the session with the server is gone (server restarted, backend ended): what
+//                  was not committed is undone, and a new session can be opened;
+//   Timeout        a statement ran longer than the connection allows and was cancelled.
+enum class ErrorKind { Other, Busy, MissingObject, ConnectionLost, Timeout };
 
 // Every error the data layer raises. what() is UTF-8; message() is the text shown to the user:
 // for errors of the engine, the engine's own message.
@@ -24,6 +27,23 @@ public:
             QStringLiteral("O banco de dados está ocupado por outro usuário; tente novamente"), code, {}, {},
             ErrorKind::Busy);
     }
+    // A session that is gone. sent: the statement may have reached the server before it went
+    // (false only when the loss was known before anything was sent).
+    static DatabaseError connectionLost(int code, const QString& context, bool sent = true) {
+        DatabaseError e(QStringLiteral("A conexão com o banco de dados foi perdida"), code, context, {},
+                        ErrorKind::ConnectionLost);
+        e.sent_ = sent;
+        return e;
+    }
+    static DatabaseError statementTimeout(int code, int timeoutMs, const QString& context) {
+        const int seconds = (timeoutMs + 999) / 1000;
+        const QString limit = seconds % 60 == 0 ? QStringLiteral("%1 minuto(s)").arg(seconds / 60)
+                                                : QStringLiteral("%1 segundo(s)").arg(seconds);
+        return DatabaseError(QStringLiteral("O banco de dados não respondeu dentro do tempo limite de %1; "
+                                            "o comando foi cancelado e nada dele foi gravado")
+                                 .arg(limit),
+                             code, context, {}, ErrorKind::Timeout);
+    }
     const QString& message() const { return message_; }
     // Where it happened (the statement, the table), shown as a second line by dialogs that want it.
     const QString& context() const { return context_; }
@@ -35,6 +55,14 @@ public:
     ErrorKind kind() const { return kind_; }
     bool busy() const { return kind_ == ErrorKind::Busy; }
     bool missingObject() const { return kind_ == ErrorKind::MissingObject; }
+    bool connectionLost() const { return kind_ == ErrorKind::ConnectionLost; }
+    // Not a refusal of what was written but a state of the session: the write may succeed as it is
+    // once the other user lets go or the session is back.
+    bool transient() const {
+        return kind_ == ErrorKind::Busy || kind_ == ErrorKind::ConnectionLost || kind_ == ErrorKind::Timeout;
+    }
+    // Whether a lost connection's statement may have reached the server.
+    bool sent() const { return sent_; }
 
 private:
     QString message_;
@@ -42,7 +70,16 @@ private:
     int code_;
     QString duplicateKey_;
     ErrorKind kind_;
+    bool sent_ = true;
 };
+
+// What the user reads after a lost session: the loss, whether a new session was opened, and what
+// became of the action that met it (a session that is gone undid whatever it had not committed).
+// unknownOutcome: the loss came while a commit was on its way.
+QString connectionRestored(const DatabaseError& lost, bool unknownOutcome);
+QString connectionNotRestored(const DatabaseError& lost, const QString& why);
+// Told when the action went on in the new session.
+QString connectionRestoredNotice();
 
 // The silent stop: thrown by Abort() from any before-event, it ends the action without a
 // message. The guard that calls handlers from the user interface swallows it.

@@ -2,6 +2,7 @@
 
 #include "platform/db/Errors.h"
 #include "platform/db/ValueRead.h"
+#include "platform/db/Waiting.h"
 #include "platform/db/WallClock.h"
 
 #include <QHash>
@@ -13,6 +14,8 @@
 #include <cstring>
 #include <deque>
 #include <libpq-fe.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <vector>
 
 namespace platform::db {
@@ -114,26 +117,9 @@ Column typed(Oid type, int mod) {
     return c;
 }
 
-// Ends a COPY a statement started, so that the results after it can be read: this interface
-// has no way to carry COPY data.
-PGresult* nextResult(PGconn* c) {
-    PGresult* r = PQgetResult(c);
-    while (r) {
-        const ExecStatusType st = PQresultStatus(r);
-        if (st == PGRES_COPY_IN) {
-            PQputCopyEnd(c, "COPY FROM STDIN is not supported by this connection");
-        } else if (st == PGRES_COPY_OUT || st == PGRES_COPY_BOTH) {
-            char* buf = nullptr;
-            while (PQgetCopyData(c, &buf, 0) > 0)
-                PQfreemem(buf);
-        } else {
-            break;
-        }
-        PQclear(r);
-        r = PQgetResult(c);
-    }
-    return r;
-}
+// A server that stops answering is given up this long after a statement's own limit would have
+// ended it: the server's cancel arrives well before then.
+constexpr int kSilenceMs = 15000;
 
 // Passwords written into the connection text itself, as they stand there: libpq quotes back
 // text it cannot read, a whole URI at times.
@@ -157,6 +143,65 @@ QStringList passwordsIn(const QString& text) {
     out.removeDuplicates();
     return out;
 }
+
+} // namespace
+
+// Where a password stands in a text (the value of a password parameter, the password of a URI's
+// user part) it is replaced; elsewhere its letters are left alone, so that a short password
+// neither garbles a message nor shows where it was taken out.
+QString scrubPasswords(const QString& text, const QString& connectionText, const QStringList& secrets) {
+    static const QRegularExpression uri(QStringLiteral("(postgres(?:ql)?://[^:/@\\s\"]*:)([^/@\\s\"]+)(@)"),
+                                        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression keyValue(
+        QStringLiteral("((?:^|[\\s?&\"'])password\\s*=\\s*)('(?:[^'\\\\]|\\\\.)*'?|[^\\s&\"]+)"),
+        QRegularExpression::CaseInsensitiveOption);
+    // Where the passwords stand in a text: the spans of their values.
+    const auto spans = [](const QString& t) {
+        std::vector<std::pair<qsizetype, qsizetype>> out;
+        for (const QRegularExpression* re : {&uri, &keyValue})
+            for (auto it = re->globalMatch(t); it.hasNext();) {
+                const auto m = it.next();
+                out.emplace_back(m.capturedStart(2), m.capturedEnd(2));
+            }
+        return out;
+    };
+    const auto mask = [](const QString& t, std::vector<bool> hidden) {
+        QString out;
+        for (qsizetype i = 0; i < t.size(); ++i) {
+            if (!hidden[size_t(i)])
+                out += t[i];
+            else if (i == 0 || !hidden[size_t(i - 1)])
+                out += QStringLiteral("****");
+        }
+        return out;
+    };
+    std::vector<bool> hidden(size_t(text.size()), false);
+    for (const auto& [from, to] : spans(text))
+        std::fill(hidden.begin() + from, hidden.begin() + to, true);
+    // libpq quotes back the piece of the connection text it cannot read: a password inside such
+    // a piece is hidden where it stood in the connection text.
+    const auto standing = spans(connectionText);
+    static const QRegularExpression quoted(QStringLiteral("\"([^\"]+)\""));
+    for (auto it = quoted.globalMatch(text); it.hasNext();) {
+        const auto m = it.next();
+        const QString piece = m.captured(1);
+        // Only a piece found once in the connection text tells where it came from.
+        const qsizetype at = connectionText.indexOf(piece);
+        if (at < 0 || connectionText.indexOf(piece, at + 1) >= 0) continue;
+        for (const auto& [from, to] : standing)
+            for (qsizetype k = std::max(at, from); k < std::min(at + piece.size(), to); ++k)
+                hidden[size_t(m.capturedStart(1) + k - at)] = true;
+    }
+    // A password written on its own in a URI that libpq could not split is still its value.
+    for (const QString& secret : secrets)
+        if (!secret.isEmpty() && connectionText.contains(QStringLiteral(":") + secret + QStringLiteral("@")))
+            for (qsizetype at = text.indexOf(u':' + secret + u'@'); at >= 0;
+                 at = text.indexOf(u':' + secret + u'@', at + 1))
+                std::fill(hidden.begin() + at + 1, hidden.begin() + at + 1 + secret.size(), true);
+    return mask(text, std::move(hidden));
+}
+
+namespace {
 
 QByteArray number(qint64 v) {
     char buf[24];
@@ -208,6 +253,7 @@ constexpr size_t kHeldLimit = size_t(32) << 20;
 
 struct PgSession {
     PGconn* conn = nullptr;
+    ConnectParams params;             // of the open, for a new session after a loss
     QStringList secrets;              // never shown in a message
     PgStatement* streaming = nullptr; // whose result is still arriving
     PgRowBatch* batch = nullptr;      // whose rows are in the pipeline
@@ -218,6 +264,11 @@ struct PgSession {
     DriverConnection::Trace trace;
     std::vector<std::shared_ptr<PgCopy>> copies; // with rows held back, in the order first held
     size_t heldBytes = 0;
+    int busyTimeoutMs = kDefaultBusyTimeoutMs;
+    int statementTimeoutMs = kDefaultStatementTimeoutMs;
+    bool gaveUp = false;    // the server stayed silent past every bound, and the session was cut
+    quint64 generation = 0; // counts the sessions opened; statements prepared in an older one
+                            // are prepared again before they run
 
     ~PgSession() {
         if (conn) PQfinish(conn);
@@ -225,14 +276,63 @@ struct PgSession {
 
     PGconn* live() const {
         if (!conn) throw DatabaseError(QStringLiteral("Conexão com o banco de dados não está aberta"));
+        if (PQstatus(conn) == CONNECTION_BAD)
+            throw DatabaseError::connectionLost(sqlStateCode("08003"), {}, false);
         return conn;
     }
 
-    QString scrub(QString text) const {
-        for (const QString& s : secrets)
-            text.replace(s, QStringLiteral("****"));
-        return text;
+    // Waits for what the server sends without stopping the windows. A server silent for longer
+    // than a statement may run (stopped, or the network gone) is given up: the session is cut,
+    // and whoever waits reads a lost connection.
+    void await() noexcept {
+        PGconn* c = conn;
+        if (!c) return;
+        QElapsedTimer since;
+        since.start();
+        const qint64 limit = statementTimeoutMs > 0 ? qint64(statementTimeoutMs) + kSilenceMs : -1;
+        while (PQisBusy(c) && PQstatus(c) != CONNECTION_BAD) {
+            pollfd p{PQsocket(c), POLLIN, 0};
+            if (p.fd < 0) return;
+            const int ready = ::poll(&p, 1, 50);
+            if (ready != 0 && !PQconsumeInput(c)) return;
+            keepPainting();
+            if (limit >= 0 && since.elapsed() > limit) {
+                gaveUp = true;
+                ::shutdown(p.fd, SHUT_RDWR);
+                PQconsumeInput(c);
+                return;
+            }
+        }
     }
+    PGresult* result() {
+        await();
+        return PQgetResult(conn);
+    }
+    // The answer to what was sent, as PQexec gives it: the first error, else the last result.
+    Result collect() {
+        Result kept;
+        while (PGresult* r = result()) {
+            const ExecStatusType st = PQresultStatus(r);
+            if (kept && PQresultStatus(kept.get()) == PGRES_FATAL_ERROR)
+                PQclear(r);
+            else
+                kept.reset(r);
+            if (st == PGRES_COPY_IN || st == PGRES_COPY_OUT || st == PGRES_COPY_BOTH ||
+                PQstatus(conn) == CONNECTION_BAD)
+                break;
+        }
+        return kept;
+    }
+    Result exec(const char* sql) {
+        if (!PQsendQuery(live(), sql)) return Result();
+        return collect();
+    }
+    Result execParams(const char* sql, int n, const char* const* values) {
+        if (!PQsendQueryParams(live(), sql, n, nullptr, values, nullptr, nullptr, 0)) return Result();
+        return collect();
+    }
+
+    QString scrub(const QString& text) const { return scrubPasswords(text, params.database, secrets); }
 
     DatabaseError error(const PGresult* r, const QString& context) const {
         QString message;
@@ -254,6 +354,18 @@ struct PgSession {
         }
         // A lock not granted in time (lock_timeout, NOWAIT) is another user's doing, as on SQLite.
         if (code == sqlStateCode("55P03")) return DatabaseError::busyDatabase(code);
+        if (gaveUp) {
+            DatabaseError e =
+                DatabaseError::statementTimeout(sqlStateCode("57014"), statementTimeoutMs, scrub(context));
+            return DatabaseError(e.message(), e.code(), e.context(), {}, ErrorKind::ConnectionLost);
+        }
+        if (code == sqlStateCode("57014"))
+            return DatabaseError::statementTimeout(code, statementTimeoutMs, scrub(context));
+        // The server ended the session (restarted, backend ended) or the line to it is gone: libpq's
+        // words say nothing a user can act on.
+        if ((conn && PQstatus(conn) == CONNECTION_BAD) || sqlStateText(code).startsWith(u"08") ||
+            code == sqlStateCode("57P01") || code == sqlStateCode("57P02") || code == sqlStateCode("57P03"))
+            return DatabaseError::connectionLost(code, scrub(context));
         // A relation (a sequence too) or the schema of a qualified name that is not there.
         const bool missing = code == sqlStateCode("42P01") || code == sqlStateCode("3F000");
         return DatabaseError(scrub(message), code, scrub(context), duplicateKey,
@@ -262,9 +374,10 @@ struct PgSession {
 
     // Runs text without parameters; throws on failure.
     Result run(const QByteArray& sql) {
+        live();
         idle();
         if (trace) trace(QString::fromUtf8(sql));
-        Result r(PQexec(live(), sql.constData()));
+        Result r = exec(sql.constData());
         const ExecStatusType st = r ? PQresultStatus(r.get()) : PGRES_FATAL_ERROR;
         if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK && st != PGRES_EMPTY_QUERY)
             throw error(r.get(), QString::fromUtf8(sql));
@@ -272,8 +385,12 @@ struct PgSession {
     }
 
     void idle();
+    // A new session with the parameters of the open, in place of the one lost; statements
+    // prepared before are prepared again when they next run. Throws when the server cannot be
+    // reached.
+    void connect();
     Described prepare(const QByteArray& name, const QString& sql);
-    void release(const QByteArray& name);
+    void release(const QByteArray& name, quint64 preparedIn);
     void describeCopy(PgCopy& copy);
     void hold(const std::shared_ptr<PgCopy>& copy, std::string_view row);
     void dropCopies() {
@@ -294,14 +411,35 @@ private:
 
 namespace {
 
+// Ends a COPY a statement started, so that the results after it can be read: this interface
+// has no way to carry COPY data.
+PGresult* nextResult(PgSession& s) {
+    PGresult* r = s.result();
+    while (r) {
+        const ExecStatusType st = PQresultStatus(r);
+        if (st == PGRES_COPY_IN) {
+            PQputCopyEnd(s.conn, "COPY FROM STDIN is not supported by this connection");
+        } else if (st == PGRES_COPY_OUT || st == PGRES_COPY_BOTH) {
+            char* buf = nullptr;
+            while (PQgetCopyData(s.conn, &buf, 0) > 0)
+                PQfreemem(buf);
+        } else {
+            break;
+        }
+        PQclear(r);
+        r = s.result();
+    }
+    return r;
+}
+
 class PgStatement final : public Statement {
 public:
     PgStatement(std::shared_ptr<PgSession> s, QByteArray name, QString sql, Described d)
         : s_(std::move(s)), name_(std::move(name)), sql_(std::move(sql)), types_(std::move(d.paramTypes)),
-          columns_(std::move(d.columns)), params_(types_.size()) {}
+          columns_(std::move(d.columns)), params_(types_.size()), generation_(s_->generation) {}
     ~PgStatement() override {
         reset();
-        s_->release(name_);
+        s_->release(name_, generation_);
     }
 
     int parameterCount() const override { return int(types_.size()); }
@@ -362,6 +500,7 @@ public:
                 r.reset();
                 finish();
                 if (!mayPrepareAgain(e)) throw e;
+                retried_ = true;
                 prepareAgain();
                 send();
             }
@@ -455,7 +594,7 @@ public:
     void drain() {
         if (s_->streaming != this) return;
         s_->streaming = nullptr;
-        while (PGresult* r = nextResult(s_->conn)) {
+        while (PGresult* r = nextResult(*s_)) {
             if (PQresultStatus(r) != PGRES_SINGLE_TUPLE) {
                 ends_.push_back(r);
                 continue;
@@ -464,6 +603,11 @@ public:
             PQclear(r);
         }
         unread_ = false;
+    }
+
+    // Prepared in the session now open: one lost since is replaced, and this statement with it.
+    void current() {
+        if (generation_ != s_->generation) prepareAgain();
     }
 
     // What a row batch sends of it.
@@ -535,6 +679,7 @@ private:
 
     void send() {
         PGconn* c = s_->live();
+        current();
         s_->idle();
         if (s_->trace) s_->trace(sql_);
         if (!sendPrepared(c, name_, params_)) throw s_->error(nullptr, sql_);
@@ -557,7 +702,7 @@ private:
             throw DatabaseError(QStringLiteral("Conexão com o banco de dados fechada durante a leitura"), 0,
                                 sql_);
         }
-        PGresult* r = nextResult(s_->conn);
+        PGresult* r = nextResult(*s_);
         if (!r) {
             s_->streaming = nullptr;
             unread_ = false;
@@ -580,7 +725,7 @@ private:
         held_.clear();
         if (s_->streaming == this) {
             s_->streaming = nullptr;
-            while (PGresult* r = nextResult(s_->conn))
+            while (PGresult* r = nextResult(*s_))
                 PQclear(r);
         }
         unread_ = false;
@@ -598,10 +743,10 @@ private:
                PQtransactionStatus(s_->conn) == PQTRANS_IDLE;
     }
     void prepareAgain() {
-        retried_ = true;
         QByteArray name = "pat_" + QByteArray::number(++s_->statements);
         Described d = s_->prepare(name, sql_);
-        s_->release(name_);
+        s_->release(name_, generation_);
+        generation_ = s_->generation;
         name_ = std::move(name);
         types_ = std::move(d.paramTypes);
         columns_ = std::move(d.columns);
@@ -631,6 +776,7 @@ private:
     qint64 affected_ = 0;
     quint64 serial_ = 0;
     mutable std::vector<Decoded> blobs_;
+    quint64 generation_; // of the session it was prepared in
 };
 
 // Rows in COPY's text form, one line each, held by the session until something needs the
@@ -748,7 +894,9 @@ public:
 
     void send(Statement& st) override {
         if (broken_) throw *broken_;
-        const auto& ps = static_cast<const PgStatement&>(st);
+        auto& ps = static_cast<PgStatement&>(st);
+        s_->live();
+        ps.current();
         enter();
         flight_.push_back(Sent{ps.name(), ps.bound(), ps.sql()});
         put();
@@ -791,7 +939,7 @@ private:
         if (!s_->rowStatements) {
             for (const auto& [name, sql] : {std::pair{kRowSavepoint, "SAVEPOINT PAT_ROW"},
                                             std::pair{kRowRelease, "RELEASE SAVEPOINT PAT_ROW"}}) {
-                const Result r(PQprepare(c, name, sql, 0, nullptr));
+                const Result r(PQsendPrepare(c, name, sql, 0, nullptr) ? s_->collect().release() : nullptr);
                 if (!r || PQresultStatus(r.get()) != PGRES_COMMAND_OK)
                     throw s_->error(r.get(), QString::fromLatin1(sql));
             }
@@ -808,7 +956,7 @@ private:
         PGconn* c = s_->conn;
         if (c && unsynced_ > 0) PQpipelineSync(c);
         for (int nulls = 0; c && nulls < 2 && PQstatus(c) == CONNECTION_OK && !PQexitPipelineMode(c);) {
-            if (PGresult* r = PQgetResult(c))
+            if (PGresult* r = s_->result())
                 PQclear(r), nulls = 0;
             else
                 ++nulls;
@@ -846,16 +994,16 @@ private:
     // One command's result, read up to the null that ends it.
     Result readCommand(const QString& sql) {
         PGconn* c = s_->conn;
-        Result r(PQgetResult(c));
+        Result r(s_->result());
         if (!r || PQresultStatus(r.get()) == PGRES_PIPELINE_SYNC) fail(s_->error(nullptr, sql));
-        while (PGresult* more = PQgetResult(c))
+        while (PGresult* more = s_->result())
             PQclear(more);
         if (PQstatus(c) == CONNECTION_BAD) fail(s_->error(r.get(), sql));
         return r;
     }
 
     void readSync() {
-        const Result r(PQgetResult(s_->conn));
+        const Result r(s_->result());
         if (!r || PQresultStatus(r.get()) != PGRES_PIPELINE_SYNC) fail(s_->error(r.get(), {}));
         --syncs_;
     }
@@ -936,7 +1084,8 @@ void PgSession::describeCopy(PgCopy& copy) {
         "  FROM (SELECT pg_catalog.to_regclass($1)::pg_catalog.oid AS OID) T";
     const QByteArray name = copy.table.toUtf8();
     const char* values[] = {name.constData()};
-    Result r(PQexecParams(c, sql, 1, nullptr, values, nullptr, nullptr, 0));
+    (void)c;
+    Result r = execParams(sql, 1, values);
     if (!r || PQresultStatus(r.get()) != PGRES_TUPLES_OK)
         throw error(r.get(), QString::fromUtf8(copy.statement));
     if (PQntuples(r.get()) != 1 || PQgetisnull(r.get(), 0, 0))
@@ -999,7 +1148,7 @@ void PgSession::sendCopies() {
 void PgSession::sendCopy(const PgCopy& copy) {
     PGconn* c = live();
     const QString context = QString::fromUtf8(copy.statement);
-    Result start(PQexec(c, copy.statement.constData()));
+    Result start = exec(copy.statement.constData());
     if (!start || PQresultStatus(start.get()) != PGRES_COPY_IN) throw error(start.get(), context);
     start.reset();
     // In slices, so that libpq's buffer never holds a second copy of everything.
@@ -1008,14 +1157,14 @@ void PgSession::sendCopy(const PgCopy& copy) {
     for (size_t at = 0; sent && at < copy.rows.size(); at += slice)
         sent = PQputCopyData(c, copy.rows.data() + at, int(std::min(slice, copy.rows.size() - at))) == 1;
     if (sent) sent = PQputCopyEnd(c, nullptr) == 1;
-    Result end(PQgetResult(c));
-    while (PGresult* more = PQgetResult(c))
+    Result end(result());
+    while (PGresult* more = result())
         PQclear(more);
     if (!sent || !end || PQresultStatus(end.get()) != PGRES_COMMAND_OK) throw error(end.get(), context);
 }
 
-void PgSession::release(const QByteArray& name) {
-    if (conn) unused.push_back(name);
+void PgSession::release(const QByteArray& name, quint64 preparedIn) {
+    if (conn && preparedIn == generation) unused.push_back(name);
 }
 
 // In an open transaction the statement is prepared inside a savepoint: PostgreSQL would
@@ -1064,8 +1213,10 @@ Described PgSession::describe(const QByteArray& name, const QString& sql,
     const QByteArray text = sql.toUtf8();
     std::vector<Oid> types;
     for (;;) {
-        Result r(PQprepare(c, name.constData(), text.constData(), int(types.size()),
-                           types.empty() ? nullptr : types.data()));
+        Result r(PQsendPrepare(c, name.constData(), text.constData(), int(types.size()),
+                               types.empty() ? nullptr : types.data())
+                     ? collect().release()
+                     : nullptr);
         if (r && PQresultStatus(r.get()) == PGRES_COMMAND_OK) break;
         // A parameter the statement only compares with NULL has no type the server can infer:
         // it is taken as text, as Oracle would.
@@ -1079,7 +1230,7 @@ Described PgSession::describe(const QByteArray& name, const QString& sql,
         types[n - 1] = kText;
         recover();
     }
-    Result d(PQdescribePrepared(c, name.constData()));
+    Result d(PQsendDescribePrepared(c, name.constData()) ? collect().release() : nullptr);
     if (!d || PQresultStatus(d.get()) != PGRES_COMMAND_OK) throw error(d.get(), sql);
 
     Described out;
@@ -1123,7 +1274,7 @@ void PgSession::lookUpTables(const std::vector<Oid>& oids) {
     }
     list += '}';
     const char* values[] = {list.constData()};
-    Result r(PQexecParams(conn, kCatalogSql, 1, nullptr, values, nullptr, nullptr, 0));
+    Result r = execParams(kCatalogSql, 1, values);
     if (!r || PQresultStatus(r.get()) != PGRES_TUPLES_OK) return;
     for (int row = 0; row < PQntuples(r.get()); ++row) {
         TableInfo& t = tables[Oid(std::strtoul(PQgetvalue(r.get(), row, 0), nullptr, 10))];
@@ -1159,6 +1310,7 @@ PgConnection::~PgConnection() {
 void PgConnection::open(const ConnectParams& p) {
     close();
     auto s = std::make_shared<PgSession>();
+    s->params = p;
     if (!p.password.isEmpty()) s->secrets << p.password;
     s->secrets << passwordsIn(p.database);
     const QByteArray text = p.database.trimmed().toUtf8();
@@ -1168,22 +1320,35 @@ void PgConnection::open(const ConnectParams& p) {
         const QString msg = parseError ? QString::fromUtf8(parseError).trimmed()
                                        : QStringLiteral("Texto de conexão PostgreSQL inválido");
         PQfreemem(parseError);
-        throw DatabaseError(s->scrub(msg), sqlStateCode("08001"));
+        throw DatabaseError(QStringLiteral("Texto de conexão PostgreSQL inválido: ") + s->scrub(msg),
+                            sqlStateCode("08001"));
     }
     for (const PQconninfoOption* o = options; o->keyword; ++o)
         if (qstrcmp(o->keyword, "password") == 0 && o->val && *o->val)
             s->secrets << QString::fromUtf8(o->val);
     PQconninfoFree(options);
+    s->trace = trace_;
+    // A wait for another session's lock ends as SQLite's busy wait does, after the same time.
+    bool given = false;
+    s->busyTimeoutMs = p.params.value(QStringLiteral("BusyTimeout")).toInt(&given);
+    if (!given || s->busyTimeoutMs < 0) s->busyTimeoutMs = kDefaultBusyTimeoutMs;
+    s->statementTimeoutMs = p.params.value(QStringLiteral("StatementTimeout")).toInt(&given);
+    if (!given || s->statementTimeoutMs < 0) s->statementTimeoutMs = kDefaultStatementTimeoutMs;
+    s->connect();
+    session_ = std::move(s);
+}
 
+void PgSession::connect() {
     // Oracle shows user names in upper case; the role of that name is the lower-case one.
-    QString user = p.userName;
+    QString user = params.userName;
     if (user == user.toUpper()) user = user.toLower();
-    const QByteArray userUtf8 = user.toUtf8(), password = p.password.toUtf8();
+    const QByteArray text = params.database.trimmed().toUtf8();
+    const QByteArray userUtf8 = user.toUtf8(), password = params.password.toUtf8();
     // Entries before dbname yield to the connection text, entries after it override it.
     std::vector<const char*> keys{"connect_timeout", "fallback_application_name", "dbname"};
     std::vector<const char*> values{"5", "patrimonio", text.constData()};
     if (!user.isEmpty()) keys.push_back("user"), values.push_back(userUtf8.constData());
-    if (!p.password.isEmpty()) keys.push_back("password"), values.push_back(password.constData());
+    if (!params.password.isEmpty()) keys.push_back("password"), values.push_back(password.constData());
     keys.push_back("client_encoding"), values.push_back("UTF8");
     keys.push_back(nullptr), values.push_back(nullptr);
 
@@ -1193,15 +1358,44 @@ void PgConnection::open(const ConnectParams& p) {
     if (PQstatus(c) != CONNECTION_OK) {
         const QString msg = QString::fromUtf8(PQerrorMessage(c)).trimmed();
         PQfinish(c);
-        throw DatabaseError(s->scrub(msg), sqlStateCode("08001"));
+        throw DatabaseError(QStringLiteral("Não foi possível conectar ao servidor PostgreSQL: ") + scrub(msg),
+                            sqlStateCode("08001"));
     }
     PQsetNoticeProcessor(
         c, [](void*, const char*) {}, nullptr);
-    s->conn = c;
-    s->trace = trace_;
-    // Dates as text the data layer reads, doubles that read back exactly, bytea in hex.
-    s->run("SET DateStyle = 'ISO, YMD'; SET extra_float_digits = 3; SET bytea_output = 'hex'");
-    session_ = std::move(s);
+    // What the lost session held is gone with it; its statements are prepared again when used.
+    if (conn) PQfinish(conn);
+    conn = c;
+    ++generation;
+    streaming = nullptr;
+    batch = nullptr;
+    dropCopies();
+    rowStatements = false;
+    unused.clear();
+    gaveUp = false;
+    // Dates as text the data layer reads, doubles that read back exactly, bytea in hex; every
+    // wait bounded.
+    try {
+        run(QStringLiteral("SET DateStyle = 'ISO, YMD'; SET extra_float_digits = 3; SET bytea_output = 'hex';"
+                           " SET lock_timeout = %1; SET statement_timeout = %2")
+                .arg(busyTimeoutMs)
+                .arg(statementTimeoutMs)
+                .toUtf8());
+    } catch (...) {
+        PQfinish(conn);
+        conn = nullptr;
+        throw;
+    }
+}
+
+bool PgConnection::reconnect() {
+    if (!session_ || !session_->conn) return false;
+    session_->connect();
+    return true;
+}
+
+bool PgConnection::lost() const {
+    return session_ && session_->conn && PQstatus(session_->conn) == CONNECTION_BAD;
 }
 
 void PgConnection::close() {
@@ -1215,8 +1409,9 @@ void PgConnection::close() {
     session_.reset();
 }
 
+// A session the server lost is still open: the next use opens a new one in its place.
 bool PgConnection::isOpen() const {
-    return session_ && session_->conn && PQstatus(session_->conn) == CONNECTION_OK;
+    return session_ && session_->conn;
 }
 
 void* PgConnection::nativeHandle() const {
@@ -1226,8 +1421,14 @@ void* PgConnection::nativeHandle() const {
 std::unique_ptr<Statement> PgConnection::prepare(const QString& engineSql) {
     if (!session_) throw DatabaseError(QStringLiteral("Conexão com o banco de dados não está aberta"));
     QByteArray name = "pat_" + QByteArray::number(++session_->statements);
-    Described d = session_->prepare(name, engineSql);
-    return std::make_unique<PgStatement>(session_, std::move(name), engineSql, std::move(d));
+    try {
+        Described d = session_->prepare(name, engineSql);
+        return std::make_unique<PgStatement>(session_, std::move(name), engineSql, std::move(d));
+    } catch (const DatabaseError& e) {
+        // A statement that never got to be prepared did nothing, whatever it would have done.
+        if (e.connectionLost()) throw DatabaseError::connectionLost(e.code(), e.context(), false);
+        throw;
+    }
 }
 
 void PgConnection::setTrace(Trace trace) {

@@ -14,6 +14,10 @@ QString sqlStateText(int code);
 
 struct PgSession;
 
+// The text with every password of a connection replaced where it stands: the value of a password
+// parameter or a URI's password, and a password inside a piece of connectionText quoted back.
+QString scrubPasswords(const QString& text, const QString& connectionText, const QStringList& secrets);
+
 // PostgreSQL through libpq. The database text is a libpq URI or key=value string; the user and
 // password of the connection parameters override the ones it names. A user name written in
 // upper case, as Oracle shows it, logs in as the lower-case role PostgreSQL folds names to.
@@ -31,9 +35,14 @@ public:
     PgConnection();
     ~PgConnection() override;
     Engine engine() const override { return Engine::PostgreSQL; }
+    // Options: BusyTimeout=<ms> bounds every wait for another session's lock (lock_timeout, the
+    // default as SQLite's busy wait); StatementTimeout=<ms> bounds a statement (statement_timeout,
+    // minutes by default, 0 for none), and a server silent well past it is given up.
     void open(const ConnectParams& p) override;
     void close() override;
     bool isOpen() const override;
+    bool reconnect() override;
+    bool lost() const override;
     std::unique_ptr<Statement> prepare(const QString& engineSql) override;
     void exec(const QString& engineSql) override;
     void begin(IsolationLevel level) override;

@@ -91,7 +91,7 @@ bool Provider::readRows(Query& q, int count, const std::function<void(RecordBuil
     for (int n = 0; (count < 0 || n < count) && !q.eof_; ++n) {
         q.readRecord(builder_);
         take(builder_);
-        q.eof_ = !st.step();
+        q.eof_ = !q.step(st);
         if (!q.eof_) {
             ++q.recNo_;
             if (q.settleTypes() && !settled()) return false;
@@ -360,7 +360,9 @@ RecordPtr Provider::readCurrent(const std::vector<Field*>& fields, const Record*
         }
         st.reset();
         return out;
-    } catch (const DatabaseError&) {
+    } catch (const DatabaseError& e) {
+        // A row read to be written is read under the same bounds as the write itself.
+        if (lock && e.transient()) throw;
         // The reconcile shows no current values then; the refusal itself is what matters.
         return nullptr;
     }

@@ -4,6 +4,7 @@
 #include "platform/db/WallClock.h"
 #include "platform/text/Formats.h"
 
+#include <QRegularExpression>
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -28,6 +29,14 @@ struct VariantSink {
             out = QString::fromUtf8(b.data(), qsizetype(b.size()));
     }
 };
+
+// A statement that only reads: running it again after a lost session changes nothing stored.
+bool readsOnly(const QString& sql) {
+    static const QRegularExpression lead(
+        QStringLiteral("^(?:\\s+|--[^\\n]*\\n|/\\*.*?\\*/)*(SELECT|WITH)\\b"),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+    return lead.match(sql).hasMatch();
+}
 
 } // namespace
 
@@ -107,16 +116,18 @@ void Query::Open() {
     if (!connection_) throw DatabaseError(QStringLiteral("%1: sem conexão").arg(Name()));
     fire(BeforeOpen);
     if (recordingStatements()) recordStatement(sql_, source());
-    Connection::Prepared p = connection_->acquire(sql_);
     bool hasRow = false;
-    try {
-        bindParams(*p.statement, p.params);
-        hasRow = p.statement->step();
-    } catch (...) {
-        connection_->recycle(std::move(p));
-        throw;
-    }
-    prepared_ = std::move(p);
+    prepared_ = connection_->recovering(readsOnly(sql_), [&] {
+        Connection::Prepared p = connection_->acquire(sql_);
+        try {
+            bindParams(*p.statement, p.params);
+            hasRow = p.statement->step();
+        } catch (...) {
+            connection_->recycle(std::move(p));
+            throw;
+        }
+        return p;
+    });
     Statement& st = *prepared_.statement;
     const int n = st.columnCount();
     std::vector<ColumnInfo> columns;
@@ -180,6 +191,16 @@ bool Query::settleTypes() {
     return changed;
 }
 
+// Rows already handed on cannot be read again from a new session: the loss is reported.
+bool Query::step(Statement& st) {
+    try {
+        return st.step();
+    } catch (const DatabaseError& e) {
+        if (e.connectionLost()) throw connection_->recover(e);
+        throw;
+    }
+}
+
 void Query::Close() {
     if (!Active()) return;
     fire(BeforeClose);
@@ -194,18 +215,20 @@ qint64 Query::ExecSQL() {
     if (!connection_) throw DatabaseError(QStringLiteral("%1: sem conexão").arg(Name()));
     Close();
     if (recordingStatements()) recordStatement(sql_, source());
-    Connection::Prepared p = connection_->acquire(sql_);
-    try {
-        bindParams(*p.statement, p.params);
-        while (p.statement->step()) {
+    return connection_->recovering(readsOnly(sql_), [&] {
+        Connection::Prepared p = connection_->acquire(sql_);
+        try {
+            bindParams(*p.statement, p.params);
+            while (p.statement->step()) {
+            }
+        } catch (...) {
+            connection_->recycle(std::move(p));
+            throw;
         }
-    } catch (...) {
+        rowsAffected_ = p.statement->rowsAffected();
         connection_->recycle(std::move(p));
-        throw;
-    }
-    rowsAffected_ = p.statement->rowsAffected();
-    connection_->recycle(std::move(p));
-    return rowsAffected_;
+        return rowsAffected_;
+    });
 }
 
 void Query::First() {
@@ -213,7 +236,7 @@ void Query::First() {
     fire(BeforeScroll);
     Statement& st = *prepared_.statement;
     st.reset();
-    eof_ = !st.step();
+    eof_ = !step(st);
     recNo_ = eof_ ? 0 : 1;
     notify(DataEvent::Scroll);
     fire(AfterScroll);
@@ -222,7 +245,7 @@ void Query::First() {
 void Query::Next() {
     if (!Active() || eof_) return;
     fire(BeforeScroll);
-    eof_ = !prepared_.statement->step();
+    eof_ = !step(*prepared_.statement);
     if (!eof_) {
         ++recNo_;
         settleTypes();

@@ -98,6 +98,7 @@ public:
 private:
     friend class Provider;
     void bindParams(Statement& st, const QStringList& names);
+    bool step(Statement& st);
     void release();
     Connection* connection_;
     QString sql_;

@@ -2,6 +2,8 @@
 #define SQLITE_ENABLE_PREUPDATE_HOOK 1
 #include "platform/db/SqliteDriver.h"
 
+#include "platform/db/Waiting.h"
+
 #include "platform/db/Dialect.h"
 #include "platform/db/Errors.h"
 #include "platform/db/ValueRead.h"
@@ -721,8 +723,10 @@ void SqliteConnection::open(const ConnectParams& p) {
     userNameUtf8_ = p.userName.toUpper().toUtf8();
     try {
         sqlite3_extended_result_codes(db_, 1);
-        sqlite3_busy_timeout(db_,
-                             p.params.value(QStringLiteral("BusyTimeout"), QStringLiteral("5000")).toInt());
+        bool given = false;
+        busyTimeoutMs_ = p.params.value(QStringLiteral("BusyTimeout")).toInt(&given);
+        if (!given) busyTimeoutMs_ = kDefaultBusyTimeoutMs;
+        sqlite3_busy_handler(db_, &SqliteConnection::waitWhileBusy, this);
         exec(QStringLiteral("PRAGMA foreign_keys = ON"));
         // LIKE compares case as Oracle's does; searches that ignore case say so with UPPER.
         exec(QStringLiteral("PRAGMA case_sensitive_like = ON"));
@@ -750,6 +754,18 @@ void SqliteConnection::open(const ConnectParams& p) {
         close();
         throw;
     }
+}
+
+// SQLite's own wait sleeps the thread through: the windows would stop painting for as long as
+// another user holds the file. Short sleeps with the paint events run between them instead.
+int SqliteConnection::waitWhileBusy(void* self, int attempt) {
+    auto* c = static_cast<SqliteConnection*>(self);
+    if (attempt == 0) c->busySince_.start();
+    const qint64 left = c->busyTimeoutMs_ - c->busySince_.elapsed();
+    if (left <= 0) return 0;
+    keepPainting();
+    sqlite3_sleep(int(std::min<qint64>(left, attempt < 4 ? 2 << attempt : 25)));
+    return 1;
 }
 
 void SqliteConnection::requireDatabaseFolder(const QString& path) {

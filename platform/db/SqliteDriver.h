@@ -1,6 +1,7 @@
 #pragma once
 #include "platform/db/Driver.h"
 
+#include <QElapsedTimer>
 #include <functional>
 #include <memory>
 
@@ -65,7 +66,10 @@ public:
 private:
     void requireDatabaseFolder(const QString& path);
     void useRollbackJournals();
+    static int waitWhileBusy(void* self, int attempt);
     sqlite3* db_ = nullptr;
+    int busyTimeoutMs_ = 0;
+    QElapsedTimer busySince_;
     QString userName_;
     QByteArray userNameUtf8_;
     Trace trace_;

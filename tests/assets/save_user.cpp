@@ -19,9 +19,14 @@
 //                              "esperando" and waits for the line "segue" before it tries again,
 //                              in place of its timed wait                  -> avisando
 //   sequencia NOME N           N values of a sequence                    -> valores V1 V2 ...
+//   veiculo ID_BEM             the asset and its vehicle row, both in edit mode -> pronto ID_BEM
+//   campo-veiculo NOME VALOR   a column of the vehicle row takes a value -> pronto ID_BEM
+//   grava-veiculo              the vehicle row posted and applied, as the vehicle form's Grava
+//                              does                                     -> gravado | recusado
 // Reported before the answer: "mensagem TEXT" (the error box of a failed save among them),
 // "dialogo TEXT" (the update-error dialog's message). A refusal says where it left the user: "recusado
 // FOCO_EM=<control> PENDENTES=<n>".
+#include "assets/DadosTipoBem.h"
 #include "assets/U_BemDetalhe.h"
 #include "components/C_PesquisaGlobal7.h"
 #include "database/StandIn.h"
@@ -156,6 +161,29 @@ int main(int argc, char** argv) {
                                 .arg(bem.ChangeCount()));
                     }
                     espera = false;
+                } else if (comando == u"veiculo") {
+                    lista->Atualizar();
+                    if (!bem.Locate(QStringLiteral("ID_BEM"), arg1.toDouble()))
+                        throw std::runtime_error("no such asset");
+                    bem.Edit();
+                    detalhe->Tipos->AbreVeiculo(arg1.toDouble());
+                    detalhe->Tipos->CDS_Veiculo.Edit();
+                    pronto();
+                } else if (comando == u"campo-veiculo") {
+                    ClientDataSet& v = detalhe->Tipos->CDS_Veiculo;
+                    if (!v.InEditMode()) v.Edit();
+                    v.FieldByName(arg1)->SetAsString(resto);
+                    pronto();
+                } else if (comando == u"grava-veiculo") {
+                    ClientDataSet& v = detalhe->Tipos->CDS_Veiculo;
+                    if (platform::ui::guarded([&] {
+                            if (v.InEditMode()) v.Post();
+                        }))
+                        say(QStringLiteral("gravado"));
+                    else
+                        say(QStringLiteral("recusado PENDENTES=%1 EDITANDO=%2")
+                                .arg(v.ChangeCount())
+                                .arg(v.InEditMode() ? 1 : 0));
                 } else if (comando == u"avisa-espera") {
                     sqlite3_busy_handler(
                         static_cast<sqlite3*>(c.driver().nativeHandle()),

@@ -500,21 +500,21 @@ TEST_F(Pg, AStatementPreparedBeforeItsTableChangedRunsAgain) {
     EXPECT_EQ(q.FieldByName(QStringLiteral("EXTRA"))->AsString(), QStringLiteral("X"));
 }
 
-TEST_F(Pg, ErrorsNeverShowThePassword) {
+TEST_F(Pg, ErrorsShowTheValuesTypedAsTheyAre) {
     const QString password = QStringLiteral("Segredo-Pg-2024");
     auto c = openPg(serverText(), {}, password);
     use(*c);
     exec(*c, QStringLiteral("CREATE TABLE chave (k varchar(40) PRIMARY KEY)"));
     c->ExecSQL(QStringLiteral("INSERT INTO chave VALUES (:k)"), {{QStringLiteral("k"), password}});
-    // The server quotes the offending value back: here, the password itself.
+    // The server quotes the offending value back: a value the user typed, shown as typed even
+    // where its text is the password's, which stands nowhere in the message.
     for (const char* sql : {"INSERT INTO chave VALUES (:k)", "SELECT CAST(:k AS integer)"}) {
         SCOPED_TRACE(sql);
         const DatabaseError e = refusal([&] {
             c->ExecSQL(QString::fromUtf8(sql), {{QStringLiteral("k"), password}});
         });
-        EXPECT_FALSE(e.message().isEmpty());
-        for (const QString& shown : {e.message(), e.context(), QString::fromUtf8(e.what())})
-            EXPECT_FALSE(shown.contains(password)) << shown.toStdString();
+        EXPECT_TRUE(e.message().contains(password)) << e.message().toStdString();
+        EXPECT_FALSE(e.message().contains(u"****")) << e.message().toStdString();
     }
 }
 
@@ -694,4 +694,122 @@ TEST_F(Pg, ApplyUpdatesSentAheadKeepsTheOrderOfRowsOfEveryKind) {
                       .toString(),
                   want.join(u','));
     }
+}
+
+TEST_F(Pg, EveryWaitEndsWithinItsBound) {
+    // Without options, a lock is waited for as long as SQLite's busy wait, a statement some minutes.
+    EXPECT_EQ(scalar(*db, QStringLiteral("SHOW lock_timeout")).toString(), QStringLiteral("5s"));
+    EXPECT_EQ(scalar(*db, QStringLiteral("SHOW statement_timeout")).toString(), QStringLiteral("5min"));
+
+    exec(*db, QStringLiteral("CREATE TABLE l (id integer PRIMARY KEY, v varchar(10))"));
+    exec(*db, QStringLiteral("INSERT INTO l VALUES (1, 'a')"));
+    auto holder = other();
+    holder->StartTransaction();
+    exec(*holder, QStringLiteral("SELECT v FROM l WHERE id = 1 FOR UPDATE"));
+
+    Connection c;
+    c.DatabaseName = serverText();
+    c.Params[QStringLiteral("BusyTimeout")] = QStringLiteral("200");
+    c.Params[QStringLiteral("StatementTimeout")] = QStringLiteral("400");
+    c.Open();
+    use(c);
+    struct Case {
+        const char* sql;
+        ErrorKind kind;
+        const char* message;
+    } cases[] = {
+        {"UPDATE l SET v = 'b' WHERE id = 1", ErrorKind::Busy,
+         "O banco de dados está ocupado por outro usuário; tente novamente"},
+        {"SELECT v FROM l WHERE id = 1 FOR UPDATE", ErrorKind::Busy,
+         "O banco de dados está ocupado por outro usuário; tente novamente"},
+        {"SELECT pg_sleep(60)", ErrorKind::Timeout,
+         "O banco de dados não respondeu dentro do tempo limite de 1 segundo(s); o comando foi cancelado e "
+         "nada "
+         "dele foi gravado"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.sql);
+        QElapsedTimer clock;
+        clock.start();
+        const DatabaseError e = refusal([&] { c.ExecSQL(QString::fromUtf8(k.sql)); });
+        EXPECT_LT(clock.elapsed(), 10000);
+        EXPECT_EQ(e.kind(), k.kind);
+        EXPECT_EQ(e.message(), QString::fromUtf8(k.message));
+    }
+    // The holder lets go: the same write goes through.
+    holder->Rollback();
+    EXPECT_EQ(c.ExecSQL(QStringLiteral("UPDATE l SET v = 'b' WHERE id = 1")), 1);
+}
+
+TEST_F(Pg, ALostSessionIsReplacedByOneSetUpAlikeAndOnlyWhatIsSafeIsRepeated) {
+    exec(*db, QStringLiteral("CREATE TABLE r (id integer PRIMARY KEY)"));
+    exec(*db, QStringLiteral("INSERT INTO r VALUES (1), (2)"));
+    int setUps = 0, notices = 0;
+    db->AfterConnect = [&](Connection& c) {
+        ++setUps;
+        use(c);
+    };
+    db->OnRestored = [&] { ++notices; };
+    auto admin = other();
+    const auto kill = [&] {
+        const int pid = scalar(*db, QStringLiteral("SELECT pg_backend_pid()")).toInt();
+        ASSERT_TRUE(scalar(*admin, QStringLiteral("SELECT pg_terminate_backend(%1)").arg(pid)).toBool());
+        const QString gone = QStringLiteral("SELECT COUNT(*) FROM pg_stat_activity WHERE pid = %1").arg(pid);
+        while (scalar(*admin, gone).toInt() != 0) {
+        }
+    };
+    const QString count = QStringLiteral("SELECT COUNT(*) FROM r");
+    const QString insert = QStringLiteral("INSERT INTO r VALUES (:id)");
+
+    // A read is repeated in the new session, set up as the first one was, and the user is told.
+    kill();
+    EXPECT_EQ(scalar(*db, count).toInt(), 2);
+    EXPECT_EQ(setUps, 1);
+    EXPECT_EQ(notices, 1);
+    db->ExecSQL(insert, {{QStringLiteral("id"), 3}});
+
+    // A write that reached the server before the loss is not repeated: its outcome is the
+    // server's to tell, and the user reads what became of it.
+    kill();
+    const DatabaseError e = refusal([&] { db->ExecSQL(insert, {{QStringLiteral("id"), 4}}); });
+    EXPECT_EQ(e.message(), QStringLiteral("A conexão com o banco de dados foi perdida e foi restabelecida. A "
+                                          "operação não foi concluída e nada dela foi gravado; o que estava "
+                                          "pendente continua pendente: repita a operação."));
+    EXPECT_EQ(setUps, 2);
+    EXPECT_EQ(scalar(*admin, count).toInt(), 3);
+    db->ExecSQL(insert, {{QStringLiteral("id"), 4}});
+    EXPECT_EQ(scalar(*admin, count).toInt(), 4);
+
+    // A transaction lost on its way is undone, and the next one starts in a new session.
+    db->StartTransaction();
+    db->ExecSQL(insert, {{QStringLiteral("id"), 5}});
+    kill();
+    EXPECT_THROW(db->ExecSQL(insert, {{QStringLiteral("id"), 6}}), DatabaseError);
+    EXPECT_THROW(db->Commit(), DatabaseError);
+    EXPECT_NO_THROW(db->Rollback());
+    kill();
+    db->StartTransaction();
+    db->ExecSQL(insert, {{QStringLiteral("id"), 7}});
+    db->Commit();
+    EXPECT_EQ(
+        scalar(*admin, QStringLiteral("SELECT string_agg(id::text, ',' ORDER BY id) FROM r")).toString(),
+        QStringLiteral("1,2,3,4,7"));
+    EXPECT_EQ(notices, 2) << "the start of the last transaction went on in a new session";
+}
+
+TEST(PgDriver, APasswordIsScrubbedWhereItStandsAndNowhereElse) {
+    const QString text = QStringLiteral("host=db password=a dbname=erp");
+    struct Case {
+        const char* shown;
+        const char* scrubbed;
+    } cases[] = {
+        {"invalid value in \"host=db password=a dbname=erp\"",
+         "invalid value in \"host=db password=**** dbname=erp\""},
+        {"postgresql://veldo:a@db/erp refused", "postgresql://veldo:****@db/erp refused"},
+        {"password authentication failed for user \"a\"", "password authentication failed for user \"a\""},
+        {"A conexão com a base falhou", "A conexão com a base falhou"},
+    };
+    for (const Case& k : cases)
+        EXPECT_EQ(scrubPasswords(QString::fromUtf8(k.shown), text, {QStringLiteral("a")}),
+                  QString::fromUtf8(k.scrubbed));
 }

@@ -1,0 +1,21 @@
+#pragma once
+// What the user-interface thread does while an engine waits for another session (a row or a file
+// another user holds) or for a slow answer: the windows keep painting, and nothing the user does
+// reaches them until the wait is over, so no action starts in the middle of another.
+#include <QElapsedTimer>
+
+namespace platform::db {
+
+// Runs the events that repaint the windows, at most every few tens of milliseconds; input and
+// close requests wait. Does nothing off the application's thread, without an application, or
+// inside itself.
+void keepPainting();
+
+// How long a wait lasts before the engine gives up and says the database is busy: the same on
+// every engine. A connection's BusyTimeout parameter (milliseconds) changes it.
+constexpr int kDefaultBusyTimeoutMs = 5000;
+// How long one statement may run before it is cancelled; StatementTimeout (milliseconds, 0 for
+// no limit) changes it.
+constexpr int kDefaultStatementTimeoutMs = 5 * 60 * 1000;
+
+} // namespace platform::db
