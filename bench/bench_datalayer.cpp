@@ -437,6 +437,8 @@ void run(int rows) {
     Query applyQuery(&conn);
     applyQuery.SetSQL(QStringLiteral("SELECT * FROM A"));
     Provider applyProvider(&applyQuery);
+    // The same key-only UPDATE as the statement prepared by hand: no other session writes here.
+    applyProvider.RefuseOverwrites = false;
     ClientDataSet applySet;
     applySet.SetProvider(&applyProvider);
     int generation = 0;

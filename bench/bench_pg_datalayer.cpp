@@ -334,6 +334,8 @@ void run(const QString& server, int rows) {
     Query applyQuery(&conn);
     applyQuery.SetSQL(QStringLiteral("SELECT * FROM A"));
     Provider applyProvider(&applyQuery);
+    // The same key-only UPDATE as the statement prepared by hand: no other session writes here.
+    applyProvider.RefuseOverwrites = false;
     ClientDataSet applySet;
     applySet.SetProvider(&applyProvider);
     int generation = 0;

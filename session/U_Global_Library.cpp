@@ -140,7 +140,8 @@ double defaultCompany(const Connection& c) {
     return ok ? v : 0.0;
 }
 
-void TGlobal_Library::DBXConnectionAfterConnect(Connection& c) {
+// The session set-up, in its order; a failing statement stops it.
+static void sessionSetUp(Connection& c) {
     const QString password = rolePassword();
     checkRolePassword(password);
     Query q(&c);
@@ -164,6 +165,20 @@ void TGlobal_Library::DBXConnectionAfterConnect(Connection& c) {
     q.SetSQL(QStringLiteral("{CALL VELDO.PKG_VELDO.SET_EMPRESA(:empresa)}"));
     q.ParamByName(QStringLiteral("empresa")).SetAsFloat(defaultCompany(c));
     q.ExecSQL();
+}
+
+void TGlobal_Library::DBXConnectionAfterConnect(Connection& c) {
+    try {
+        sessionSetUp(c);
+    } catch (const DatabaseError& e) {
+        // A database without the system's routines is not the system's database at all: the
+        // engine's words would name a schema the user never heard of.
+        if (!e.missingObject()) throw;
+        throw DatabaseError(QStringLiteral("O banco de dados informado não é um banco de dados do VELDO: não "
+                                           "contém o esquema e as rotinas do sistema (%1)")
+                                .arg(e.message()),
+                            e.code(), e.context());
+    }
 }
 
 Connection& mainConnection() {

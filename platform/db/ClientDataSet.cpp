@@ -1039,6 +1039,30 @@ static UpdateKind kindOf(UpdateStatus s) {
                : (s == UpdateStatus::Deleted ? UpdateKind::Delete : UpdateKind::Modify);
 }
 
+// A refusal of a known kind says which field, by its caption, in Portuguese; the engine's words
+// stay as the detail. A value too long for a column the engine does not name is found by the
+// fields' sizes.
+static DatabaseError inUsersWords(const DatabaseError& e, const std::vector<Field*>& fields,
+                                  const Record* row) {
+    QString caption;
+    for (Field* f : fields)
+        if (!e.column().isEmpty() && f->FieldName().compare(e.column(), Qt::CaseInsensitive) == 0)
+            caption = f->DisplayLabel();
+    if (caption.isEmpty() && e.kind() == ErrorKind::TooLong && row) {
+        for (size_t i = 0; i < fields.size() && caption.isEmpty(); ++i) {
+            Field* f = fields[i];
+            if (f->Size() > 0 && isTextType(f->DataType()) && !row->isNull(int(i)) &&
+                QString::fromUtf8(row->asBytes(int(i))).size() > f->Size())
+                caption = f->DisplayLabel();
+        }
+    }
+    const QString said = refusalMessage(e, caption);
+    if (said.isEmpty()) return e;
+    return DatabaseError(said, e.code(),
+                         e.message() + (e.context().isEmpty() ? QString() : u'\n' + e.context()),
+                         e.duplicateKey(), e.kind());
+}
+
 int ClientDataSet::ApplyUpdates(int maxErrors) {
     if (!Active()) throw DatabaseError(QStringLiteral("%1: conjunto de dados fechado").arg(Name()));
     CheckBrowseMode();
@@ -1069,7 +1093,7 @@ int ClientDataSet::ApplyUpdates(int maxErrors) {
             // Not the row's fault (another user's lock, a session lost, a statement cut short):
             // nothing of the apply is kept, every row stays pending, and the user hears why.
             if (e.transient()) throw e;
-            failures.push_back({r, kind, e});
+            failures.push_back({r, kind, inUsersWords(e, fields, r->cur.get())});
             tooMany = maxErrors >= 0 && int(failures.size()) > maxErrors;
         };
         // Takes the answers of the rows sent ahead, in their order; all of them with wait.

@@ -28,6 +28,30 @@ QString connectionNotRestored(const DatabaseError& lost, const QString& why) {
                               .arg(why);
 }
 
+QString refusalMessage(const DatabaseError& e, const QString& caption) {
+    const QString field = QStringLiteral("\"%1\"").arg(caption);
+    switch (e.kind()) {
+    case ErrorKind::TooLong:
+        return caption.isEmpty()
+                   ? QStringLiteral("Um valor informado é maior do que o campo permite.")
+                   : QStringLiteral("O valor informado em %1 é maior do que o campo permite.").arg(field);
+    case ErrorKind::NotNull:
+        return caption.isEmpty() ? QStringLiteral("Um campo obrigatório não foi preenchido.")
+                                 : QStringLiteral("O campo %1 deve ser preenchido.").arg(field);
+    case ErrorKind::ForeignKey:
+        return caption.isEmpty()
+                   ? QStringLiteral("O registro está ligado a outro cadastro: um código informado não existe "
+                                    "ou o registro está em uso.")
+                   : QStringLiteral("O valor informado em %1 não foi encontrado no cadastro.").arg(field);
+    case ErrorKind::Unique:
+        return caption.isEmpty()
+                   ? QStringLiteral("Já existe um registro com os mesmos valores.")
+                   : QStringLiteral("Já existe um registro com o valor informado em %1.").arg(field);
+    default:
+        return {};
+    }
+}
+
 QString connectionRestoredNotice() {
     return QStringLiteral("A conexão com o banco de dados foi perdida e restabelecida.");
 }

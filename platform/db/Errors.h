@@ -9,8 +9,26 @@ namespace platform::db {
 //   MissingObject  a table, view or sequence the statement names is not in the database;
 //   ConnectionLost the session with the server is gone (server restarted, backend ended): what
 //                  was not committed is undone, and a new session can be opened;
-//   Timeout        a statement ran longer than the connection allows and was cancelled.
-enum class ErrorKind { Other, Busy, MissingObject, ConnectionLost, Timeout };
+//   Timeout        a statement ran longer than the connection allows and was cancelled;
+//   TooLong, NotNull, ForeignKey, Unique
+//                  the database refused a value for a known reason (more characters than the
+//                  column holds, a required column left empty, a code with no row it points to,
+//                  a value another row already has); column() names the column when the engine
+//                  tells;
+//   Storage        the database's files cannot take the write (disk full, read-only file,
+//                  damaged file): nothing of the transaction is kept.
+enum class ErrorKind {
+    Other,
+    Busy,
+    MissingObject,
+    ConnectionLost,
+    Timeout,
+    TooLong,
+    NotNull,
+    ForeignKey,
+    Unique,
+    Storage
+};
 
 // Every error the data layer raises. what() is UTF-8; message() is the text shown to the user:
 // for errors of the engine, the engine's own message.
@@ -56,10 +74,25 @@ public:
     bool busy() const { return kind_ == ErrorKind::Busy; }
     bool missingObject() const { return kind_ == ErrorKind::MissingObject; }
     bool connectionLost() const { return kind_ == ErrorKind::ConnectionLost; }
-    // Not a refusal of what was written but a state of the session: the write may succeed as it is
-    // once the other user lets go or the session is back.
+    // The column a refusal names, in upper case; empty when the engine does not tell.
+    const QString& column() const { return column_; }
+    DatabaseError classified(ErrorKind kind, const QString& column) const {
+        DatabaseError e = *this;
+        e.kind_ = kind;
+        e.column_ = column.toUpper();
+        return e;
+    }
+    // The same refusal in the user's words: caption names the field as the form labels it.
+    DatabaseError reworded(const QString& message) const {
+        DatabaseError e = *this;
+        e.message_ = message;
+        return e;
+    }
+    // Not a refusal of what was written but a state of the session or of its files: nothing of
+    // the write is kept, and it may succeed as it is once that state has passed.
     bool transient() const {
-        return kind_ == ErrorKind::Busy || kind_ == ErrorKind::ConnectionLost || kind_ == ErrorKind::Timeout;
+        return kind_ == ErrorKind::Busy || kind_ == ErrorKind::ConnectionLost ||
+               kind_ == ErrorKind::Timeout || kind_ == ErrorKind::Storage;
     }
     // Whether a lost connection's statement may have reached the server.
     bool sent() const { return sent_; }
@@ -71,6 +104,7 @@ private:
     QString duplicateKey_;
     ErrorKind kind_;
     bool sent_ = true;
+    QString column_;
 };
 
 // What the user reads after a lost session: the loss, whether a new session was opened, and what
@@ -80,6 +114,9 @@ QString connectionRestored(const DatabaseError& lost, bool unknownOutcome);
 QString connectionNotRestored(const DatabaseError& lost, const QString& why);
 // Told when the action went on in the new session.
 QString connectionRestoredNotice();
+// A refusal of a known kind in Portuguese, naming the field by its caption (the engine's words
+// stay as the error's detail); empty for any other error.
+QString refusalMessage(const DatabaseError& e, const QString& caption);
 
 // The silent stop: thrown by Abort() from any before-event, it ends the action without a
 // message. The guard that calls handlers from the user interface swallows it.

@@ -368,8 +368,34 @@ struct PgSession {
             return DatabaseError::connectionLost(code, scrub(context));
         // A relation (a sequence too) or the schema of a qualified name that is not there.
         const bool missing = code == sqlStateCode("42P01") || code == sqlStateCode("3F000");
-        return DatabaseError(scrub(message), code, scrub(context), duplicateKey,
-                             missing ? ErrorKind::MissingObject : ErrorKind::Other);
+        const DatabaseError e(scrub(message), code, scrub(context), duplicateKey,
+                              missing ? ErrorKind::MissingObject : ErrorKind::Other);
+        return classify(e, r);
+    }
+
+    // A refusal of a known kind, with the column it names: the column of a NOT NULL, the first
+    // column of the key a detail shows ("Key (COL)=(...)").
+    static DatabaseError classify(const DatabaseError& e, const PGresult* r) {
+        const auto field = [r](int which) {
+            const char* v = r ? PQresultErrorField(r, which) : nullptr;
+            return v ? QString::fromUtf8(v) : QString();
+        };
+        const auto keyColumn = [&] {
+            static const QRegularExpression key(QStringLiteral("^Key \\(\"?([^,)\"]+)"));
+            return key.match(field(PG_DIAG_MESSAGE_DETAIL)).captured(1);
+        };
+        const int code = e.code();
+        if (code == sqlStateCode("22001"))
+            return e.classified(ErrorKind::TooLong, field(PG_DIAG_COLUMN_NAME));
+        if (code == sqlStateCode("23502"))
+            return e.classified(ErrorKind::NotNull, field(PG_DIAG_COLUMN_NAME));
+        if (code == sqlStateCode("23505")) return e.classified(ErrorKind::Unique, keyColumn());
+        if (code == sqlStateCode("23503")) {
+            // A row others point at is not one of its own columns' fault.
+            const bool referenced = field(PG_DIAG_MESSAGE_DETAIL).contains(u"still referenced");
+            return e.classified(ErrorKind::ForeignKey, referenced ? QString() : keyColumn());
+        }
+        return e;
     }
 
     // Runs text without parameters; throws on failure.

@@ -17,6 +17,7 @@
 #include <atomic>
 #include <mutex>
 #include <sqlite3.h>
+#include <unordered_set>
 
 namespace platform::db {
 
@@ -107,22 +108,91 @@ QString damagedFileOf(sqlite3* db) {
     return {};
 }
 
+// Sessions that met a damaged file: their saves check the files they wrote before committing, so
+// that a page no statement read cannot let a save pass into a damaged file.
+std::mutex damageMutex;
+std::unordered_set<const sqlite3*> damagedSessions;
+
+void noteDamage(const sqlite3* db) {
+    const std::lock_guard lock(damageMutex);
+    damagedSessions.insert(db);
+}
+bool sawDamage(const sqlite3* db) {
+    const std::lock_guard lock(damageMutex);
+    return damagedSessions.count(db) != 0;
+}
+void forgetDamage(const sqlite3* db) {
+    const std::lock_guard lock(damageMutex);
+    damagedSessions.erase(db);
+}
+
+// The attached files that cannot be written, as the user knows them.
+QString readOnlyFilesOf(sqlite3* db) {
+    QStringList out;
+    for (int i = 0; const char* name = sqlite3_db_name(db, i); ++i) {
+        const char* file = sqlite3_db_filename(db, name);
+        if (file && *file && sqlite3_db_readonly(db, name) == 1)
+            out << QDir::toNativeSeparators(QString::fromUtf8(file));
+    }
+    return out.join(QStringLiteral(", "));
+}
+
 DatabaseError errorOf(sqlite3* db, QString message, int code, const QString& context) {
     // Every kind of busy: the wait ran out, or what this session read is no longer the latest.
     if ((code & 0xff) == SQLITE_BUSY) return DatabaseError::busyDatabase(code);
+    // What the files cannot take is said as such; SQLite's words and the statement stay as detail.
+    const QString detail = message + (context.isEmpty() ? QString() : u'\n' + context);
     if (db && ((code & 0xff) == SQLITE_CORRUPT || (code & 0xff) == SQLITE_NOTADB)) {
+        noteDamage(db);
         const QString file = damagedFileOf(db);
-        if (!file.isEmpty())
-            message = QStringLiteral("O arquivo %1 do banco de dados está danificado: %2")
-                          .arg(QDir::toNativeSeparators(file), message);
+        return DatabaseError(file.isEmpty()
+                                 ? QStringLiteral("O banco de dados está danificado: %1").arg(message)
+                                 : QStringLiteral("O arquivo %1 do banco de dados está danificado: %2")
+                                       .arg(QDir::toNativeSeparators(file), message),
+                             code, detail, {}, ErrorKind::Storage);
     }
+    if ((code & 0xff) == SQLITE_FULL)
+        return DatabaseError(QStringLiteral("Não há espaço em disco para gravar no banco de dados; nada foi "
+                                            "gravado"),
+                             code, detail, {}, ErrorKind::Storage);
+    if ((code & 0xff) == SQLITE_READONLY) {
+        const QString files = db ? readOnlyFilesOf(db) : QString();
+        return DatabaseError(
+            files.isEmpty() ? QStringLiteral("O banco de dados não pode ser alterado (somente leitura); nada "
+                                             "foi gravado")
+                            : QStringLiteral("O banco de dados não pode ser alterado: o arquivo %1 é somente "
+                                             "leitura; nada foi gravado")
+                                  .arg(files),
+            code, detail, {}, ErrorKind::Storage);
+    }
+    if ((code & 0xff) == SQLITE_IOERR)
+        return DatabaseError(
+            QStringLiteral("Erro de leitura ou gravação nos arquivos do banco de dados; nada foi "
+                           "gravado"),
+            code, detail, {}, ErrorKind::Storage);
     const bool duplicate = code == SQLITE_CONSTRAINT_UNIQUE || code == SQLITE_CONSTRAINT_PRIMARYKEY;
     // SQLite gives a missing table no code of its own; routines registered on the connection
     // report an object they were named and could not find with SQLITE_NOTFOUND.
     const bool missing =
         (code & 0xff) == SQLITE_NOTFOUND || (code == SQLITE_ERROR && message.startsWith(u"no such table: "));
-    return DatabaseError(message, code, context, duplicate ? duplicateKeyOf(db, message) : QString(),
-                         missing ? ErrorKind::MissingObject : ErrorKind::Other);
+    const DatabaseError e(message, code, context, duplicate ? duplicateKeyOf(db, message) : QString(),
+                          missing ? ErrorKind::MissingObject : ErrorKind::Other);
+    // "NOT NULL constraint failed: T.COL", "UNIQUE constraint failed: T.A, T.B": the first column.
+    static const QRegularExpression named(QStringLiteral("constraint failed: (?:[^.,\\s]+\\.)*([^.,\\s]+)"));
+    const QString column = named.match(message).captured(1);
+    switch (code) {
+    case SQLITE_CONSTRAINT_NOTNULL:
+        return e.classified(ErrorKind::NotNull, column);
+    case SQLITE_CONSTRAINT_UNIQUE:
+    case SQLITE_CONSTRAINT_PRIMARYKEY:
+        return e.classified(ErrorKind::Unique, column);
+    case SQLITE_CONSTRAINT_FOREIGNKEY:
+        return e.classified(ErrorKind::ForeignKey, {});
+    case SQLITE_TOOBIG:
+        return e.classified(ErrorKind::TooLong, {});
+    default:
+        return e;
+    }
 }
 
 [[noreturn]] void fail(sqlite3* db, const QString& context = {}) {
@@ -820,6 +890,7 @@ ChangeJournal* SqliteConnection::changeJournal() {
 void SqliteConnection::close() {
     journal_.reset();
     if (db_) {
+        forgetDamage(db_);
         sqlite3_close_v2(db_);
         db_ = nullptr;
     }
@@ -900,6 +971,29 @@ void SqliteConnection::begin(IsolationLevel) {
     exec(QStringLiteral("BEGIN IMMEDIATE"));
 }
 void SqliteConnection::commit() {
+    if (!db_) throw DatabaseError(QStringLiteral("Conexão com o banco de dados não está aberta"));
+    // SQLite undoes a transaction by itself after some failures (a full disk among them): its
+    // COMMIT would only say that there is none.
+    if (sqlite3_get_autocommit(db_))
+        throw DatabaseError(
+            QStringLiteral("A transação foi desfeita pelo banco de dados antes de ser confirmada; "
+                           "nada foi gravado"),
+            SQLITE_ERROR, {}, {}, ErrorKind::Storage);
+    if (sawDamage(db_)) {
+        for (int i = 0; const char* name = sqlite3_db_name(db_, i); ++i) {
+            const char* file = sqlite3_db_filename(db_, name);
+            if (!file || !*file || sqlite3_txn_state(db_, name) != SQLITE_TXN_WRITE) continue;
+            QStringList found;
+            const int rc = quickCheck(QString::fromUtf8(file), 1, found) & 0xff;
+            if (found.isEmpty() || rc == SQLITE_BUSY || rc == SQLITE_LOCKED) continue;
+            exec(QStringLiteral("ROLLBACK"));
+            throw DatabaseError(
+                QStringLiteral("O arquivo %1 do banco de dados está danificado; a gravação foi "
+                               "desfeita e nada foi gravado")
+                    .arg(QDir::toNativeSeparators(QString::fromUtf8(file))),
+                SQLITE_CORRUPT, found.join(u'\n'), {}, ErrorKind::Storage);
+        }
+    }
     exec(QStringLiteral("COMMIT"));
 }
 void SqliteConnection::rollback() {

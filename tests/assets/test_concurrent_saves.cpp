@@ -237,6 +237,114 @@ TEST_P(ConcurrentSaves, TwoChangesOfOneAssetEndAsOneStoredAndOneRefusedNeverOver
               QStringList{aGanhou ? QStringLiteral("MESA DE A") : QStringLiteral("MESA DE B")});
 }
 
+TEST_P(ConcurrentSaves, AnotherUsersVehicleChangeIsNeverOverwrittenUnseen) {
+    User a(text), b(text);
+    ASSERT_TRUE(a.ask(QStringLiteral("veiculo 2")).startsWith(u"pronto"));
+    ASSERT_TRUE(b.ask(QStringLiteral("veiculo 2")).startsWith(u"pronto"));
+    ASSERT_TRUE(a.ask(QStringLiteral("campo-veiculo NUMERO_PATRIMONIO PAT-A")).startsWith(u"pronto"));
+    ASSERT_TRUE(a.ask(QStringLiteral("campo-veiculo NUMERO_MOTOR MOTOR-A")).startsWith(u"pronto"));
+    ASSERT_TRUE(b.ask(QStringLiteral("campo-veiculo NUMERO_PATRIMONIO PAT-B")).startsWith(u"pronto"));
+    EXPECT_EQ(a.ask(QStringLiteral("grava-veiculo"), {"gravado", "recusado"}), QStringLiteral("gravado"));
+    // The second save, over a row read before the first one stored, is refused and says why; its
+    // own change waits in the form.
+    const QString recusa = b.ask(QStringLiteral("grava-veiculo"), {"gravado", "recusado"});
+    EXPECT_TRUE(recusa.startsWith(u"dialogo O registro foi alterado ou excluído por outro usuário"))
+        << qPrintable(recusa);
+    EXPECT_TRUE(recusa.endsWith(u"recusado PENDENTES=1 EDITANDO=1")) << qPrintable(recusa);
+    EXPECT_EQ(rows(QStringLiteral("SELECT NUMERO_PATRIMONIO || '/' || NUMERO_MOTOR FROM VELDO_FRO.EQUIPAMENTO"
+                                  " WHERE CODIGO_EQUIPAMENTO = 1002")),
+              QStringList{QStringLiteral("PAT-A/MOTOR-A")});
+}
+
+// PostgreSQL's own locks: a row another session holds, and a session the server ends.
+class HeldRows : public ConcurrentSaves {
+protected:
+    void SetUp() override {
+        ConcurrentSaves::SetUp();
+        if (IsSkipped()) return;
+        trava = connect(text);
+    }
+    void hold(const QString& select) {
+        trava->StartTransaction();
+        exec(*trava, select + QStringLiteral(" FOR UPDATE"));
+    }
+    // Until the user's session waits on the held row; its server process.
+    int waiting() {
+        const QString sql = QStringLiteral("SELECT pid FROM pg_stat_activity"
+                                           " WHERE datname = '%1' AND wait_event_type = 'Lock'")
+                                .arg(name);
+        QDeadlineTimer prazo(kPrazoMs);
+        for (;;) {
+            const QVariant pid = scalar(*admin, sql);
+            if (pid.isValid()) return pid.toInt();
+            if (prazo.hasExpired()) return 0;
+        }
+    }
+    std::unique_ptr<Connection> trava;
+};
+
+TEST_P(HeldRows, AWriteToARowAnotherSessionHoldsEndsInTheBusyMessageAndIsSavedLater) {
+    struct Case {
+        QString abre, altera, grava, segura, confere, valor;
+    } cases[] = {
+        {QStringLiteral("altera 1 mesa travada"),
+         {},
+         QStringLiteral("grava"),
+         QStringLiteral("SELECT ID_BEM FROM VELDO_FIS.BEM WHERE ID_BEM = 1"),
+         QStringLiteral("SELECT DESCRICAO FROM VELDO_FIS.BEM WHERE ID_BEM = 1"),
+         QStringLiteral("MESA TRAVADA")},
+        {QStringLiteral("veiculo 2"), QStringLiteral("campo-veiculo NUMERO_MOTOR MOTOR-77"),
+         QStringLiteral("grava-veiculo"),
+         QStringLiteral(
+             "SELECT CODIGO_EQUIPAMENTO FROM VELDO_FRO.EQUIPAMENTO WHERE CODIGO_EQUIPAMENTO = 1002"),
+         QStringLiteral("SELECT NUMERO_MOTOR FROM VELDO_FRO.EQUIPAMENTO WHERE CODIGO_EQUIPAMENTO = 1002"),
+         QStringLiteral("MOTOR-77")},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.grava.toStdString());
+        User u(text, {QStringLiteral("BusyTimeout=300")});
+        ASSERT_TRUE(u.ask(k.abre).startsWith(u"pronto"));
+        if (!k.altera.isEmpty()) ASSERT_TRUE(u.ask(k.altera).startsWith(u"pronto"));
+        hold(k.segura);
+        QElapsedTimer esperou;
+        esperou.start();
+        const QString resposta = u.ask(k.grava, {"gravado", "recusado"});
+        EXPECT_LT(esperou.elapsed(), 30000);
+        EXPECT_TRUE(resposta.startsWith(
+            u"mensagem O banco de dados está ocupado por outro usuário; tente novamente | "
+            "recusado "))
+            << qPrintable(resposta);
+        EXPECT_TRUE(resposta.contains(u"PENDENTES=1")) << qPrintable(resposta);
+        EXPECT_NE(rows(k.confere), QStringList{k.valor});
+        trava->Commit();
+        EXPECT_EQ(u.ask(k.grava, {"gravado", "recusado"}), QStringLiteral("gravado"));
+        EXPECT_EQ(rows(k.confere), QStringList{k.valor});
+    }
+}
+
+TEST_P(HeldRows, ASessionEndedInTheMiddleOfASaveIsReplacedAndTheSaveSendsItsRowAgain) {
+    User u(text);
+    ASSERT_TRUE(u.ask(QStringLiteral("altera 1 mesa de novo")).startsWith(u"pronto"));
+    hold(QStringLiteral("SELECT ID_BEM FROM VELDO_FIS.BEM WHERE ID_BEM = 1"));
+    u.send(QStringLiteral("grava"));
+    const int pid = waiting();
+    ASSERT_NE(pid, 0) << "the save never waited on the held row";
+    EXPECT_TRUE(scalar(*admin, QStringLiteral("SELECT pg_terminate_backend(%1)").arg(pid)).toBool());
+    const QString resposta = u.until({"gravado", "recusado"}).join(u" | ");
+    EXPECT_TRUE(
+        resposta.startsWith(u"mensagem A conexão com o banco de dados foi perdida e foi restabelecida. A "
+                            "operação não foi concluída e nada dela foi gravado"))
+        << qPrintable(resposta);
+    EXPECT_TRUE(resposta.endsWith(u"PENDENTES=1")) << qPrintable(resposta);
+    trava->Commit();
+    // The second save sends the row in the new session: never a success with nothing stored.
+    EXPECT_EQ(u.ask(QStringLiteral("grava"), {"gravado", "recusado"}), QStringLiteral("gravado"));
+    EXPECT_EQ(rows(QStringLiteral("SELECT DESCRICAO FROM VELDO_FIS.BEM WHERE ID_BEM = 1")),
+              QStringList{QStringLiteral("MESA DE NOVO")});
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, HeldRows, ::testing::Values(Engine::PostgreSQL), engineName);
+
 INSTANTIATE_TEST_SUITE_P(Engines, ConcurrentSaves, ::testing::Values(Engine::SQLite, Engine::PostgreSQL),
                          engineName);
 

@@ -11,8 +11,9 @@ struct TwoUsers {
     TwoUsers() {
         const QString path = dir.filePath(QStringLiteral("shared.sqlite"));
         mine = openDb(path);
+        exec(*mine, QStringLiteral("CREATE TABLE CIDADE (ID NUMBER PRIMARY KEY)"));
         exec(*mine, QStringLiteral("CREATE TABLE PESSOA (ID NUMBER PRIMARY KEY, NOME VARCHAR2(40) NOT NULL,"
-                                   " VALOR NUMBER(12,2), DATA DATE)"));
+                                   " VALOR NUMBER(12,2), DATA DATE, CIDADE NUMBER REFERENCES CIDADE (ID))"));
         exec(*mine, QStringLiteral("INSERT INTO PESSOA VALUES (1, 'ANA', 10, NULL), (2, 'BRUNO', 20, NULL)"));
         other = openDb(path);
     }
@@ -68,32 +69,34 @@ TEST(Reconcile, RowDeletedByAnotherUserIsRefusedAndStaysPendingAfterSkip) {
         << "nothing is lost";
 }
 
-TEST(Reconcile, DatabaseRefusalsReachTheHandlerWithTheEnginesMessage) {
+// A refusal for a known reason reaches the handler in Portuguese, naming the field by its caption
+// (the column's name where the field has none); the engine's words stay as the detail.
+TEST(Reconcile, DatabaseRefusalsReachTheHandlerInTheUsersWords) {
+    const auto append = [](Chain& ch, double id, const QVariant& nome, const QVariant& cidade = {}) {
+        ch.cds.Append();
+        ch.cds.FieldByName(QStringLiteral("ID"))->SetAsFloat(id);
+        if (nome.isValid()) ch.cds.FieldByName(QStringLiteral("NOME"))->SetAsString(nome.toString());
+        if (cidade.isValid()) ch.cds.FieldByName(QStringLiteral("CIDADE"))->SetAsFloat(cidade.toDouble());
+        ch.cds.Post();
+    };
     struct Case {
         const char* name;
         std::function<void(Chain&)> change;
         UpdateKind kind;
         const char* message;
-        const char* pgMessage;
+        const char* pgMessage; // where PostgreSQL says more, or nullptr
+        bool pgOnly = false;   // SQLite keeps any length in any column
     } cases[] = {
-        {"NULL into NOT NULL",
-         [](Chain& ch) {
-             ch.cds.Append();
-             ch.cds.FieldByName(QStringLiteral("ID"))->SetAsFloat(3);
-             ch.cds.Post();
-         },
-         UpdateKind::Insert, "NOT NULL constraint failed: PESSOA.NOME",
-         "null value in column \"nome\" of relation \"pessoa\" violates not-null constraint\n"
-         "Failing row contains (3, null, null, null)."},
-        {"unique key clash",
-         [](Chain& ch) {
-             ch.cds.Append();
-             ch.cds.FieldByName(QStringLiteral("ID"))->SetAsFloat(2);
-             ch.cds.FieldByName(QStringLiteral("NOME"))->SetAsString(QStringLiteral("OUTRO"));
-             ch.cds.Post();
-         },
-         UpdateKind::Insert, "UNIQUE constraint failed: PESSOA.ID",
-         "duplicate key value violates unique constraint \"pessoa_pkey\"\nKey (id)=(2) already exists."},
+        {"NULL into NOT NULL", [&](Chain& ch) { append(ch, 3, {}); }, UpdateKind::Insert,
+         "O campo \"Nome da pessoa\" deve ser preenchido.", nullptr},
+        {"unique key clash", [&](Chain& ch) { append(ch, 2, QStringLiteral("OUTRO")); }, UpdateKind::Insert,
+         "Já existe um registro com o valor informado em \"ID\".", nullptr},
+        {"a code with no row", [&](Chain& ch) { append(ch, 3, QStringLiteral("CARLA"), 99); },
+         UpdateKind::Insert,
+         "O registro está ligado a outro cadastro: um código informado não existe ou o registro está em uso.",
+         "O valor informado em \"Cidade\" não foi encontrado no cadastro."},
+        {"too long", [&](Chain& ch) { append(ch, 3, QString(41, u'X')); }, UpdateKind::Insert, "",
+         "O valor informado em \"Nome da pessoa\" é maior do que o campo permite.", true},
         {"missing table",
          [](Chain& ch) {
              ch.provider.UpdateTable = QStringLiteral("PESSOA_ANTIGA");
@@ -104,19 +107,25 @@ TEST(Reconcile, DatabaseRefusalsReachTheHandlerWithTheEnginesMessage) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        if (c.pgOnly && !onPostgres()) continue;
         TwoUsers u;
-        Chain ch(*u.mine, kSelect);
+        Chain ch(*u.mine, QStringLiteral("SELECT ID, NOME, VALOR, DATA, CIDADE FROM PESSOA ORDER BY ID"));
         ch.cds.Open();
+        ch.cds.FieldByName(QStringLiteral("NOME"))->SetDisplayLabel(QStringLiteral("Nome da pessoa"));
+        ch.cds.FieldByName(QStringLiteral("CIDADE"))->SetDisplayLabel(QStringLiteral("Cidade"));
         c.change(ch);
-        std::vector<std::pair<UpdateKind, QString>> seen;
+        std::vector<std::pair<UpdateKind, DatabaseError>> seen;
         ch.cds.OnReconcileError = [&](ClientDataSet&, const DatabaseError& e, UpdateKind k) {
-            seen.emplace_back(k, e.message());
+            seen.emplace_back(k, e);
             return ReconcileAction::Skip;
         };
         EXPECT_EQ(ch.cds.ApplyUpdates(-1), 1);
         ASSERT_EQ(seen.size(), 1u);
         EXPECT_EQ(seen[0].first, c.kind);
-        EXPECT_EQ(seen[0].second, QString::fromUtf8(onPostgres() ? c.pgMessage : c.message));
+        EXPECT_EQ(seen[0].second.message(),
+                  QString::fromUtf8(onPostgres() && c.pgMessage ? c.pgMessage : c.message));
+        if (seen[0].second.kind() != ErrorKind::Other && seen[0].second.kind() != ErrorKind::MissingObject)
+            EXPECT_FALSE(seen[0].second.context().isEmpty()) << "the engine's words are kept as the detail";
         EXPECT_EQ(ch.cds.ChangeCount(), 1) << "the refused row stays pending";
         EXPECT_EQ(scalar(*u.other, QStringLiteral("SELECT COUNT(*) FROM PESSOA")).toInt(), 2);
     }
