@@ -1,5 +1,6 @@
 #include "platform/db/ClientDataSet.h"
 
+#include "platform/db/Waiting.h"
 #include "platform/db/WallClock.h"
 #include "platform/text/Formats.h"
 
@@ -554,7 +555,7 @@ void ClientDataSet::fetchMore(int count) {
 }
 
 int ClientDataSet::GetNextPacket() {
-    if (!MorePackets()) return 0;
+    if (!MorePackets() || engineWaiting()) return 0;
     const size_t before = rows_.size();
     fetchMore(packetRecords_);
     const int got = int(rows_.size() - before);

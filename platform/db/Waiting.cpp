@@ -15,12 +15,17 @@ public:
     bool eventFilter(QObject*, QEvent* e) override { return e->type() == QEvent::Close; }
 };
 
+bool inside = false;
+
 } // namespace
+
+bool engineWaiting() {
+    return inside;
+}
 
 void keepPainting() {
     QCoreApplication* app = QCoreApplication::instance();
     if (!app || QThread::currentThread() != app->thread()) return;
-    static bool inside = false;
     static QElapsedTimer last;
     if (inside || (last.isValid() && last.elapsed() < 40)) return;
     inside = true;

@@ -10,6 +10,9 @@ namespace platform::db {
 // close requests wait. Does nothing off the application's thread, without an application, or
 // inside itself.
 void keepPainting();
+// Whether the events run now are keepPainting's, in the middle of a statement: nothing may use a
+// connection then (a grid that asks for more rows while it paints gets them later).
+bool engineWaiting();
 
 // How long a wait lasts before the engine gives up and says the database is busy: the same on
 // every engine. A connection's BusyTimeout parameter (milliseconds) changes it.

@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
+#include <QEvent>
 #include <QProcess>
 #include <QSet>
 #include <gtest/gtest.h>
@@ -445,10 +446,20 @@ TEST_F(SqliteSessions, ARoutineThatWritesWaitsForAnotherSessionsWriteAsItsCaller
         return QString();
     };
     outro->StartTransaction();
+    // The window keeps painting while the session waits: what waits in the queue is handled.
+    struct Janela : QObject {
+        int pinturas = 0;
+        bool event(QEvent* e) override {
+            if (e->type() == QEvent::UpdateRequest) ++pinturas;
+            return QObject::event(e);
+        }
+    } janela;
+    QCoreApplication::postEvent(&janela, new QEvent(QEvent::UpdateRequest));
     QElapsedTimer esperou;
     esperou.start();
     EXPECT_EQ(cancela(), QStringLiteral("O banco de dados está ocupado por outro usuário; tente novamente"));
     EXPECT_GE(esperou.elapsed(), 150) << "failed at once";
+    EXPECT_EQ(janela.pinturas, 1);
     outro->Rollback();
     EXPECT_EQ(cancela(), QString());
 }

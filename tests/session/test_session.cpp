@@ -226,3 +226,19 @@ TEST_F(StandIn, CarregaImagemStoresJpegData) {
         EXPECT_EQ(foto->AsBytes(), before) << "a refused file changes nothing";
     }
 }
+
+TEST(SessionSetUp, APostgreSQLDatabaseWithoutTheStandInIsSaidToBeNoneOfTheSystems) {
+    const QString server = qEnvironmentVariable("PATRIMONIO_PG");
+    if (server.isEmpty()) GTEST_SKIP() << "PATRIMONIO_PG not set: no PostgreSQL server";
+    qputenv("PATRIMONIO_ROLE_PASSWORD", "ABCDEFGHIJKLMNOPQRSTUVWXYZ012");
+    TGlobal_Library library;
+    library.DBXConnection.DatabaseName = server; // the server's own database: no stand-in in it
+    try {
+        library.DBXConnection.Open();
+        ADD_FAILURE() << "opened";
+    } catch (const DatabaseError& e) {
+        EXPECT_TRUE(e.message().startsWith(u"O banco de dados informado não é um banco de dados do VELDO"))
+            << e.message().toStdString();
+    }
+    EXPECT_FALSE(library.DBXConnection.Connected());
+}

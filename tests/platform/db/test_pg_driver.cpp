@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEvent>
 #include <algorithm>
 #include <arpa/inet.h>
 #include <libpq-fe.h>
@@ -727,11 +728,22 @@ TEST_F(Pg, EveryWaitEndsWithinItsBound) {
          "nada "
          "dele foi gravado"},
     };
+    // The window keeps painting meanwhile: what waits in the application's queue is handled.
+    struct Window : QObject {
+        int updates = 0;
+        bool event(QEvent* e) override {
+            if (e->type() == QEvent::UpdateRequest) ++updates;
+            return QObject::event(e);
+        }
+    };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.sql);
+        Window window;
+        QCoreApplication::postEvent(&window, new QEvent(QEvent::UpdateRequest));
         QElapsedTimer clock;
         clock.start();
         const DatabaseError e = refusal([&] { c.ExecSQL(QString::fromUtf8(k.sql)); });
+        EXPECT_EQ(window.updates, 1);
         EXPECT_LT(clock.elapsed(), 10000);
         EXPECT_EQ(e.kind(), k.kind);
         EXPECT_EQ(e.message(), QString::fromUtf8(k.message));

@@ -277,3 +277,52 @@ TEST(Reconcile, KeyOnlyUpdatesCanRefuseToOverwriteAnotherUsersValue) {
             QStringLiteral("ANA PAULA/15"));
     }
 }
+
+namespace {
+
+// SQLite alone: files that cannot take a write end the save with what happened, never as a refusal
+// of the row, and never as the COMMIT's own words.
+TEST(Reconcile, FilesThatCannotTakeTheWriteEndTheSaveWithEveryRowKept) {
+    if (onPostgres()) GTEST_SKIP() << "the files of SQLite";
+    struct Case {
+        const char* name;
+        const char* pragma;
+        QString value;
+        const char* message;
+    } cases[] = {
+        {"read-only", "PRAGMA query_only = 1", QStringLiteral("CARLA"),
+         "O banco de dados não pode ser alterado (somente leitura); nada foi gravado"},
+        {"full", "PRAGMA max_page_count = 1", QString(200000, u'X'),
+         "Não há espaço em disco para gravar no banco de dados; nada foi gravado"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TwoUsers u;
+        exec(*u.mine, QString::fromUtf8(c.pragma));
+        Chain ch(*u.mine, kSelect);
+        ch.cds.Open();
+        ch.cds.Append();
+        ch.cds.FieldByName(QStringLiteral("ID"))->SetAsFloat(3);
+        ch.cds.FieldByName(QStringLiteral("NOME"))->SetAsString(c.value);
+        ch.cds.Post();
+        int refusals = 0;
+        ch.cds.OnReconcileError = [&](ClientDataSet&, const DatabaseError&, UpdateKind) {
+            ++refusals;
+            return ReconcileAction::Skip;
+        };
+        const DatabaseError e = [&] {
+            try {
+                ch.cds.ApplyUpdates(-1);
+            } catch (const DatabaseError& e) {
+                return e;
+            }
+            return DatabaseError(QStringLiteral("(gravado)"));
+        }();
+        EXPECT_EQ(e.message(), QString::fromUtf8(c.message));
+        EXPECT_EQ(refusals, 0);
+        EXPECT_EQ(ch.cds.ChangeCount(), 1) << "the row stays pending";
+        EXPECT_EQ(scalar(*u.other, QStringLiteral("SELECT COUNT(*) FROM PESSOA")).toInt(), 2);
+    }
+}
+
+} // namespace
