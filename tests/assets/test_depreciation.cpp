@@ -180,7 +180,7 @@ TEST_F(Depreciation, SummaryOfTheLedgerAsTheAssetEntersEditMode) {
     comReavaliacoes.push_back({dia(2024, 2, 1), 500, 1, true});
     comReavaliacoes.push_back({dia(2024, 4, 1), 600, 2, true});
     comReavaliacoes.push_back({dia(2024, 5, 1), 400, 2, true});
-    const std::vector<Reav> duas{{1, dia(2024, 1, 15), 2000, 0}, {2, dia(2024, 3, 15), 4000, 1000}};
+    const std::vector<Reav> duas{{1, dia(2024, 1, 15), 2000, 0}, {2, dia(2024, 3, 15), 4000, 500}};
     Parametros acumulou;
     acumulou.acumulada = 2000;
     Parametros depreciado;
@@ -191,28 +191,22 @@ TEST_F(Depreciation, SummaryOfTheLedgerAsTheAssetEntersEditMode) {
     semBase.base = 0;
     const Caso casos[] = {
         {"T 3000 of base 12000 over 10 years", 0, {}, {}, tresMil, 7.5, 9000, 3000, 2, QDate(2024, 3, 1)},
-        // B = 14000: 10 - 10 * 3000 / 14000 = 7.857..., rounded by the database.
-        {"accumulated before entry counts",
-         1,
-         acumulou,
-         {},
-         tresMil,
-         7.86,
-         11000,
-         3000,
-         2,
-         QDate(2024, 3, 1)},
+        // Depreciation taken before entry: 10 - 10 * (2000 + 3000) / 12000 = 5.833..., rounded by
+        // the database; what is left is the base less both.
+        {"accumulated before entry counts", 1, acumulou, {}, tresMil, 5.83, 7000, 3000, 2, QDate(2024, 3, 1)},
         {"accumulated before entry ignored", 0, acumulou, {}, tresMil, 7.5, 9000, 3000, 2, QDate(2024, 3, 1)},
         // The latest revaluation in the ledger (2) with its base 4000: 10 - 10 * 4000 / 16000.
         {"latest revaluation", 0, {}, duas, comReavaliacoes, 7.5, 9000, 3000, 5, QDate(2024, 5, 1)},
-        // Its carried accumulation counts too: 10 - 10 * 4000 / (14000 + 5000) = 7.894...
-        {"latest revaluation with accumulation", 1, acumulou, duas, comReavaliacoes, 7.89, 11000, 3000, 5,
+        // What it carried counts as taken too: 10 - 10 * (2000 + 3000 + 1000 + 500) / 16000.
+        {"latest revaluation with accumulation", 1, acumulou, duas, comReavaliacoes, 5.94, 7000, 3000, 5,
          QDate(2024, 5, 1)},
         {"fully depreciated", 0, depreciado, {}, tresMil, 0, 0, 3000, 2, QDate(2024, 3, 1)},
         {"written off", 0, baixado, {}, tresMil, 0, 0, 3000, 2, QDate(2024, 3, 1)},
         // Nothing to divide by: no time left rather than an error.
         {"base zero with ledger entries", 0, semBase, {}, tresMil, 0, -3000, 3000, 2, QDate(2024, 3, 1)},
-        {"no ledger", 0, {}, {}, {}, 0, 0, 0, 0, QDate()},
+        // Nothing depreciated yet: the whole base and life are left, as the tab would show them.
+        {"no ledger", 0, {}, {}, {}, 10, 12000, 0, 0, QDate()},
+        {"no ledger, accumulated before entry", 1, acumulou, {}, {}, 8.33, 10000, 0, 0, QDate()},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
@@ -291,7 +285,7 @@ TEST_F(Depreciation, EnteringTheTabFillsBaseAndResidual) {
     struct Caso {
         int flag;
         double base, residual;
-    } casos[] = {{0, 12000, 12000}, {1, 14000, 16000}};
+    } casos[] = {{0, 12000, 12000}, {1, 12000, 10000}};
     auto* depr = detalhe->Depreciacao.get();
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.flag);
@@ -319,6 +313,123 @@ TEST_F(Depreciation, EnteringTheTabFillsBaseAndResidual) {
     EXPECT_EQ(numero(bem(), "VALOR_RESIDUAL"), 9000);
     EXPECT_FALSE(depr->DBVrDepreciacaoAcumulada->isEnabled());
     testui::screenshot(detalhe, QStringLiteral("depreciation_tab"));
+    Script script;
+    detalhe->B_Sair->Click();
+}
+
+// What a new revaluation takes from the asset is the same whether or not the tab "Depreciação"
+// was opened first, for an asset the ledger has nothing of yet, with what it brought depreciated
+// counted as depreciation taken.
+TEST_F(Depreciation, ANewRevaluationTakesTheSameFiguresWhateverTabWasOpenedFirst) {
+    struct Caso {
+        const char* nome;
+        int flag;
+        double base;     // stored base; 0: the acquisition value 12000 is taken
+        double residual; // the revaluation's VALOR_RESIDUAL_BEM
+    } casos[] = {
+        {"own base", 0, 12000, 12000},
+        {"no base yet", 0, 0, 12000},
+        {"with 2000 brought depreciated", 1, 12000, 10000},
+        {"no base yet, 2000 brought", 1, 0, 10000},
+    };
+    for (const Caso& c : casos) {
+        for (const bool abaPrimeiro : {false, true}) {
+            SCOPED_TRACE(std::string(c.nome) + (abaPrimeiro ? ", tab first" : ", straight"));
+            considera(c.flag);
+            Parametros p;
+            p.base = c.base;
+            p.acumulada = 2000;
+            edita(prepara(p));
+            if (abaPrimeiro) clicaAba(detalhe->TabDepreciacao);
+            clicaAba(detalhe->TabReavaliacao);
+            double residual = -1, base = -1;
+            {
+                Script script;
+                script.modal([&](QWidget* w) {
+                    auto* d = dynamic_cast<TF_BemDetalheReavaliacao*>(w);
+                    EXPECT_NE(d, nullptr);
+                    if (!d) return int(platform::ui::mrCancel);
+                    residual = numero(reavaliacoes(), "VALOR_RESIDUAL_BEM");
+                    base = numero(reavaliacoes(), "VALOR_BASE_DEPRECIACAO_BEM");
+                    script.expect(MessageKind::YesNoCancel,
+                                  QStringLiteral("Deseja gravar os dados alterados ?"), MessageResult::No);
+                    d->B_Sair->Click();
+                    return int(platform::ui::mrNone);
+                });
+                grade()->setFocus(Qt::OtherFocusReason);
+                QTest::keyClick(grade(), Qt::Key_Insert, Qt::ControlModifier);
+            }
+            EXPECT_EQ(base, 12000);
+            EXPECT_EQ(residual, c.residual);
+            EXPECT_LE(residual, base);
+            Script script;
+            detalhe->B_Sair->Click();
+        }
+    }
+}
+
+// The rate and life edits are locked by the category of the asset shown, and by nothing else:
+// neither the asset shown before nor what its category did to them.
+TEST_F(Depreciation, RateAndLifeFollowOnlyTheAssetShown) {
+    const double imposta = prepara({});
+    exec(QStringLiteral("UPDATE VELDO_FIS.BEM SET ID_CATEGORIA = %1 WHERE ID_BEM = %2")
+             .arg(kVinte)
+             .arg(imposta));
+    // A second plain asset, already depreciated by a run: its category is not consulted.
+    const double jaDepreciado =
+        sql(QStringLiteral(
+                "SELECT MIN(B.ID_BEM) FROM VELDO_FIS.BEM B WHERE B.CODIGO_EMPRESA = 1"
+                " AND B.DATA_BAIXA IS NULL AND B.ID_BEM > %1 AND B.SEQUENCIAL_ITEM_ENTRADA IS NULL"
+                " AND NOT EXISTS (SELECT 1 FROM VELDO_FRO.EQUIPAMENTO V WHERE V.ID_BEM = B.ID_BEM)"
+                " AND NOT EXISTS (SELECT 1 FROM VELDO_MAN.OBJETO_INDUSTRIA O WHERE O.ID_BEM = B.ID_BEM)"
+                " AND NOT EXISTS (SELECT 1 FROM VELDO_FIS.CONTA_CORRENTE_CIAP X WHERE X.ID_BEM = B.ID_BEM)")
+                .arg(imposta))
+            .toDouble();
+    ASSERT_GT(jaDepreciado, 0);
+    exec(QStringLiteral("UPDATE VELDO_FIS.BEM SET ID_CATEGORIA = %1, VALOR_AQUISICAO = 1000,"
+                        " VALOR_BASE_DEPRECIACAO = 1000, DEPRECIADO = 0 WHERE ID_BEM = %2")
+             .arg(kVinte)
+             .arg(jaDepreciado));
+    exec(QStringLiteral("DELETE FROM VELDO_FIS.CONTA_CORRENTE_DEPRECIACAO WHERE ID_BEM = %1")
+             .arg(jaDepreciado));
+    lanca(jaDepreciado, dia(2024, 1, 1), 100);
+    auto* depr = detalhe->Depreciacao.get();
+    struct Caso {
+        double id;
+        bool travada;
+    } casos[] = {{imposta, true}, {jaDepreciado, false}, {imposta, true}, {jaDepreciado, false}};
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.id);
+        edita(c.id);
+        for (QWidget* e : {static_cast<QWidget*>(depr->DBEdit16), static_cast<QWidget*>(depr->DBEdit10)}) {
+            EXPECT_EQ(e->isEnabled(), !c.travada) << e->objectName().toStdString();
+            EXPECT_EQ(platform::ui::Color(e), c.travada ? platform::ui::clMenu() : platform::ui::clWindow())
+                << e->objectName().toStdString();
+        }
+        Script script;
+        detalhe->B_Sair->Click();
+    }
+}
+
+// Deleting a revaluation takes it out of the summary at once.
+TEST_F(Depreciation, DeletingARevaluationRefreshesTheSummary) {
+    considera(0);
+    const double id = prepara({});
+    lanca(id, dia(2024, 1, 1), 3000);
+    reavalia(id, 800021, dia(2024, 2, 10), 3000);
+    edita(id);
+    // 10 - 10 * 3000 / (12000 + 3000)
+    EXPECT_DOUBLE_EQ(numero(bem(), "TEMPO_RESIDUAL"), 8);
+    clicaAba(detalhe->TabReavaliacao);
+    ASSERT_TRUE(detalhe->Depreciacao->B_ExcluiReavaliacao->isEnabled());
+    {
+        Script script;
+        script.expect(MessageKind::YesNo, QStringLiteral("Deseja excluir registro?"), MessageResult::Yes);
+        grade()->setFocus(Qt::OtherFocusReason);
+        QTest::keyClick(grade(), Qt::Key_Delete, Qt::ControlModifier);
+    }
+    EXPECT_EQ(reavaliacoes().RecordCount(), 0);
+    EXPECT_DOUBLE_EQ(numero(bem(), "TEMPO_RESIDUAL"), 7.5);
     Script script;
     detalhe->B_Sair->Click();
 }
@@ -368,7 +479,7 @@ TEST_F(Depreciation, TheChartOfTheValueEndsOnTheSummarysResidual) {
         double residual;
     };
     const Caso casos[] = {{"own base", 0, 0, 12000 - 3000},
-                          {"with what it brought", 1, 0, 12000 + 2000 - 3000},
+                          {"with what it brought", 1, 0, 12000 - 2000 - 3000},
                           {"fully depreciated", 0, 1, 0}};
     auto* depr = detalhe->Depreciacao.get();
     for (const Caso& c : casos) {
@@ -466,7 +577,7 @@ TEST_F(Depreciation, ResidualOfTheRevaluationsOfTheLatestDate) {
         double residual;
     } casos[] = {
         {"end of March: one entry each", dia(2024, 3, 15), 0, 1900 + 2800},
-        {"with the accumulation carried", dia(2024, 3, 15), 1, 1900 + 3300},
+        {"with the accumulation carried", dia(2024, 3, 15), 1, 1900 + 2300},
         {"a date in February reaches the month's end", dia(2024, 2, 5), 0, 5000},
         {"after all entries", dia(2025, 1, 1), 0, 1800 + 2800},
         {"only the earlier revaluation", dia(2023, 6, 30), 0, 700},
