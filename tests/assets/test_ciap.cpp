@@ -637,7 +637,8 @@ TEST_F(Ciap, AValueTypedInTheGridIsStoredBeforeTheFormIsLeft) {
 }
 
 // A value changed in the dialog is stored or refused, also when the grid opened its own editor on
-// the cell behind the dialog (the double click that asked for the dialog can open one).
+// the cell: the first click of a double click on the current cell opens one, and the grid could
+// open one behind the dialog while it is up.
 TEST_F(Ciap, TheDialogStoresOrRefusesTheValueWhateverTheGridOpened) {
     const double id = primeiro(QStringLiteral("B.ORIGEM = 'C'"));
     struct Case {
@@ -663,8 +664,11 @@ TEST_F(Ciap, TheDialogStoresOrRefusesTheValueWhateverTheGridOpened) {
             Script script;
             if (!c.erro.isEmpty()) script.expect(MessageKind::Error, c.erro);
             script.modal(noDialogo([&](TF_BemDetalheCIAP& d) {
-                // Behind the dialog, the grid's own editor on the value the dialog changes.
+                // Behind the dialog, the grid's own editor on the value the dialog changes: none
+                // is left open, and none opens.
+                EXPECT_EQ(grade->indexWidget(celula), nullptr);
                 grade->edit(celula);
+                EXPECT_EQ(grade->indexWidget(celula), nullptr);
                 digita(d.edtValor, QString::fromLatin1(c.valor));
                 d.B_Grava->Click();
                 EXPECT_EQ(d.isVisible(), !c.erro.isEmpty());
@@ -673,6 +677,9 @@ TEST_F(Ciap, TheDialogStoresOrRefusesTheValueWhateverTheGridOpened) {
                     d.B_Sair->Click();
                 }
             }));
+            // The editor the first click of the double click opens on the current cell.
+            grade->edit(celula);
+            ASSERT_NE(grade->indexWidget(celula), nullptr);
             const QPoint ponto = grade->visualRect(celula).center();
             QTest::mouseClick(grade->viewport(), Qt::LeftButton, {}, ponto);
             QTest::mouseDClick(grade->viewport(), Qt::LeftButton, {}, ponto);
