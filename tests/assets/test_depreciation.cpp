@@ -670,6 +670,49 @@ TEST_F(Depreciation, ARevaluationFromTheButtonToTheStoredRowAndTheAssetReadAgain
     detalhe->B_Sair->Click();
 }
 
+// A stored revaluation reads the asset again; an asset the user left as it was is not put through
+// its save rules, so a rule about a value the user did not touch (a supplier inactivated since)
+// does not follow the revaluation.
+TEST_F(Depreciation, AStoredRevaluationDoesNotCheckAnAssetLeftAsItWas) {
+    considera(0);
+    const double id = prepara({});
+    lanca(id, dia(2024, 1, 1), 3000);
+    const QVariant fornecedor = sql(QStringLiteral(
+        "SELECT MIN(CODIGO_FORNECEDOR) FROM VELDO_MAT.FORNECEDOR WHERE ID_ENTIDADE IS NOT NULL"));
+    exec(QStringLiteral("UPDATE VELDO_FIS.BEM SET CODIGO_FORNECEDOR = %1 WHERE ID_BEM = %2")
+             .arg(fornecedor.toDouble())
+             .arg(id));
+    exec(QStringLiteral("UPDATE VELDO_VEN.ENTIDADE SET ATIVA = 0 WHERE ID_ENTIDADE = "
+                        "(SELECT ID_ENTIDADE FROM VELDO_MAT.FORNECEDOR WHERE CODIGO_FORNECEDOR = %1)")
+             .arg(fornecedor.toDouble()));
+    edita(id);
+    clicaAba(detalhe->TabReavaliacao);
+    {
+        Script script; // no message
+        script.modal([&](QWidget* w) {
+            auto* d = dynamic_cast<TF_BemDetalheReavaliacao*>(w);
+            EXPECT_NE(d, nullptr);
+            if (!d) return int(platform::ui::mrCancel);
+            QApplication::setActiveWindow(d);
+            reavaliacoes().FieldByName(QStringLiteral("DATA_REAVALIACAO"))->SetValue(dia(2024, 4, 10));
+            digita(d->DBEdit1, QStringLiteral("11000"), d->DBEdit2);
+            digita(d->DBEdit2, QStringLiteral("4"), d->DBMemo1);
+            d->B_Grava->Click();
+            EXPECT_FALSE(d->isVisible());
+            return int(platform::ui::mrNone);
+        });
+        detalhe->Depreciacao->B_AdicionaReavaliacao->Click();
+    }
+    EXPECT_EQ(sql(QStringLiteral("SELECT COUNT(*) FROM VELDO_FIS.BEM_REAVALIACAO WHERE ID_BEM = %1").arg(id))
+                  .toInt(),
+              1);
+    // Back in edit mode with the revaluation in its summary: 10 - 10 * 3000 / (12000 + 2000).
+    EXPECT_EQ(bem().State(), DataSetState::Edit);
+    EXPECT_DOUBLE_EQ(numero(bem(), "TEMPO_RESIDUAL"), 7.86);
+    Script script;
+    detalhe->B_Sair->Click();
+}
+
 TEST_F(Depreciation, ARevaluationWithPostedDepreciationIsOnlyShown) {
     const double id = prepara({});
     const double depreciada = 800011, livre = 800012;
