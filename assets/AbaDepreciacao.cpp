@@ -8,6 +8,7 @@
 #include "platform/text/Formats.h"
 #include "session/U_Global_Library.h"
 
+#include <QAbstractAxis>
 #include <QChart>
 #include <QChartView>
 #include <QDateTimeAxis>
@@ -287,18 +288,31 @@ void TAbaDepreciacao::AtualizaGrafico() {
     SerieComReavaliacoes->setVisible(reavaliado);
     SerieResidualHoje->replace(valor.isEmpty() ? QList<QPointF>{} : QList<QPointF>{valor.back()});
     QChart* grafico = GraficoValor->chart();
-    if (!PontosValor.empty()) {
-        grafico->axes(Qt::Horizontal)
-            .front()
-            ->setRange(PontosValor.front().Mes.startOfDay(), PontosValor.back().Mes.startOfDay());
-        auto* eixoY = static_cast<QValueAxis*>(grafico->axes(Qt::Vertical).front());
-        eixoY->setRange(menor, maior > menor ? maior * 1.05 : menor + 1);
-        eixoY->applyNiceNumbers();
+    // Nothing to draw (no acquisition date, or one still ahead, and no entry): said so, rather
+    // than axes around the calendar's start.
+    const bool vazio = PontosValor.empty();
+    for (QAbstractAxis* eixo : grafico->axes())
+        eixo->setVisible(!vazio);
+    grafico->legend()->setVisible(!vazio);
+    if (vazio) {
+        const bool semData =
+            !bem.Active() || bem.IsEmpty() || bem.FieldByName(QStringLiteral("DATA_AQUISICAO"))->IsNull();
+        grafico->setTitle(semData ? QStringLiteral("<div align=\"center\">Valor Contábil<br>Nada a exibir: o "
+                                                   "bem não tem data de aquisição</div>")
+                                  : QStringLiteral("<div align=\"center\">Valor Contábil<br>Nada a exibir "
+                                                   "antes da aquisição do bem</div>"));
+        return;
     }
-    SerieResidualHoje->setName(
-        valor.isEmpty() ? QStringLiteral("Residual hoje")
-                        : QStringLiteral("Residual hoje: %1")
-                              .arg(platform::text::formatFloat(QStringLiteral(",0.00"), valor.back().y())));
+    grafico->axes(Qt::Horizontal)
+        .front()
+        ->setRange(PontosValor.front().Mes.startOfDay(), PontosValor.back().Mes.startOfDay());
+    auto* eixoY = static_cast<QValueAxis*>(grafico->axes(Qt::Vertical).front());
+    eixoY->setRange(menor, maior > menor ? maior * 1.05 : menor + 1);
+    eixoY->applyNiceNumbers();
+    // Today's residual goes in the title: the legend keeps short names, which fit beside each
+    // other at the form's designed size.
+    grafico->setTitle(QStringLiteral("Valor Contábil — residual hoje: %1")
+                          .arg(platform::text::formatFloat(QStringLiteral(",0.00"), valor.back().y())));
 }
 
 void TAbaDepreciacao::AtualizaResumo() {

@@ -12,8 +12,11 @@
 #include "support/RegisterFixture.h"
 #include "support/UiScript.h"
 
+#include <QAbstractAxis>
 #include <QApplication>
 #include <QButtonGroup>
+#include <QChart>
+#include <QChartView>
 #include <QLineSeries>
 #include <QPushButton>
 #include <QScatterSeries>
@@ -149,6 +152,12 @@ protected:
         proximo->setFocus(Qt::OtherFocusReason);
     }
     platform::ui::GridView* grade() { return detalhe->Depreciacao->DBTVBemReavaliacao; }
+    // A picture of the form at the size it is designed for, the chart's scene brought up to date.
+    void noTamanhoProjetado(const QString& nome) {
+        detalhe->resize(760, 620);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(detalhe->grab().save(testdb::screenshotDir() + u'/' + nome + QStringLiteral(".png")));
+    }
 };
 
 TEST_F(Depreciation, SummaryOfTheLedgerAsTheAssetEntersEditMode) {
@@ -519,10 +528,35 @@ TEST_F(Depreciation, TheChartOfTheValueEndsOnTheSummarysResidual) {
         EXPECT_EQ(mes(2024, 2).ComReavaliacoes - mes(2024, 2).Valor, 0);
         EXPECT_EQ(mes(2024, 3).ComReavaliacoes - mes(2024, 3).Valor, 5000);
         EXPECT_EQ(mes(2024, 6).ComReavaliacoes - mes(2024, 6).Valor, 4600);
-        if (c.flag == 1) testui::screenshot(detalhe, QStringLiteral("depreciation_value_chart"));
+        if (c.flag == 1) {
+            testui::screenshot(detalhe, QStringLiteral("depreciation_value_chart"));
+            noTamanhoProjetado(QStringLiteral("depreciation_value_chart_760x620"));
+        }
         Script script;
         detalhe->B_Sair->Click();
     }
+}
+
+// A new asset has nothing to draw yet: the chart says so instead of drawing empty axes.
+TEST_F(Depreciation, TheChartOfANewAssetSaysThereIsNothingToDraw) {
+    bem().Insert();
+    set("ID_CATEGORIA", kLivre);
+    detalhe->show();
+    QApplication::setActiveWindow(detalhe);
+    detalhe->FormShow();
+    digita(detalhe->DBEdit7, QString::number(kLivre), detalhe->DBEdit5);
+    clicaAba(detalhe->TabDepreciacao);
+    auto* depr = detalhe->Depreciacao.get();
+    QChart* grafico = depr->GraficoValor->chart();
+    EXPECT_TRUE(depr->PontosValor.empty());
+    EXPECT_TRUE(depr->SerieValorContabil->points().isEmpty());
+    EXPECT_TRUE(grafico->title().contains(QStringLiteral("Nada a exibir"))) << grafico->title().toStdString();
+    for (QAbstractAxis* eixo : grafico->axes())
+        EXPECT_FALSE(eixo->isVisible());
+    EXPECT_FALSE(grafico->legend()->isVisible());
+    noTamanhoProjetado(QStringLiteral("depreciation_chart_empty"));
+    Script script;
+    detalhe->B_Sair->Click();
 }
 
 TEST_F(Depreciation, RevaluationValuesFromValueAndRemainingTime) {
