@@ -267,6 +267,40 @@ TEST_F(Aggregates, TheSecondUserAggregatingTheSameAssetIsRefusedWithAMessage) {
     bem().Cancel();
 }
 
+// A written-off asset's aggregates stay as they are, whatever way in the user tries.
+TEST_F(Aggregates, AWrittenOffAssetsAggregatesAreOnlyShown) {
+    const double principal =
+        sql(QStringLiteral("SELECT MIN(B.ID_BEM) FROM VELDO_FIS.BEM B WHERE B.CODIGO_EMPRESA = 1"
+                           " AND B.DATA_BAIXA IS NOT NULL"))
+            .toDouble();
+    ASSERT_GT(principal, 0);
+    exec(QStringLiteral("DELETE FROM VELDO_FIS.BEM_AGREGADO WHERE ID_BEM = %1").arg(principal));
+    exec(QStringLiteral("INSERT INTO VELDO_FIS.BEM_AGREGADO (ID_BEM_AGREGADO, ID_BEM, ID_AGREGADO)"
+                        " SELECT 970000 + MAX(ID_BEM), %1, MAX(ID_BEM) FROM VELDO_FIS.BEM WHERE ID_BEM <> %1"
+                        " AND ID_BEM NOT IN (SELECT ID_AGREGADO FROM VELDO_FIS.BEM_AGREGADO)")
+             .arg(principal));
+    ASSERT_EQ(agregados(principal).size(), 1);
+    edita(principal);
+    detalhe->PageControl1->setCurrentWidget(detalhe->TabAgregado);
+    auto& aba = *detalhe->Agregados;
+    EXPECT_FALSE(aba.B_AdicionaAgregado->isEnabled());
+    EXPECT_FALSE(aba.B_ExcluiAgregado->isEnabled());
+    for (const Qt::Key tecla : {Qt::Key_Insert, Qt::Key_Delete}) {
+        SCOPED_TRACE(tecla);
+        Script script; // no search, no question
+        aba.DBTVBemAgregado->setFocus(Qt::OtherFocusReason);
+        QTest::keyClick(aba.DBTVBemAgregado, tecla, Qt::ControlModifier);
+    }
+    {
+        Script script;
+        aba.B_AdicionaAgregadoClick();
+        EXPECT_THROW(aba.CDS_Agregado.Delete(), platform::db::EAbort);
+    }
+    EXPECT_EQ(aba.CDS_Agregado.RecordCount(), 1);
+    EXPECT_EQ(agregados(principal).size(), 1);
+    bem().Cancel();
+}
+
 TEST_F(Aggregates, PictureOfTheTabWithRows) {
     const double principal =
         sql(QStringLiteral("SELECT MIN(B.ID_BEM) FROM VELDO_FIS.BEM B WHERE B.CODIGO_EMPRESA = 1"

@@ -23,6 +23,7 @@
 #include <QScopeGuard>
 #include <QTabBar>
 #include <QTest>
+#include <functional>
 #include <gtest/gtest.h>
 #include <initializer_list>
 #include <utility>
@@ -810,6 +811,50 @@ TEST_F(Depreciation, ARevaluationWithPostedDepreciationIsOnlyShown) {
                   .toInt(),
               1);
     EXPECT_EQ(r.RecordCount(), 1);
+    Script script;
+    detalhe->B_Sair->Click();
+}
+
+// A written-off asset's revaluations stay as they are, whatever way in the user tries.
+TEST_F(Depreciation, AWrittenOffAssetsRevaluationsAreOnlyShown) {
+    Parametros p;
+    p.baixa = dia(2025, 1, 31);
+    const double id = prepara(p);
+    reavalia(id, 800031, dia(2024, 2, 10), 3000);
+    const auto guardado = [&] {
+        return sql(QStringLiteral(
+                       "SELECT COUNT(*) || '/' || MAX(VALOR_REAVALIACAO) FROM VELDO_FIS.BEM_REAVALIACAO"
+                       " WHERE ID_BEM = %1")
+                       .arg(id))
+            .toString();
+    };
+    const QString antes = guardado();
+    edita(id);
+    clicaAba(detalhe->TabReavaliacao);
+    ASSERT_EQ(reavaliacoes().RecordCount(), 1);
+    for (const Qt::Key tecla : {Qt::Key_Insert, Qt::Key_Return, Qt::Key_Delete}) {
+        SCOPED_TRACE(tecla);
+        Script script; // no dialog, no question
+        grade()->setFocus(Qt::OtherFocusReason);
+        QTest::keyClick(grade(), tecla, Qt::ControlModifier);
+    }
+    {
+        Script script;
+        const QRect linha = grade()->visualRect(grade()->model()->index(0, 0));
+        QTest::mouseClick(grade()->viewport(), Qt::LeftButton, {}, linha.center());
+        QTest::mouseDClick(grade()->viewport(), Qt::LeftButton, {}, linha.center());
+    }
+    // Through the data set itself, as any other way in would reach it.
+    for (const auto& [nome, passo] : std::initializer_list<std::pair<const char*, std::function<void()>>>{
+             {"insert", [&] { reavaliacoes().Insert(); }},
+             {"edit", [&] { reavaliacoes().Edit(); }},
+             {"delete", [&] { reavaliacoes().Delete(); }}}) {
+        SCOPED_TRACE(nome);
+        EXPECT_THROW(passo(), platform::db::EAbort);
+        EXPECT_EQ(reavaliacoes().State(), DataSetState::Browse);
+    }
+    EXPECT_EQ(reavaliacoes().RecordCount(), 1);
+    EXPECT_EQ(guardado(), antes);
     Script script;
     detalhe->B_Sair->Click();
 }
