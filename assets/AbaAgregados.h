@@ -16,12 +16,15 @@ public:
     TAbaAgregados(TF_BemDetalhe& form, platform::ui::TTabSheet* tabAgregado);
 
     void Abre(const QVariant& idBem) override;
+    void AposMostrar() override;
     void Fecha() override;
 
     // Picks an activated asset not aggregated anywhere yet and aggregates it to this one.
     void B_AdicionaAgregadoClick();
-    // The statement of the assets that may be aggregated to the asset idBem.
-    static QString AgregaveisSql(double idBem);
+    // The statement of the assets that may be aggregated to the asset idBem of company empresa.
+    static QString AgregaveisSql(double idBem, double empresa);
+    // The delete button is usable while there is a row to delete on an active asset.
+    void HabilitaExclusao();
 
     platform::ui::GridView* DBTVBemAgregado;
     platform::ui::TSpeedButton* B_AdicionaAgregado;
@@ -36,8 +39,6 @@ public:
 private:
     // After an aggregate was stored or deleted.
     void aposAlteracao();
-    // The code the user picked, for the row about to be posted.
-    QVariant codigoEscolhido_;
     // The rows shown after the last read or change: a delete the user confirmed leaves fewer.
     int linhas_ = 0;
 };

@@ -131,6 +131,10 @@ TAbaCiap::TAbaCiap(TF_BemDetalhe& form, TTabSheet* tabCiap)
     CDS_Ciap.BeforePost = [this](DataSet&) { CDS_CiapBeforePost(); };
     CDS_Ciap.AfterPost = [this](DataSet&) { CDS_CiapAfterPost(); };
     CDS_Ciap.BeforeDelete = [this](DataSet&) { CDS_CiapBeforeDelete(); };
+    // A written-off asset's ledger is only shown, whatever way in is tried.
+    CDS_Ciap.BeforeEdit = [this](DataSet&) {
+        if (Form.baixado()) platform::db::Abort();
+    };
     CDS_Ciap.AfterDelete = [this](DataSet&) { CDS_CiapAfterDelete(); };
 
     DBComboBox1->OnChange = [this](QObject*) { DBComboBox1Change(); };
@@ -161,6 +165,8 @@ bool TAbaCiap::daNota() const {
 }
 
 void TAbaCiap::AposMostrar() {
+    // A written-off asset's ledger is only shown: no value is typed in the grid either.
+    DBTVContaCorrenteCiap->SetEditing(!Form.baixado());
     if (!Form.baixado()) {
         // The CIAP values of an asset from a purchase invoice are the invoice's; those of any
         // other asset are locked once its plan exists. The panel is set either way: the form
@@ -193,6 +199,8 @@ void poe(platform::db::ClientDataSet& bem, const char* campo, const QVariant& va
 } // namespace
 
 void TAbaCiap::DBComboBox1Change() {
+    // A written-off asset is read-only: showing it changes none of its values.
+    if (Form.baixado()) return;
     platform::db::ClientDataSet& a = Form.AssetCDS();
     const bool compra = a.FieldByName(QStringLiteral("ORIGEM"))->AsString() == u"C";
     if (PanelValorCiap->isEnabled() || compra) {
@@ -214,6 +222,7 @@ void TAbaCiap::DBComboBox1Change() {
 }
 
 void TAbaCiap::DBEdit20Exit() {
+    if (Form.baixado()) return;
     platform::db::ClientDataSet& a = Form.AssetCDS();
     const double base = a.FieldByName(QStringLiteral("VALOR_BASE_CIAP"))->AsFloat();
     if (base != 0 && a.FieldByName(QStringLiteral("NUMERO_PARCELA_CIAP"))->AsFloat() == 0)
@@ -265,6 +274,8 @@ void TAbaCiap::BuscaProximaParcela() {
 }
 
 void TAbaCiap::CDS_CiapBeforeInsert() {
+    // Nothing is added to a written-off asset's ledger, nor is the asset stored for it.
+    if (Form.baixado()) platform::db::Abort();
     // The instalment refers to the asset, which must be stored first.
     platform::db::ClientDataSet& a = Form.AssetCDS();
     if (!Form.editando()) a.Edit();
@@ -312,6 +323,7 @@ void TAbaCiap::CDS_CiapAfterPost() {
 }
 
 void TAbaCiap::CDS_CiapBeforeDelete() {
+    if (Form.baixado()) platform::db::Abort();
     numeroExcluido_ = CDS_Ciap.FieldByName(QStringLiteral("NUMERO_PARCELA"))->Value();
 }
 
@@ -330,7 +342,21 @@ bool TAbaCiap::GravaValorDigitado() {
     return guarded([this] { CDS_Ciap.CheckBrowseMode(); });
 }
 
+void TAbaCiap::DescartaEditorDaGrade() {
+    // An editor the grid opened holds the value it was opened with; left open, it would write
+    // that value over the dialog's as the instalment is posted.
+    const int linha = DBTVContaCorrenteCiap->currentIndex().row();
+    for (int c = 0; c < DBTVContaCorrenteCiap->model()->columnCount(); ++c)
+        DBTVContaCorrenteCiap->closePersistentEditor(DBTVContaCorrenteCiap->model()->index(linha, c));
+}
+
 void TAbaCiap::mostraDialogo(bool alterando) {
+    // While the dialog edits the instalment, the grid opens no editor of its own (a double click
+    // that asked for the dialog would otherwise open one behind it).
+    DescartaEditorDaGrade();
+    const bool editavel = DBTVContaCorrenteCiap->Editing();
+    DBTVContaCorrenteCiap->SetEditing(false);
+    const auto restaura = qScopeGuard([this, editavel] { DBTVContaCorrenteCiap->SetEditing(editavel); });
     F_BemDetalheCIAP = new TF_BemDetalheCIAP(*this, &Form);
     const auto libera = qScopeGuard([] { delete F_BemDetalheCIAP; });
     if (alterando) F_BemDetalheCIAP->ApenasValor();
@@ -338,11 +364,14 @@ void TAbaCiap::mostraDialogo(bool alterando) {
 }
 
 void TAbaCiap::B_AdicionaCIAPClick() {
+    // The menu's shortcuts act while the buttons are disabled; a written-off asset stays as it is.
+    if (Form.baixado()) return;
     CDS_Ciap.Insert();
     mostraDialogo(false);
 }
 
 void TAbaCiap::B_ModificaCIAPClick() {
+    if (Form.baixado()) return;
     if (!GravaValorDigitado()) return;
     // An empty ledger has nothing to change; adding is its own action.
     if (CDS_Ciap.IsEmpty()) return;
@@ -351,6 +380,7 @@ void TAbaCiap::B_ModificaCIAPClick() {
 }
 
 void TAbaCiap::B_ExcluiCIAPClick() {
+    if (Form.baixado()) return;
     if (CDS_Ciap.IsEmpty()) {
         showMessage(MessageKind::Warning, appTitle(),
                     QStringLiteral("Atenção: Nenhuma parcela selecionada!"));

@@ -30,6 +30,8 @@ public:
     // Writes a value being typed in the grid into its instalment, which is stored at once; false
     // when a check or the database refused it (the message has been shown).
     bool GravaValorDigitado();
+    // Closes an editor the grid has open without writing what it holds.
+    void DescartaEditorDaGrade();
 
     void DBComboBox1Change();
     void DBEdit20Exit();

@@ -8,6 +8,7 @@
 #include "platform/text/Formats.h"
 #include "session/U_Global_Library.h"
 
+#include <QAbstractAxis>
 #include <QChart>
 #include <QChartView>
 #include <QDateTimeAxis>
@@ -193,7 +194,17 @@ TAbaDepreciacao::TAbaDepreciacao(TF_BemDetalhe& form, TTabSheet* tabDepreciacao,
               "VALOR_DEPRECIACAO_ACUMULADA"})
             ds.FieldByName(QString::fromLatin1(nome))->SetDisplayFormat(QStringLiteral(",0.00"));
     };
-    CDS_Reavaliacao.AfterInsert = [this](DataSet& ds) { ValoresIniciaisReavaliacao(ds, Form.AssetCDS()); };
+    // Every way in to the revaluations of a written-off asset ends here, silently.
+    CDS_Reavaliacao.BeforeInsert = [this](DataSet&) {
+        if (Form.baixado()) platform::db::Abort();
+    };
+    CDS_Reavaliacao.BeforeEdit = CDS_Reavaliacao.BeforeInsert;
+    CDS_Reavaliacao.BeforeDelete = CDS_Reavaliacao.BeforeInsert;
+    CDS_Reavaliacao.AfterInsert = [this](DataSet& ds) {
+        // The asset's figures as the tab "Depreciação" shows them, whether or not it was opened.
+        PreencheBaseEResidual(Form.AssetCDS());
+        ValoresIniciaisReavaliacao(ds, Form.AssetCDS());
+    };
     CDS_Reavaliacao.BeforePost = [](DataSet& ds) { AntesGravarReavaliacao(ds); };
     CDS_Reavaliacao.AfterPost = [this](DataSet&) { CDS_ReavaliacaoAfterPost(); };
     CDS_Reavaliacao.AfterScroll = [this](DataSet&) { HabilitaExclusaoReavaliacao(); };
@@ -209,6 +220,9 @@ TAbaDepreciacao::TAbaDepreciacao(TF_BemDetalhe& form, TTabSheet* tabDepreciacao,
     B_AdicionaReavaliacao->OnClick = [this](QObject*) {
         if (Form.AssetCDS().State() == platform::db::DataSetState::Insert) Form.SalvaBemEEdita();
     };
+    // Kept by the data control as the delete button's own step after it deleted: the summary no
+    // longer counts the revaluation that went.
+    B_ExcluiReavaliacao->OnClick = [this](QObject*) { AtualizaResumo(); };
     RegistraBemDetalheReavaliacao();
     MainData_Reavaliacao.setObjectName(QStringLiteral("MainData_Reavaliacao"));
     MainData_Reavaliacao.SetMainTable(&CDS_Reavaliacao);
@@ -233,6 +247,10 @@ void TAbaDepreciacao::Abre(const QVariant& idBem) {
 }
 
 void TAbaDepreciacao::AposMostrar() {
+    // The rate and life are free unless this asset's category imposes its rate: nothing of the
+    // asset shown before stays on them.
+    Libera(DBEdit16, !Form.baixado());
+    Libera(DBEdit10, !Form.baixado());
     DBEdit7Exit();
     // The form's read-only mode has settled the buttons of a written-off asset; an active one
     // had them all enabled again.
@@ -270,18 +288,36 @@ void TAbaDepreciacao::AtualizaGrafico() {
     SerieComReavaliacoes->setVisible(reavaliado);
     SerieResidualHoje->replace(valor.isEmpty() ? QList<QPointF>{} : QList<QPointF>{valor.back()});
     QChart* grafico = GraficoValor->chart();
-    if (!PontosValor.empty()) {
-        grafico->axes(Qt::Horizontal)
-            .front()
-            ->setRange(PontosValor.front().Mes.startOfDay(), PontosValor.back().Mes.startOfDay());
-        auto* eixoY = static_cast<QValueAxis*>(grafico->axes(Qt::Vertical).front());
-        eixoY->setRange(menor, maior > menor ? maior * 1.05 : menor + 1);
-        eixoY->applyNiceNumbers();
+    // Nothing to draw (no acquisition date, or one still ahead, and no entry): said so, rather
+    // than axes around the calendar's start.
+    const bool vazio = PontosValor.empty();
+    for (QAbstractAxis* eixo : grafico->axes())
+        eixo->setVisible(!vazio);
+    grafico->legend()->setVisible(!vazio);
+    if (vazio) {
+        const bool semData =
+            !bem.Active() || bem.IsEmpty() || bem.FieldByName(QStringLiteral("DATA_AQUISICAO"))->IsNull();
+        grafico->setTitle(semData ? QStringLiteral("<div align=\"center\">Valor Contábil<br>Nada a exibir: o "
+                                                   "bem não tem data de aquisição</div>")
+                                  : QStringLiteral("<div align=\"center\">Valor Contábil<br>Nada a exibir "
+                                                   "antes da aquisição do bem</div>"));
+        return;
     }
-    SerieResidualHoje->setName(
-        valor.isEmpty() ? QStringLiteral("Residual hoje")
-                        : QStringLiteral("Residual hoje: %1")
-                              .arg(platform::text::formatFloat(QStringLiteral(",0.00"), valor.back().y())));
+    grafico->axes(Qt::Horizontal)
+        .front()
+        ->setRange(PontosValor.front().Mes.startOfDay(), PontosValor.back().Mes.startOfDay());
+    auto* eixoY = static_cast<QValueAxis*>(grafico->axes(Qt::Vertical).front());
+    eixoY->setRange(menor, maior > menor ? maior * 1.05 : menor + 1);
+    eixoY->applyNiceNumbers();
+    // Today's residual goes in the title: the legend keeps short names, which fit beside each
+    // other at the form's designed size.
+    grafico->setTitle(QStringLiteral("Valor Contábil — residual hoje: %1")
+                          .arg(platform::text::formatFloat(QStringLiteral(",0.00"), valor.back().y())));
+}
+
+void TAbaDepreciacao::AtualizaResumo() {
+    AtualizaDepreciacao(Form.AssetCDS());
+    AtualizaGrafico();
 }
 
 void TAbaDepreciacao::Fecha() {
@@ -316,9 +352,11 @@ void TAbaDepreciacao::CDS_ReavaliacaoAfterPost() {
     if (CDS_Reavaliacao.ApplyUpdates(-1) > 0) platform::db::Abort();
     CDS_Reavaliacao.Refresh();
     HabilitaExclusaoReavaliacao();
-    // A revaluation changes what the asset has left to depreciate: the asset is stored with what
-    // the user changed on it and read again, its summary recomputed as it goes back into edit mode.
-    if (alteracoes > 0) Form.SalvaBemEEdita();
+    // A revaluation changes what the asset has left to depreciate: the asset is read again, its
+    // summary recomputed as it goes back into edit mode. What the user changed on the asset is
+    // stored first; an asset left as it was is not checked again, so a rule about a value the
+    // user did not touch does not follow the stored revaluation.
+    if (alteracoes > 0) Form.RelerBemEEdita();
 }
 
 } // namespace assets

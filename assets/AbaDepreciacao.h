@@ -39,6 +39,8 @@ public:
     void DBEdit16Exit();
     // The delete button follows the current revaluation.
     void HabilitaExclusaoReavaliacao();
+    // The summary and the chart read again from the ledger and the revaluations.
+    void AtualizaResumo();
     // After a revaluation is posted: sent at once and re-read, and the asset re-read with it.
     void CDS_ReavaliacaoAfterPost();
 

@@ -34,7 +34,7 @@ TF_BemBlocoG::TF_BemBlocoG(const std::vector<std::pair<double, QString>>& empres
     auto* botoes = new QHBoxLayout;
     botoes->addStretch();
     B_Gerar = controles::speed(QStringLiteral("B_Gerar"), QString(), QStringLiteral("&Gerar…"), this);
-    B_Cancela = controles::speed(QStringLiteral("B_Cancela"), QString(), QStringLiteral("&Cancelar"), this);
+    B_Cancela = controles::speed(QStringLiteral("B_Cancela"), QString(), QStringLiteral("&Cancela"), this);
     botoes->addWidget(B_Gerar);
     botoes->addWidget(B_Cancela);
     v->addLayout(botoes);

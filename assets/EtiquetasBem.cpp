@@ -214,7 +214,7 @@ TF_BemEtiquetas::TF_BemEtiquetas(QWidget* parent) : QDialog(parent) {
     botoes->addStretch();
     B_Visualizar =
         controles::speed(QStringLiteral("B_Visualizar"), QString(), QStringLiteral("&Visualizar"), this);
-    B_Cancela = controles::speed(QStringLiteral("B_Cancela"), QString(), QStringLiteral("&Cancelar"), this);
+    B_Cancela = controles::speed(QStringLiteral("B_Cancela"), QString(), QStringLiteral("&Cancela"), this);
     botoes->addWidget(B_Visualizar);
     botoes->addWidget(B_Cancela);
     v->addLayout(botoes);

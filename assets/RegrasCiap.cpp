@@ -77,7 +77,11 @@ QString numero(const QVariant& v) {
 
 } // namespace
 
-TResultado ValidaCamposParcelaCiap(const TParcelaCiap& parcela) {
+TAnosParcelaCiap AnosParcelaCiap(const QDate& hoje) {
+    return {1996, hoje.year() + 5};
+}
+
+TResultado ValidaCamposParcelaCiap(const TParcelaCiap& parcela, const QDate& hoje) {
     const auto erro = [](const QString& texto, const char* campo) {
         return recusa(MessageKind::Error, texto, QString::fromLatin1(campo));
     };
@@ -85,6 +89,12 @@ TResultado ValidaCamposParcelaCiap(const TParcelaCiap& parcela) {
         return erro(QStringLiteral("Atenção: É necessário preencher o campo Parcela!"), "NUMERO_PARCELA");
     if (parcela.Ano.toDouble() == 0)
         return erro(QStringLiteral("Atenção: É necessário preencher o campo Ano!"), "ANO");
+    const TAnosParcelaCiap anos = AnosParcelaCiap(hoje);
+    const double ano = parcela.Ano.toDouble();
+    if (ano < anos.Primeiro || ano > anos.Ultimo)
+        return erro(
+            QStringLiteral("Ano inválido! Informe um ano entre %1 e %2.").arg(anos.Primeiro).arg(anos.Ultimo),
+            "ANO");
     const double mes = parcela.Mes.toDouble();
     if (mes < 1 || mes > 12) return erro(QStringLiteral("Mês invalido! Por favor verifique!"), "MES");
     if (parcela.Valor.toDouble() <= 0)

@@ -27,9 +27,20 @@ struct TParcelaCiap {
     QVariant Valor;
 };
 
+// The years an instalment may fall in. The credit on fixed assets began with the Kandir law
+// (Lei Complementar 87 of 1996), so no instalment is older; a plan of at most 48 months from an
+// acquisition up to this year ends within four years from now, and one more is left for a plan
+// entered ahead of its invoice.
+struct TAnosParcelaCiap {
+    int Primeiro = 0;
+    int Ultimo = 0;
+};
+TAnosParcelaCiap AnosParcelaCiap(const QDate& hoje);
+
 // The fields of the instalment dialog, in the order the user meets them; the failure names the
-// field (of the instalment data set) to go back to.
-TResultado ValidaCamposParcelaCiap(const TParcelaCiap& parcela);
+// field (of the instalment data set) to go back to. A year outside AnosParcelaCiap is refused
+// before anything is stored.
+TResultado ValidaCamposParcelaCiap(const TParcelaCiap& parcela, const QDate& hoje = QDate::currentDate());
 
 // Before an instalment is stored: its value must fit in the base with the other stored
 // instalments, and a new one must take a month and a number no stored instalment has.

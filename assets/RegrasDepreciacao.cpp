@@ -9,6 +9,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QScopeGuard>
+#include <algorithm>
 
 namespace assets {
 
@@ -36,16 +37,19 @@ bool encerrado(const DataSet& bem) {
 
 // The summary of the asset's ledger. R is the latest revaluation depreciated in the ledger, T what
 // was depreciated of the asset's own base and TR of revaluation R; BR is the base of the asset's
-// latest revaluation. A base of zero leaves no time to depreciate rather than failing the division
-// (Oracle and PostgreSQL raise on it).
+// latest revaluation and AR what that revaluation brought depreciated, when the company counts it.
+// What was depreciated before (the asset's :ACUMULADA, AR) is depreciation taken, never more to
+// depreciate: it counts with T and TR. The ledger is read without grouping, so an asset without
+// entries still gets its one row. A base of zero leaves no time to depreciate rather than failing
+// the division (Oracle and PostgreSQL raise on it).
 const QString& sqlResumo() {
     static const QString sql = QStringLiteral(
         "SELECT /*PRG# 7686*/ E.DATA_ACUMULADA, E.CALCULOU_DEPRECIACAO,\n"
         "       CASE WHEN :ENCERRADO = 1 THEN 0\n"
-        "            ELSE NVL(ROUND(:VIDA_UTIL - :VIDA_UTIL * (E.T + NVL(E.TR, 0))\n"
+        "            ELSE NVL(ROUND(:VIDA_UTIL - :VIDA_UTIL * (:ACUMULADA + E.T + NVL(E.TR, 0) + NVL(E.AR, "
+        "0))\n"
         "                           / NULLIF(:VALOR_BASE_DEPRECIACAO + NVL(E.BR, 0), 0), 2), 0)\n"
         "       END TEMPO_RESIDUAL,\n"
-        "       CASE WHEN :ENCERRADO = 1 THEN 0 ELSE :VALOR_BASE_DEPRECIACAO - E.T END VALOR_RESIDUAL,\n"
         "       E.T VALOR_TOTAL_DEPRECIACAO\n"
         "  FROM (SELECT L.DATA_ACUMULADA, L.CALCULOU_DEPRECIACAO, L.T,\n"
         "               (SELECT SUM(CR.VALOR)\n"
@@ -53,30 +57,34 @@ const QString& sqlResumo() {
         "                 WHERE CR.ID_BEM = :ID_BEM\n"
         "                   AND CR.ID_BEM_REAVALIACAO = L.R) TR,\n"
         "               (SELECT RV.VALOR_DEPRECIACAO_REAVALIACAO\n"
-        "                       + CASE WHEN NVL((SELECT P.CONSIDERA_DEPRECIACAO_ACUM\n"
-        "                                          FROM VELDO_FIS.PARAMETRO_PATRIMONIO P\n"
-        "                                         WHERE P.CODIGO_EMPRESA = :CODIGO_EMPRESA), 0) <> 0\n"
-        "                              THEN NVL(RV.VALOR_DEPRECIACAO_ACUMULADA, 0) ELSE 0 END\n"
         "                  FROM VELDO_FIS.BEM_REAVALIACAO RV\n"
         "                 WHERE RV.ID_BEM_REAVALIACAO = (SELECT MAX(RM.ID_BEM_REAVALIACAO)\n"
         "                                                  FROM VELDO_FIS.BEM_REAVALIACAO RM\n"
-        "                                                 WHERE RM.ID_BEM = :ID_BEM)) BR\n"
+        "                                                 WHERE RM.ID_BEM = :ID_BEM)) BR,\n"
+        "               (SELECT CASE WHEN NVL((SELECT P.CONSIDERA_DEPRECIACAO_ACUM\n"
+        "                                        FROM VELDO_FIS.PARAMETRO_PATRIMONIO P\n"
+        "                                       WHERE P.CODIGO_EMPRESA = :CODIGO_EMPRESA), 0) <> 0\n"
+        "                            THEN NVL(RA.VALOR_DEPRECIACAO_ACUMULADA, 0) ELSE 0 END\n"
+        "                  FROM VELDO_FIS.BEM_REAVALIACAO RA\n"
+        "                 WHERE RA.ID_BEM_REAVALIACAO = (SELECT MAX(RN.ID_BEM_REAVALIACAO)\n"
+        "                                                  FROM VELDO_FIS.BEM_REAVALIACAO RN\n"
+        "                                                 WHERE RN.ID_BEM = :ID_BEM)) AR\n"
         "          FROM (SELECT MAX(C.ID_BEM_REAVALIACAO) R, MAX(C.DATA_REFERENCIA) DATA_ACUMULADA,\n"
         "                       COUNT(C.ID_HISTORICO_DEPRECIACAO) CALCULOU_DEPRECIACAO,\n"
         "                       NVL(SUM(CASE WHEN C.ID_BEM_REAVALIACAO IS NULL\n"
         "                                    THEN C.VALOR ELSE 0 END), 0) T\n"
         "                  FROM VELDO_FIS.CONTA_CORRENTE_DEPRECIACAO C\n"
-        "                 WHERE C.ID_BEM = :ID_BEM\n"
-        "                 GROUP BY C.ID_BEM) L) E");
+        "                 WHERE C.ID_BEM = :ID_BEM) L) E");
     return sql;
 }
 
 // The revaluations of the latest date up to the end of the month, each with its base less what
-// the ledger depreciated of it by then. Assets of a company without asset parameters have none.
+// it brought depreciated (when the company counts it) and what the ledger depreciated of it by
+// then. Assets of a company without asset parameters have none.
 const QString& sqlResidualReavaliacao() {
     static const QString sql =
         QStringLiteral("SELECT /*PRG# 7687*/ NVL(SUM(R.VALOR_DEPRECIACAO_REAVALIACAO\n"
-                       "           + CASE WHEN NVL(P.CONSIDERA_DEPRECIACAO_ACUM, 0) <> 0\n"
+                       "           - CASE WHEN NVL(P.CONSIDERA_DEPRECIACAO_ACUM, 0) <> 0\n"
                        "                  THEN NVL(R.VALOR_DEPRECIACAO_ACUMULADA, 0) ELSE 0 END\n"
                        "           - NVL((SELECT SUM(C.VALOR)\n"
                        "                    FROM VELDO_FIS.CONTA_CORRENTE_DEPRECIACAO C\n"
@@ -102,10 +110,18 @@ int ConsideraAcumulada(const DataSet& bem) {
     return f ? int(f->AsInteger()) : 0;
 }
 
+double AcumuladaConsiderada(const DataSet& bem) {
+    return ConsideraAcumulada(bem) == 1 ? numero(bem, "VALOR_DEPRECIACAO_ACUMULADA") : 0;
+}
+
+double ResidualDaBase(double base, double depreciado) {
+    return std::min(base, base - depreciado);
+}
+
 void AtualizaDepreciacao(DataSet& bem, Query* consulta) {
     if (!bem.InEditMode()) return;
-    double base = numero(bem, "VALOR_BASE_DEPRECIACAO");
-    if (ConsideraAcumulada(bem) == 1) base += numero(bem, "VALOR_DEPRECIACAO_ACUMULADA");
+    const double base = numero(bem, "VALOR_BASE_DEPRECIACAO");
+    const double acumulada = AcumuladaConsiderada(bem);
 
     std::optional<Query> propria;
     if (!consulta) consulta = &propria.emplace(&session::mainConnection(), QStringLiteral("Q_Depreciacao"));
@@ -117,15 +133,17 @@ void AtualizaDepreciacao(DataSet& bem, Query* consulta) {
     q.ParamByName(QStringLiteral("ENCERRADO")).SetAsInteger(encerrado(bem) ? 1 : 0);
     q.ParamByName(QStringLiteral("VIDA_UTIL")).SetAsFloat(numero(bem, "VIDA_UTIL"));
     q.ParamByName(QStringLiteral("VALOR_BASE_DEPRECIACAO")).SetAsFloat(base);
+    q.ParamByName(QStringLiteral("ACUMULADA")).SetAsFloat(acumulada);
     q.Open();
     // A statement left open holds the database file's read lock on SQLite: closed whatever happens.
     const auto fecha = qScopeGuard([&q] { q.Close(); });
     if (q.IsEmpty()) return;
+    const double total = q.Fields(3)->AsFloat();
     campo(bem, "DATA_ACUMULADA")->SetValue(q.Fields(0)->Value());
     campo(bem, "CALCULOU_DEPRECIACAO")->SetAsFloat(q.Fields(1)->AsFloat());
     campo(bem, "TEMPO_RESIDUAL")->SetAsFloat(q.Fields(2)->AsFloat());
-    campo(bem, "VALOR_RESIDUAL")->SetAsFloat(q.Fields(3)->AsFloat());
-    campo(bem, "VALOR_TOTAL_DEPRECIACAO")->SetAsFloat(q.Fields(4)->AsFloat());
+    campo(bem, "VALOR_RESIDUAL")->SetAsFloat(encerrado(bem) ? 0 : ResidualDaBase(base, acumulada + total));
+    campo(bem, "VALOR_TOTAL_DEPRECIACAO")->SetAsFloat(total);
 }
 
 double ValorResidualReavaliacao(const QVariant& vDataBase, const QVariant& vIdBem) {
@@ -172,20 +190,24 @@ void AplicaTaxa(DataSet& bem) {
     campo(bem, "VIDA_UTIL")->SetAsFloat(taxa != 0 ? 100 / taxa : 0);
 }
 
+void PreencheBaseEResidual(DataSet& bem) {
+    if (!bem.InEditMode()) return;
+    const int flag = ConsideraAcumulada(bem);
+    // The flag's other values leave base and residual as they are.
+    if (flag != 0 && flag != 1) return;
+    Field* base = campo(bem, "VALOR_BASE_DEPRECIACAO");
+    // What the asset brought depreciated is part of what has been depreciated of its cost, never
+    // more cost to depreciate: the base is the acquisition value whatever the flag.
+    if (base->AsFloat() == 0) base->SetAsFloat(numero(bem, "VALOR_AQUISICAO"));
+    if (numero(bem, "DEPRECIADO") == 0 && !baixado(bem))
+        campo(bem, "VALOR_RESIDUAL")
+            ->SetAsFloat(ResidualDaBase(base->AsFloat(),
+                                        AcumuladaConsiderada(bem) + numero(bem, "VALOR_TOTAL_DEPRECIACAO")));
+}
+
 std::optional<bool> EntraDepreciacao(DataSet& bem) {
     if (!bem.InEditMode()) return std::nullopt;
-    const int flag = ConsideraAcumulada(bem);
-    const double acumulada = numero(bem, "VALOR_DEPRECIACAO_ACUMULADA");
-    Field* base = campo(bem, "VALOR_BASE_DEPRECIACAO");
-    if (base->AsFloat() == 0) {
-        if (flag == 0) base->SetAsFloat(numero(bem, "VALOR_AQUISICAO"));
-        if (flag == 1) base->SetAsFloat(numero(bem, "VALOR_AQUISICAO") + acumulada);
-    }
-    if (numero(bem, "DEPRECIADO") == 0 && !baixado(bem)) {
-        const double total = numero(bem, "VALOR_TOTAL_DEPRECIACAO");
-        if (flag == 0) campo(bem, "VALOR_RESIDUAL")->SetAsFloat(base->AsFloat() - total);
-        if (flag == 1) campo(bem, "VALOR_RESIDUAL")->SetAsFloat(base->AsFloat() + acumulada - total);
-    }
+    PreencheBaseEResidual(bem);
     // Once the asset came from a purchase invoice or a run posted for it, what it brought with it
     // is history.
     return campo(bem, "SEQUENCIAL_ITEM_ENTRADA")->IsNull() && numero(bem, "CALCULOU_DEPRECIACAO") == 0;

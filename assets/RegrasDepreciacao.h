@@ -15,10 +15,18 @@ namespace assets {
 // CONSIDERA_DEPRECIACAO_ACUM of the asset row: whether the depreciation accumulated before the
 // asset entered the system counts with its base.
 int ConsideraAcumulada(const platform::db::DataSet& bem);
+// The depreciation the asset brought from before it entered the system, as far as the company
+// counts it (flag 1; otherwise 0). It is depreciation already taken: it counts toward what has
+// been depreciated of the base, never as more value to depreciate.
+double AcumuladaConsiderada(const platform::db::DataSet& bem);
+// What is left to depreciate of a base once depreciado of it has been taken; never more than
+// the base itself.
+double ResidualDaBase(double base, double depreciado);
 
 // Fills the asset row's summary columns (DATA_ACUMULADA, CALCULOU_DEPRECIACAO, TEMPO_RESIDUAL,
-// VALOR_RESIDUAL, VALOR_TOTAL_DEPRECIACAO) from the ledger. Only while the row is edited or
-// inserted, and only when the ledger has entries for the asset: otherwise the row keeps its values.
+// VALOR_RESIDUAL, VALOR_TOTAL_DEPRECIACAO) from the ledger, only while the row is edited or
+// inserted. An asset without entries gets them too (nothing depreciated by the ledger), so that
+// what is computed from them never depends on which tab was opened before.
 // The statement runs on consulta (the list's, kept prepared) or, without one, on a query of its own.
 void AtualizaDepreciacao(platform::db::DataSet& bem, platform::db::Query* consulta = nullptr);
 
@@ -40,6 +48,10 @@ std::optional<TDepreciacaoCategoria> AplicaCategoria(platform::db::DataSet& bem)
 // The life that follows from the rate typed; nothing outside edit and insert mode.
 void AplicaTaxa(platform::db::DataSet& bem);
 
+// The base an asset without one takes (its acquisition value) and the residual that follows; only
+// in edit and insert mode. Run on entering the tab "Depreciação" and before a new revaluation takes
+// the asset's figures.
+void PreencheBaseEResidual(platform::db::DataSet& bem);
 // Entering the tab "Depreciação": base and residual filled in. The answer is whether the
 // accumulated value before entry may still be typed; nothing outside edit and insert mode.
 std::optional<bool> EntraDepreciacao(platform::db::DataSet& bem);

@@ -101,6 +101,8 @@ bool TF_BemDetalheCIAP::validaCampos() {
 }
 
 void TF_BemDetalheCIAP::B_GravaClick() {
+    // What the dialog shows is what is stored or refused, never a value the grid held.
+    aba_.DescartaEditorDaGrade();
     if (!validaCampos()) return;
     aba_.CDS_Ciap.Post();
     aba_.ReabreParcelas();
@@ -108,6 +110,7 @@ void TF_BemDetalheCIAP::B_GravaClick() {
 }
 
 void TF_BemDetalheCIAP::B_NovoClick() {
+    aba_.DescartaEditorDaGrade();
     if (!validaCampos()) return;
     // The instalment is stored before the next one starts, with every check of a save.
     aba_.CDS_Ciap.Post();

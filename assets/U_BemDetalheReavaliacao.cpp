@@ -106,7 +106,8 @@ TF_BemDetalheReavaliacao::TF_BemDetalheReavaliacao(QWidget* parent)
 
 void TF_BemDetalheReavaliacao::FormShow() {
     platform::db::DataSet* ds = fonte_.dataSet();
-    const bool somenteLeitura = ds && ReavaliacaoSomenteLeitura(*ds);
+    // A revaluation with posted depreciation, or any of a written-off asset, is only shown.
+    const bool somenteLeitura = (ds && ReavaliacaoSomenteLeitura(*ds)) || F_BemDetalhe->baixado();
     session::HabilitaControles(this, !somenteLeitura);
     if (somenteLeitura) {
         B_Sair->setEnabled(true);

@@ -43,7 +43,7 @@ std::vector<TPontoValor> SerieValor(const TEntradaValor& e) {
         TPontoValor p;
         p.Mes = mes;
         const bool encerrado = e.EncerradoEm.isValid() && fimDoMes(e.EncerradoEm) <= mes;
-        p.Valor = encerrado ? 0 : e.Base - proprio;
+        p.Valor = encerrado ? 0 : ResidualDaBase(e.Base, e.Acumulada + proprio);
         p.ComReavaliacoes = p.Valor;
         if (!encerrado)
             for (size_t i = 0; i < e.Reavaliacoes.size(); ++i)
@@ -57,12 +57,11 @@ std::vector<TPontoValor> SerieValor(const TEntradaValor& e) {
 TEntradaValor EntradaValor(const DataSet& bem, const QDate& hoje) {
     TEntradaValor e;
     const double idBem = campo(bem, "ID_BEM")->AsFloat();
-    const bool acumulada = ConsideraAcumulada(bem) == 1;
-    // A revaluation's base counts what it brought depreciated whenever the company's flag is set.
+    // A revaluation's base counts less what it brought depreciated whenever the company's flag is
+    // set, as the summary counts it.
     const bool acumuladaReavaliacao = ConsideraAcumulada(bem) != 0;
-    // As the summary: the base, with what the asset brought depreciated when the company counts it.
-    e.Base = campo(bem, "VALOR_BASE_DEPRECIACAO")->AsFloat() +
-             (acumulada ? campo(bem, "VALOR_DEPRECIACAO_ACUMULADA")->AsFloat() : 0);
+    e.Base = campo(bem, "VALOR_BASE_DEPRECIACAO")->AsFloat();
+    e.Acumulada = AcumuladaConsiderada(bem);
     e.Inicio = campo(bem, "DATA_AQUISICAO")->AsDateTime().date();
     e.Fim = hoje;
     if (!campo(bem, "DATA_BAIXA")->IsNull())
@@ -87,7 +86,7 @@ TEntradaValor EntradaValor(const DataSet& bem, const QDate& hoje) {
 
     q.SetSQL(QStringLiteral(
         "SELECT /*PRG# 7686*/ R.ID_BEM_REAVALIACAO, R.DATA_REAVALIACAO,\n"
-        "       NVL(R.VALOR_DEPRECIACAO_REAVALIACAO, 0) + NVL(R.VALOR_DEPRECIACAO_ACUMULADA, 0) * "
+        "       NVL(R.VALOR_DEPRECIACAO_REAVALIACAO, 0) - NVL(R.VALOR_DEPRECIACAO_ACUMULADA, 0) * "
         ":ACUMULADA\n"
         "  FROM VELDO_FIS.BEM_REAVALIACAO R\n"
         " WHERE R.ID_BEM = :ID_BEM\n"

@@ -1,8 +1,9 @@
 #pragma once
-// What an asset is worth month by month since it was acquired: its depreciation base less what the
-// ledger depreciated of it, and beside it the same with each revaluation added when it was made,
-// less what the ledger depreciated of that. Read from the same ledger rows the summary of the
-// "Depreciação" tab adds up, so the last month of the first line is the summary's residual value.
+// What an asset is worth month by month since it was acquired: its depreciation base less what it
+// brought depreciated and what the ledger depreciated of it, and beside it the same with each
+// revaluation added when it was made, less what the ledger depreciated of that. Read from the same ledger
+// rows the summary of the "Depreciação" tab adds up, so the last month of the first line is the summary's
+// residual value.
 #include "platform/db/DataSet.h"
 
 #include <QDate>
@@ -19,7 +20,7 @@ struct TLancamentoValor {
 struct TReavaliacaoValor {
     double Id = 0;
     QDate Data;
-    double Base = 0; // what the revaluation added to depreciate
+    double Base = 0; // what the revaluation added to depreciate, less what it brought depreciated
 };
 
 struct TPontoValor {
@@ -32,6 +33,8 @@ struct TEntradaValor {
     QDate Inicio;    // the month the line starts (acquisition)
     QDate Fim;       // the month it ends (today)
     double Base = 0; // the depreciation base the summary starts from
+    // Depreciated before the asset entered the system, as far as the company counts it.
+    double Acumulada = 0;
     // Written off or fully depreciated: from this month on nothing is left (null: never).
     QDate EncerradoEm;
     std::vector<TLancamentoValor> Lancamentos;

@@ -66,23 +66,26 @@ TEST_F(Aggregates, AddedThroughTheSearchAndRemovedThroughTheDataControl) {
                 .arg(QLatin1String(semVeiculo)))
             .toDouble();
     exec(QStringLiteral("DELETE FROM VELDO_FIS.BEM_AGREGADO"));
-    // Offered: activated assets of any company, written off or not. Not offered: this asset, one
-    // never activated, one aggregated elsewhere.
+    // Offered: activated assets of the asset's company, written off or not. Not offered: this
+    // asset, one never activated, one aggregated elsewhere, one of another company.
     const double outraEmpresa =
         sql(QStringLiteral("SELECT MIN(ID_BEM) FROM VELDO_FIS.BEM WHERE CODIGO_EMPRESA <> 1")).toDouble();
     const double baixado =
-        sql(QStringLiteral("SELECT MIN(ID_BEM) FROM VELDO_FIS.BEM WHERE DATA_BAIXA IS NOT NULL")).toDouble();
+        sql(QStringLiteral("SELECT MIN(ID_BEM) FROM VELDO_FIS.BEM WHERE DATA_BAIXA IS NOT NULL"
+                           " AND CODIGO_EMPRESA = 1"))
+            .toDouble();
+    ASSERT_GT(baixado, 0);
     const double inativo = sql(QStringLiteral("SELECT MAX(ID_BEM) FROM VELDO_FIS.BEM WHERE CODIGO_EMPRESA = 1"
                                               " AND DATA_BAIXA IS NULL AND ID_BEM <> %1")
                                    .arg(principal))
                                .toDouble();
-    const double deOutro =
-        sql(QStringLiteral("SELECT MAX(ID_BEM) FROM VELDO_FIS.BEM WHERE ID_BEM NOT IN (%1, %2, %3, %4)")
-                .arg(principal)
-                .arg(outraEmpresa)
-                .arg(baixado)
-                .arg(inativo))
-            .toDouble();
+    const double deOutro = sql(QStringLiteral("SELECT MAX(ID_BEM) FROM VELDO_FIS.BEM WHERE CODIGO_EMPRESA = 1"
+                                              " AND ID_BEM NOT IN (%1, %2, %3, %4)")
+                                   .arg(principal)
+                                   .arg(outraEmpresa)
+                                   .arg(baixado)
+                                   .arg(inativo))
+                               .toDouble();
     exec(QStringLiteral("UPDATE VELDO_FIS.BEM SET DATA_ATIVACAO = NULL WHERE ID_BEM = %1").arg(inativo));
     exec(QStringLiteral("UPDATE VELDO_FIS.BEM SET DATA_ATIVACAO = '2020-01-02 00:00:00'"
                         " WHERE ID_BEM IN (%1, %2, %3)")
@@ -96,9 +99,14 @@ TEST_F(Aggregates, AddedThroughTheSearchAndRemovedThroughTheDataControl) {
 
     edita(principal);
     bem().FieldByName(QStringLiteral("DESCRICAO"))->SetValue(QStringLiteral("SALVO ANTES"));
-    const QStringList oferecidos = adiciona(codigo(outraEmpresa));
-    EXPECT_TRUE(oferecidos.contains(codigo(outraEmpresa)));
-    EXPECT_TRUE(oferecidos.contains(codigo(baixado)));
+    // Another company's asset with the code of the one picked, found first by that code.
+    exec(QStringLiteral("UPDATE VELDO_FIS.BEM SET CODIGO_BEM = %1 WHERE ID_BEM = %2")
+             .arg(sql(QStringLiteral("SELECT CODIGO_BEM FROM VELDO_FIS.BEM WHERE ID_BEM = %1").arg(baixado))
+                      .toString())
+             .arg(outraEmpresa));
+    ASSERT_LT(outraEmpresa, baixado);
+    const QStringList oferecidos = adiciona(codigo(baixado));
+    EXPECT_EQ(oferecidos.count(codigo(baixado)), 1);
     EXPECT_FALSE(oferecidos.contains(codigo(principal)));
     EXPECT_FALSE(oferecidos.contains(codigo(inativo)));
     EXPECT_FALSE(oferecidos.contains(codigo(deOutro)));
@@ -107,18 +115,19 @@ TEST_F(Aggregates, AddedThroughTheSearchAndRemovedThroughTheDataControl) {
     EXPECT_EQ(sql(QStringLiteral("SELECT DESCRICAO FROM VELDO_FIS.BEM WHERE ID_BEM = %1").arg(principal))
                   .toString(),
               QStringLiteral("SALVO ANTES"));
-    EXPECT_EQ(agregados(principal), QStringList{QString::number(outraEmpresa, 'f', 0)});
+    // The row picked, by its key.
+    EXPECT_EQ(agregados(principal), QStringList{QString::number(baixado, 'f', 0)});
     EXPECT_EQ(bem().State(), DataSetState::Edit);
     platform::db::ClientDataSet& a = detalhe->Agregados->CDS_Agregado;
     EXPECT_EQ(a.RecordCount(), 1);
-    EXPECT_EQ(a.FieldByName(QStringLiteral("CODIGO_AGREGADO"))->AsString(), codigo(outraEmpresa));
-    EXPECT_EQ(a.FieldByName(QStringLiteral("ID_AGREGADO"))->AsFloat(), outraEmpresa);
+    EXPECT_EQ(a.FieldByName(QStringLiteral("CODIGO_AGREGADO"))->AsString(), codigo(baixado));
+    EXPECT_EQ(a.FieldByName(QStringLiteral("ID_AGREGADO"))->AsFloat(), baixado);
     EXPECT_FALSE(a.FieldByName(QStringLiteral("DESCRICAO_AGREGADO"))->AsString().isEmpty());
     // An aggregate change leaves the vehicle row open for the vehicle form: a new one here.
     EXPECT_EQ(detalhe->Tipos->CDS_Veiculo.State(), DataSetState::Insert);
 
     // Now aggregated, it is offered no more; cancelling the search adds nothing.
-    EXPECT_FALSE(adiciona(QVariant()).contains(codigo(outraEmpresa)));
+    EXPECT_FALSE(adiciona(QVariant()).contains(codigo(baixado)));
     EXPECT_EQ(a.RecordCount(), 1);
 
     // Ctrl+Delete on the grid asks first; No keeps it, Yes removes it from the database.
@@ -130,6 +139,12 @@ TEST_F(Aggregates, AddedThroughTheSearchAndRemovedThroughTheDataControl) {
     }
     EXPECT_TRUE(agregados(principal).isEmpty());
     EXPECT_EQ(a.RecordCount(), 0);
+    // Nothing left: Exclui is not offered, and Ctrl+Delete neither asks nor fails.
+    EXPECT_FALSE(detalhe->Agregados->B_ExcluiAgregado->isEnabled());
+    {
+        Script script;
+        QTest::keyClick(detalhe->Agregados->DBTVBemAgregado, Qt::Key_Delete, Qt::ControlModifier);
+    }
     bem().Cancel();
 }
 
@@ -140,9 +155,10 @@ TEST_F(Aggregates, WriteOffAndItsCancellingReachAnAggregateAddedInTheForm) {
                            " VELDO_FRO.EQUIPAMENTO V WHERE V.ID_BEM = B.ID_BEM)"))
             .toDouble();
     const double agregado =
-        sql(QStringLiteral("SELECT MAX(ID_BEM) FROM VELDO_FIS.BEM WHERE DATA_BAIXA IS NULL"
-                           " AND DATA_ATIVACAO IS NOT NULL AND ID_BEM <> %1 AND ID_BEM NOT IN"
-                           " (SELECT ID_AGREGADO FROM VELDO_FIS.BEM_AGREGADO)")
+        sql(QStringLiteral(
+                "SELECT MAX(ID_BEM) FROM VELDO_FIS.BEM WHERE DATA_BAIXA IS NULL AND CODIGO_EMPRESA = 1"
+                " AND DATA_ATIVACAO IS NOT NULL AND ID_BEM <> %1 AND ID_BEM NOT IN"
+                " (SELECT ID_AGREGADO FROM VELDO_FIS.BEM_AGREGADO)")
                 .arg(principal))
             .toDouble();
     ASSERT_GT(agregado, 0);
@@ -182,8 +198,8 @@ TEST_F(Aggregates, WriteOffAndItsCancellingReachAnAggregateAddedInTheForm) {
 
 namespace {
 
-// Two users aggregating the same asset at once: the search offered it to both, the database's
-// unique key keeps the first, and the second hears of it in the update-error dialog.
+// Two users aggregating the same asset at once: the search offered it to both, the first keeps
+// it, and the second hears of it in Portuguese, with the asset named.
 TEST_F(Aggregates, TheSecondUserAggregatingTheSameAssetIsRefusedWithAMessage) {
     framework::installReconcileDialog();
     const auto restaura =
@@ -198,6 +214,7 @@ TEST_F(Aggregates, TheSecondUserAggregatingTheSameAssetIsRefusedWithAMessage) {
             .toDouble();
     const double disputado =
         sql(QStringLiteral("SELECT MIN(ID_BEM) FROM VELDO_FIS.BEM WHERE DATA_ATIVACAO IS NOT NULL"
+                           " AND CODIGO_EMPRESA = 1"
                            " AND ID_BEM NOT IN (%1, %2) AND ID_BEM NOT IN"
                            " (SELECT ID_AGREGADO FROM VELDO_FIS.BEM_AGREGADO)")
                 .arg(principal)
@@ -222,19 +239,24 @@ TEST_F(Aggregates, TheSecondUserAggregatingTheSameAssetIsRefusedWithAMessage) {
             d->B_OK->Click();
             return int(platform::ui::mrNone);
         });
-        script.modal([&](QWidget* w) {
-            auto* f = dynamic_cast<framework::TReconcileErrorForm*>(w);
-            EXPECT_NE(f, nullptr);
-            if (f) {
-                erro = f->ErrorMsg->toPlainText();
-                f->CancelBtn->click();
-            }
-            return int(platform::ui::mrNone);
-        });
+        script.expect(MessageKind::Error);
         detalhe->PageControl1->setCurrentWidget(detalhe->TabAgregado);
         detalhe->Agregados->B_AdicionaAgregado->Click();
+        ASSERT_EQ(script.seen.size(), 1u);
+        erro = script.seen[0].text;
     }
-    EXPECT_FALSE(erro.isEmpty());
+    const QString outroCodigo = codigo(outro);
+    EXPECT_EQ(
+        erro,
+        QStringLiteral("O Bem %1 - %2 já está agregado ao Bem %3!")
+            .arg(codigo(disputado),
+                 sql(QStringLiteral("SELECT DESCRICAO FROM VELDO_FIS.BEM WHERE ID_BEM = %1").arg(disputado))
+                     .toString()
+                     .trimmed(),
+                 outroCodigo));
+    // Nothing waits to be sent again.
+    EXPECT_EQ(detalhe->Agregados->CDS_Agregado.ChangeCount(), 0);
+    EXPECT_EQ(detalhe->Agregados->CDS_Agregado.State(), DataSetState::Browse);
     EXPECT_TRUE(agregados(principal).isEmpty());
     EXPECT_EQ(
         sql(QStringLiteral("SELECT ID_BEM FROM VELDO_FIS.BEM_AGREGADO WHERE ID_AGREGADO = %1").arg(disputado))
@@ -242,6 +264,40 @@ TEST_F(Aggregates, TheSecondUserAggregatingTheSameAssetIsRefusedWithAMessage) {
         outro);
     // The asset row itself is untouched and still being edited.
     EXPECT_EQ(bem().State(), DataSetState::Edit);
+    bem().Cancel();
+}
+
+// A written-off asset's aggregates stay as they are, whatever way in the user tries.
+TEST_F(Aggregates, AWrittenOffAssetsAggregatesAreOnlyShown) {
+    const double principal =
+        sql(QStringLiteral("SELECT MIN(B.ID_BEM) FROM VELDO_FIS.BEM B WHERE B.CODIGO_EMPRESA = 1"
+                           " AND B.DATA_BAIXA IS NOT NULL"))
+            .toDouble();
+    ASSERT_GT(principal, 0);
+    exec(QStringLiteral("DELETE FROM VELDO_FIS.BEM_AGREGADO WHERE ID_BEM = %1").arg(principal));
+    exec(QStringLiteral("INSERT INTO VELDO_FIS.BEM_AGREGADO (ID_BEM_AGREGADO, ID_BEM, ID_AGREGADO)"
+                        " SELECT 970000 + MAX(ID_BEM), %1, MAX(ID_BEM) FROM VELDO_FIS.BEM WHERE ID_BEM <> %1"
+                        " AND ID_BEM NOT IN (SELECT ID_AGREGADO FROM VELDO_FIS.BEM_AGREGADO)")
+             .arg(principal));
+    ASSERT_EQ(agregados(principal).size(), 1);
+    edita(principal);
+    detalhe->PageControl1->setCurrentWidget(detalhe->TabAgregado);
+    auto& aba = *detalhe->Agregados;
+    EXPECT_FALSE(aba.B_AdicionaAgregado->isEnabled());
+    EXPECT_FALSE(aba.B_ExcluiAgregado->isEnabled());
+    for (const Qt::Key tecla : {Qt::Key_Insert, Qt::Key_Delete}) {
+        SCOPED_TRACE(tecla);
+        Script script; // no search, no question
+        aba.DBTVBemAgregado->setFocus(Qt::OtherFocusReason);
+        QTest::keyClick(aba.DBTVBemAgregado, tecla, Qt::ControlModifier);
+    }
+    {
+        Script script;
+        aba.B_AdicionaAgregadoClick();
+        EXPECT_THROW(aba.CDS_Agregado.Delete(), platform::db::EAbort);
+    }
+    EXPECT_EQ(aba.CDS_Agregado.RecordCount(), 1);
+    EXPECT_EQ(agregados(principal).size(), 1);
     bem().Cancel();
 }
 

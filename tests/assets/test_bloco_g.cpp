@@ -337,7 +337,7 @@ TEST_F(BlocoGFromTheList, TheButtonAsksForCompanyAndMonthThenTheFile) {
 
     // Cancelled: no file asked for.
     lista->SDBlocoG = [&](QWidget*, const QString&, const QString&) {
-        ADD_FAILURE() << "file asked for after Cancelar";
+        ADD_FAILURE() << "file asked for after Cancela";
         return QString();
     };
     script.modal([](QWidget* w) {

@@ -209,6 +209,8 @@ TEST_F(Ciap, InstalmentChecksRunInOrderAndKeepTheDialogOpen) {
     plano(id, QStringLiteral("1000"), QStringLiteral("4"), {{1, 2024, 1, 300}, {2, 2024, 2, 300}});
     const QString antes = ledger(id);
     edita(id);
+    const QString anoForaDaFaixa =
+        QStringLiteral("Ano inválido! Informe um ano entre 1996 e %1.").arg(QDate::currentDate().year() + 5);
     struct Case {
         const char* nome;
         const char* numero; // typed over what the dialog proposes
@@ -224,6 +226,8 @@ TEST_F(Ciap, InstalmentChecksRunInOrderAndKeepTheDialogOpen) {
          QStringLiteral("Atenção: É necessário preencher o campo Parcela!"), "edtParcela"},
         {"year zero before month", "3", "0", "13", "0",
          QStringLiteral("Atenção: É necessário preencher o campo Ano!"), "edtAno"},
+        {"year before the credit existed", "3", "1995", "13", "0", anoForaDaFaixa, "edtAno"},
+        {"year far ahead", "3", "9999", "3", "100", anoForaDaFaixa, "edtAno"},
         {"month 13 before value", "3", "2024", "13", "0",
          QStringLiteral("Mês invalido! Por favor verifique!"), "edtMes"},
         {"month 0", "3", "2024", "0", "100", QStringLiteral("Mês invalido! Por favor verifique!"), "edtMes"},
@@ -267,6 +271,24 @@ TEST_F(Ciap, InstalmentChecksRunInOrderAndKeepTheDialogOpen) {
         EXPECT_EQ(ledger(id), antes);
     }
     abandona();
+}
+
+// The years an instalment may take: from the year the credit began to a few years ahead.
+TEST(CiapYears, ARangeAroundTodayRefusesTheRest) {
+    const QDate hoje(2026, 12, 18);
+    const struct {
+        int ano;
+        bool aceito;
+    } casos[] = {{1995, false}, {1996, true}, {2026, true}, {2031, true}, {2032, false}, {20262022, false}};
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.ano);
+        const assets::TResultado r = assets::ValidaCamposParcelaCiap({QVariant(), 1, c.ano, 1, 10.0}, hoje);
+        EXPECT_EQ(!r, c.aceito);
+        if (r) {
+            EXPECT_EQ(r->Mensagem, QStringLiteral("Ano inválido! Informe um ano entre 1996 e 2031."));
+            EXPECT_EQ(r->Campo, QStringLiteral("ANO"));
+        }
+    }
 }
 
 TEST_F(Ciap, YearTakesOnlyDigits) {
@@ -612,6 +634,101 @@ TEST_F(Ciap, AValueTypedInTheGridIsStoredBeforeTheFormIsLeft) {
     }
     EXPECT_FALSE(detalhe->isVisible());
     EXPECT_EQ(ledger(id), QStringLiteral("1:2024/1=333.33 2:2024/2=333.33 3:2024/3=333.34"));
+}
+
+// A value changed in the dialog is stored or refused, also when the grid opened its own editor on
+// the cell: the first click of a double click on the current cell opens one, and the grid could
+// open one behind the dialog while it is up.
+TEST_F(Ciap, TheDialogStoresOrRefusesTheValueWhateverTheGridOpened) {
+    const double id = primeiro(QStringLiteral("B.ORIGEM = 'C'"));
+    struct Case {
+        const char* nome;
+        const char* valor;
+        QString erro;     // empty: stored
+        const char* fica; // the ledger afterwards
+    } cases[] = {
+        {"a value that fits", "600", {}, "1:2024/1=400.00 2:2024/2=600.00"},
+        {"a value above the base", "600,01",
+         QStringLiteral("A Soma das Parcelas do CIAP ultrapassa o Valor Base CIAP!"),
+         "1:2024/1=400.00 2:2024/2=500.00"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.nome);
+        plano(id, QStringLiteral("1000"), QStringLiteral("2"), {{1, 2024, 1, 400}, {2, 2024, 2, 500}});
+        edita(id);
+        auto* grade = detalhe->Ciap->DBTVContaCorrenteCiap;
+        ASSERT_TRUE(parcelas().Locate(QStringLiteral("NUMERO_PARCELA"), 2.0));
+        const QModelIndex celula = grade->model()->index(parcelas().RecNo() - 1, 3);
+        grade->setCurrentIndex(celula);
+        {
+            Script script;
+            if (!c.erro.isEmpty()) script.expect(MessageKind::Error, c.erro);
+            script.modal(noDialogo([&](TF_BemDetalheCIAP& d) {
+                // Behind the dialog, the grid's own editor on the value the dialog changes: none
+                // is left open, and none opens.
+                EXPECT_EQ(grade->indexWidget(celula), nullptr);
+                grade->edit(celula);
+                EXPECT_EQ(grade->indexWidget(celula), nullptr);
+                digita(d.edtValor, QString::fromLatin1(c.valor));
+                d.B_Grava->Click();
+                EXPECT_EQ(d.isVisible(), !c.erro.isEmpty());
+                if (d.isVisible()) {
+                    EXPECT_EQ(parcelas().FieldByName(QStringLiteral("VALOR"))->AsFloat(), 600.01);
+                    d.B_Sair->Click();
+                }
+            }));
+            // The editor the first click of the double click opens on the current cell.
+            grade->edit(celula);
+            ASSERT_NE(grade->indexWidget(celula), nullptr);
+            const QPoint ponto = grade->visualRect(celula).center();
+            QTest::mouseClick(grade->viewport(), Qt::LeftButton, {}, ponto);
+            QTest::mouseDClick(grade->viewport(), Qt::LeftButton, {}, ponto);
+        }
+        EXPECT_EQ(F_BemDetalheCIAP, nullptr);
+        EXPECT_EQ(ledger(id), QLatin1String(c.fica));
+        // Whatever the grid had open is gone with the dialog: nothing left to write later.
+        EXPECT_EQ(parcelas().State(), DataSetState::Browse);
+        abandona();
+    }
+}
+
+// A written-off asset's ledger stays as it is, whatever way in the user tries; the asset itself is
+// not stored on the way.
+TEST_F(Ciap, AWrittenOffAssetsLedgerIsOnlyShown) {
+    const double id = primeiro(QStringLiteral("B.ORIGEM = 'C'"));
+    plano(id, QStringLiteral("1000"), QStringLiteral("2"), {{1, 2024, 1, 500}, {2, 2024, 2, 500}});
+    // An original value the count box would rewrite (count not 48, equal to the base).
+    exec(QStringLiteral("UPDATE VELDO_FIS.BEM SET VALOR_ORIGINAL_CIAP = 1000, DATA_BAIXA = '2025-01-31',"
+                        " ID_TIPO_BAIXA_BEM = (SELECT MIN(ID_TIPO_BAIXA_BEM) FROM VELDO_FIS.TIPO_BAIXA_BEM)"
+                        " WHERE ID_BEM = %1")
+             .arg(id));
+    const QString antes = ledger(id);
+    const auto bemGuardado = [&] {
+        return sql(QStringLiteral("SELECT VALOR_ORIGINAL_CIAP FROM VELDO_FIS.BEM WHERE ID_BEM = %1").arg(id))
+            .toDouble();
+    };
+    edita(id);
+    auto* grade = detalhe->Ciap->DBTVContaCorrenteCiap;
+    EXPECT_EQ(valor("VALOR_ORIGINAL_CIAP").toDouble(), 1000);
+    EXPECT_FALSE(grade->Editing());
+    for (const Qt::Key tecla : {Qt::Key_Return, Qt::Key_Delete, Qt::Key_Insert}) {
+        SCOPED_TRACE(tecla);
+        Script script; // no dialog, no question
+        teclaNaGrade(tecla);
+    }
+    {
+        Script script;
+        const QRect linha = grade->visualRect(grade->model()->index(0, 3));
+        QTest::mouseClick(grade->viewport(), Qt::LeftButton, {}, linha.center());
+        QTest::mouseDClick(grade->viewport(), Qt::LeftButton, {}, linha.center());
+        EXPECT_EQ(grade->findChild<QLineEdit*>(), nullptr);
+    }
+    EXPECT_EQ(F_BemDetalheCIAP, nullptr);
+    EXPECT_EQ(parcelas().State(), DataSetState::Browse);
+    EXPECT_EQ(ledger(id), antes);
+    EXPECT_EQ(bemGuardado(), 1000);
+    EXPECT_EQ(valor("VALOR_ORIGINAL_CIAP").toDouble(), 1000);
+    abandona();
 }
 
 } // namespace

@@ -12,14 +12,18 @@
 #include "support/RegisterFixture.h"
 #include "support/UiScript.h"
 
+#include <QAbstractAxis>
 #include <QApplication>
 #include <QButtonGroup>
+#include <QChart>
+#include <QChartView>
 #include <QLineSeries>
 #include <QPushButton>
 #include <QScatterSeries>
 #include <QScopeGuard>
 #include <QTabBar>
 #include <QTest>
+#include <functional>
 #include <gtest/gtest.h>
 #include <initializer_list>
 #include <utility>
@@ -149,6 +153,12 @@ protected:
         proximo->setFocus(Qt::OtherFocusReason);
     }
     platform::ui::GridView* grade() { return detalhe->Depreciacao->DBTVBemReavaliacao; }
+    // A picture of the form at the size it is designed for, the chart's scene brought up to date.
+    void noTamanhoProjetado(const QString& nome) {
+        detalhe->resize(760, 620);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(detalhe->grab().save(testdb::screenshotDir() + u'/' + nome + QStringLiteral(".png")));
+    }
 };
 
 TEST_F(Depreciation, SummaryOfTheLedgerAsTheAssetEntersEditMode) {
@@ -180,7 +190,7 @@ TEST_F(Depreciation, SummaryOfTheLedgerAsTheAssetEntersEditMode) {
     comReavaliacoes.push_back({dia(2024, 2, 1), 500, 1, true});
     comReavaliacoes.push_back({dia(2024, 4, 1), 600, 2, true});
     comReavaliacoes.push_back({dia(2024, 5, 1), 400, 2, true});
-    const std::vector<Reav> duas{{1, dia(2024, 1, 15), 2000, 0}, {2, dia(2024, 3, 15), 4000, 1000}};
+    const std::vector<Reav> duas{{1, dia(2024, 1, 15), 2000, 0}, {2, dia(2024, 3, 15), 4000, 500}};
     Parametros acumulou;
     acumulou.acumulada = 2000;
     Parametros depreciado;
@@ -191,28 +201,22 @@ TEST_F(Depreciation, SummaryOfTheLedgerAsTheAssetEntersEditMode) {
     semBase.base = 0;
     const Caso casos[] = {
         {"T 3000 of base 12000 over 10 years", 0, {}, {}, tresMil, 7.5, 9000, 3000, 2, QDate(2024, 3, 1)},
-        // B = 14000: 10 - 10 * 3000 / 14000 = 7.857..., rounded by the database.
-        {"accumulated before entry counts",
-         1,
-         acumulou,
-         {},
-         tresMil,
-         7.86,
-         11000,
-         3000,
-         2,
-         QDate(2024, 3, 1)},
+        // Depreciation taken before entry: 10 - 10 * (2000 + 3000) / 12000 = 5.833..., rounded by
+        // the database; what is left is the base less both.
+        {"accumulated before entry counts", 1, acumulou, {}, tresMil, 5.83, 7000, 3000, 2, QDate(2024, 3, 1)},
         {"accumulated before entry ignored", 0, acumulou, {}, tresMil, 7.5, 9000, 3000, 2, QDate(2024, 3, 1)},
         // The latest revaluation in the ledger (2) with its base 4000: 10 - 10 * 4000 / 16000.
         {"latest revaluation", 0, {}, duas, comReavaliacoes, 7.5, 9000, 3000, 5, QDate(2024, 5, 1)},
-        // Its carried accumulation counts too: 10 - 10 * 4000 / (14000 + 5000) = 7.894...
-        {"latest revaluation with accumulation", 1, acumulou, duas, comReavaliacoes, 7.89, 11000, 3000, 5,
+        // What it carried counts as taken too: 10 - 10 * (2000 + 3000 + 1000 + 500) / 16000.
+        {"latest revaluation with accumulation", 1, acumulou, duas, comReavaliacoes, 5.94, 7000, 3000, 5,
          QDate(2024, 5, 1)},
         {"fully depreciated", 0, depreciado, {}, tresMil, 0, 0, 3000, 2, QDate(2024, 3, 1)},
         {"written off", 0, baixado, {}, tresMil, 0, 0, 3000, 2, QDate(2024, 3, 1)},
         // Nothing to divide by: no time left rather than an error.
         {"base zero with ledger entries", 0, semBase, {}, tresMil, 0, -3000, 3000, 2, QDate(2024, 3, 1)},
-        {"no ledger", 0, {}, {}, {}, 0, 0, 0, 0, QDate()},
+        // Nothing depreciated yet: the whole base and life are left, as the tab would show them.
+        {"no ledger", 0, {}, {}, {}, 10, 12000, 0, 0, QDate()},
+        {"no ledger, accumulated before entry", 1, acumulou, {}, {}, 8.33, 10000, 0, 0, QDate()},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
@@ -291,7 +295,7 @@ TEST_F(Depreciation, EnteringTheTabFillsBaseAndResidual) {
     struct Caso {
         int flag;
         double base, residual;
-    } casos[] = {{0, 12000, 12000}, {1, 14000, 16000}};
+    } casos[] = {{0, 12000, 12000}, {1, 12000, 10000}};
     auto* depr = detalhe->Depreciacao.get();
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.flag);
@@ -319,6 +323,123 @@ TEST_F(Depreciation, EnteringTheTabFillsBaseAndResidual) {
     EXPECT_EQ(numero(bem(), "VALOR_RESIDUAL"), 9000);
     EXPECT_FALSE(depr->DBVrDepreciacaoAcumulada->isEnabled());
     testui::screenshot(detalhe, QStringLiteral("depreciation_tab"));
+    Script script;
+    detalhe->B_Sair->Click();
+}
+
+// What a new revaluation takes from the asset is the same whether or not the tab "Depreciação"
+// was opened first, for an asset the ledger has nothing of yet, with what it brought depreciated
+// counted as depreciation taken.
+TEST_F(Depreciation, ANewRevaluationTakesTheSameFiguresWhateverTabWasOpenedFirst) {
+    struct Caso {
+        const char* nome;
+        int flag;
+        double base;     // stored base; 0: the acquisition value 12000 is taken
+        double residual; // the revaluation's VALOR_RESIDUAL_BEM
+    } casos[] = {
+        {"own base", 0, 12000, 12000},
+        {"no base yet", 0, 0, 12000},
+        {"with 2000 brought depreciated", 1, 12000, 10000},
+        {"no base yet, 2000 brought", 1, 0, 10000},
+    };
+    for (const Caso& c : casos) {
+        for (const bool abaPrimeiro : {false, true}) {
+            SCOPED_TRACE(std::string(c.nome) + (abaPrimeiro ? ", tab first" : ", straight"));
+            considera(c.flag);
+            Parametros p;
+            p.base = c.base;
+            p.acumulada = 2000;
+            edita(prepara(p));
+            if (abaPrimeiro) clicaAba(detalhe->TabDepreciacao);
+            clicaAba(detalhe->TabReavaliacao);
+            double residual = -1, base = -1;
+            {
+                Script script;
+                script.modal([&](QWidget* w) {
+                    auto* d = dynamic_cast<TF_BemDetalheReavaliacao*>(w);
+                    EXPECT_NE(d, nullptr);
+                    if (!d) return int(platform::ui::mrCancel);
+                    residual = numero(reavaliacoes(), "VALOR_RESIDUAL_BEM");
+                    base = numero(reavaliacoes(), "VALOR_BASE_DEPRECIACAO_BEM");
+                    script.expect(MessageKind::YesNoCancel,
+                                  QStringLiteral("Deseja gravar os dados alterados ?"), MessageResult::No);
+                    d->B_Sair->Click();
+                    return int(platform::ui::mrNone);
+                });
+                grade()->setFocus(Qt::OtherFocusReason);
+                QTest::keyClick(grade(), Qt::Key_Insert, Qt::ControlModifier);
+            }
+            EXPECT_EQ(base, 12000);
+            EXPECT_EQ(residual, c.residual);
+            EXPECT_LE(residual, base);
+            Script script;
+            detalhe->B_Sair->Click();
+        }
+    }
+}
+
+// The rate and life edits are locked by the category of the asset shown, and by nothing else:
+// neither the asset shown before nor what its category did to them.
+TEST_F(Depreciation, RateAndLifeFollowOnlyTheAssetShown) {
+    const double imposta = prepara({});
+    exec(QStringLiteral("UPDATE VELDO_FIS.BEM SET ID_CATEGORIA = %1 WHERE ID_BEM = %2")
+             .arg(kVinte)
+             .arg(imposta));
+    // A second plain asset, already depreciated by a run: its category is not consulted.
+    const double jaDepreciado =
+        sql(QStringLiteral(
+                "SELECT MIN(B.ID_BEM) FROM VELDO_FIS.BEM B WHERE B.CODIGO_EMPRESA = 1"
+                " AND B.DATA_BAIXA IS NULL AND B.ID_BEM > %1 AND B.SEQUENCIAL_ITEM_ENTRADA IS NULL"
+                " AND NOT EXISTS (SELECT 1 FROM VELDO_FRO.EQUIPAMENTO V WHERE V.ID_BEM = B.ID_BEM)"
+                " AND NOT EXISTS (SELECT 1 FROM VELDO_MAN.OBJETO_INDUSTRIA O WHERE O.ID_BEM = B.ID_BEM)"
+                " AND NOT EXISTS (SELECT 1 FROM VELDO_FIS.CONTA_CORRENTE_CIAP X WHERE X.ID_BEM = B.ID_BEM)")
+                .arg(imposta))
+            .toDouble();
+    ASSERT_GT(jaDepreciado, 0);
+    exec(QStringLiteral("UPDATE VELDO_FIS.BEM SET ID_CATEGORIA = %1, VALOR_AQUISICAO = 1000,"
+                        " VALOR_BASE_DEPRECIACAO = 1000, DEPRECIADO = 0 WHERE ID_BEM = %2")
+             .arg(kVinte)
+             .arg(jaDepreciado));
+    exec(QStringLiteral("DELETE FROM VELDO_FIS.CONTA_CORRENTE_DEPRECIACAO WHERE ID_BEM = %1")
+             .arg(jaDepreciado));
+    lanca(jaDepreciado, dia(2024, 1, 1), 100);
+    auto* depr = detalhe->Depreciacao.get();
+    struct Caso {
+        double id;
+        bool travada;
+    } casos[] = {{imposta, true}, {jaDepreciado, false}, {imposta, true}, {jaDepreciado, false}};
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.id);
+        edita(c.id);
+        for (QWidget* e : {static_cast<QWidget*>(depr->DBEdit16), static_cast<QWidget*>(depr->DBEdit10)}) {
+            EXPECT_EQ(e->isEnabled(), !c.travada) << e->objectName().toStdString();
+            EXPECT_EQ(platform::ui::Color(e), c.travada ? platform::ui::clMenu() : platform::ui::clWindow())
+                << e->objectName().toStdString();
+        }
+        Script script;
+        detalhe->B_Sair->Click();
+    }
+}
+
+// Deleting a revaluation takes it out of the summary at once.
+TEST_F(Depreciation, DeletingARevaluationRefreshesTheSummary) {
+    considera(0);
+    const double id = prepara({});
+    lanca(id, dia(2024, 1, 1), 3000);
+    reavalia(id, 800021, dia(2024, 2, 10), 3000);
+    edita(id);
+    // 10 - 10 * 3000 / (12000 + 3000)
+    EXPECT_DOUBLE_EQ(numero(bem(), "TEMPO_RESIDUAL"), 8);
+    clicaAba(detalhe->TabReavaliacao);
+    ASSERT_TRUE(detalhe->Depreciacao->B_ExcluiReavaliacao->isEnabled());
+    {
+        Script script;
+        script.expect(MessageKind::YesNo, QStringLiteral("Deseja excluir registro?"), MessageResult::Yes);
+        grade()->setFocus(Qt::OtherFocusReason);
+        QTest::keyClick(grade(), Qt::Key_Delete, Qt::ControlModifier);
+    }
+    EXPECT_EQ(reavaliacoes().RecordCount(), 0);
+    EXPECT_DOUBLE_EQ(numero(bem(), "TEMPO_RESIDUAL"), 7.5);
     Script script;
     detalhe->B_Sair->Click();
 }
@@ -368,7 +489,7 @@ TEST_F(Depreciation, TheChartOfTheValueEndsOnTheSummarysResidual) {
         double residual;
     };
     const Caso casos[] = {{"own base", 0, 0, 12000 - 3000},
-                          {"with what it brought", 1, 0, 12000 + 2000 - 3000},
+                          {"with what it brought", 1, 0, 12000 - 2000 - 3000},
                           {"fully depreciated", 0, 1, 0}};
     auto* depr = detalhe->Depreciacao.get();
     for (const Caso& c : casos) {
@@ -408,10 +529,35 @@ TEST_F(Depreciation, TheChartOfTheValueEndsOnTheSummarysResidual) {
         EXPECT_EQ(mes(2024, 2).ComReavaliacoes - mes(2024, 2).Valor, 0);
         EXPECT_EQ(mes(2024, 3).ComReavaliacoes - mes(2024, 3).Valor, 5000);
         EXPECT_EQ(mes(2024, 6).ComReavaliacoes - mes(2024, 6).Valor, 4600);
-        if (c.flag == 1) testui::screenshot(detalhe, QStringLiteral("depreciation_value_chart"));
+        if (c.flag == 1) {
+            testui::screenshot(detalhe, QStringLiteral("depreciation_value_chart"));
+            noTamanhoProjetado(QStringLiteral("depreciation_value_chart_760x620"));
+        }
         Script script;
         detalhe->B_Sair->Click();
     }
+}
+
+// A new asset has nothing to draw yet: the chart says so instead of drawing empty axes.
+TEST_F(Depreciation, TheChartOfANewAssetSaysThereIsNothingToDraw) {
+    bem().Insert();
+    set("ID_CATEGORIA", kLivre);
+    detalhe->show();
+    QApplication::setActiveWindow(detalhe);
+    detalhe->FormShow();
+    digita(detalhe->DBEdit7, QString::number(kLivre), detalhe->DBEdit5);
+    clicaAba(detalhe->TabDepreciacao);
+    auto* depr = detalhe->Depreciacao.get();
+    QChart* grafico = depr->GraficoValor->chart();
+    EXPECT_TRUE(depr->PontosValor.empty());
+    EXPECT_TRUE(depr->SerieValorContabil->points().isEmpty());
+    EXPECT_TRUE(grafico->title().contains(QStringLiteral("Nada a exibir"))) << grafico->title().toStdString();
+    for (QAbstractAxis* eixo : grafico->axes())
+        EXPECT_FALSE(eixo->isVisible());
+    EXPECT_FALSE(grafico->legend()->isVisible());
+    noTamanhoProjetado(QStringLiteral("depreciation_chart_empty"));
+    Script script;
+    detalhe->B_Sair->Click();
 }
 
 TEST_F(Depreciation, RevaluationValuesFromValueAndRemainingTime) {
@@ -466,7 +612,7 @@ TEST_F(Depreciation, ResidualOfTheRevaluationsOfTheLatestDate) {
         double residual;
     } casos[] = {
         {"end of March: one entry each", dia(2024, 3, 15), 0, 1900 + 2800},
-        {"with the accumulation carried", dia(2024, 3, 15), 1, 1900 + 3300},
+        {"with the accumulation carried", dia(2024, 3, 15), 1, 1900 + 2300},
         {"a date in February reaches the month's end", dia(2024, 2, 5), 0, 5000},
         {"after all entries", dia(2025, 1, 1), 0, 1800 + 2800},
         {"only the earlier revaluation", dia(2023, 6, 30), 0, 700},
@@ -559,6 +705,49 @@ TEST_F(Depreciation, ARevaluationFromTheButtonToTheStoredRowAndTheAssetReadAgain
     detalhe->B_Sair->Click();
 }
 
+// A stored revaluation reads the asset again; an asset the user left as it was is not put through
+// its save rules, so a rule about a value the user did not touch (a supplier inactivated since)
+// does not follow the revaluation.
+TEST_F(Depreciation, AStoredRevaluationDoesNotCheckAnAssetLeftAsItWas) {
+    considera(0);
+    const double id = prepara({});
+    lanca(id, dia(2024, 1, 1), 3000);
+    const QVariant fornecedor = sql(QStringLiteral(
+        "SELECT MIN(CODIGO_FORNECEDOR) FROM VELDO_MAT.FORNECEDOR WHERE ID_ENTIDADE IS NOT NULL"));
+    exec(QStringLiteral("UPDATE VELDO_FIS.BEM SET CODIGO_FORNECEDOR = %1 WHERE ID_BEM = %2")
+             .arg(fornecedor.toDouble())
+             .arg(id));
+    exec(QStringLiteral("UPDATE VELDO_VEN.ENTIDADE SET ATIVA = 0 WHERE ID_ENTIDADE = "
+                        "(SELECT ID_ENTIDADE FROM VELDO_MAT.FORNECEDOR WHERE CODIGO_FORNECEDOR = %1)")
+             .arg(fornecedor.toDouble()));
+    edita(id);
+    clicaAba(detalhe->TabReavaliacao);
+    {
+        Script script; // no message
+        script.modal([&](QWidget* w) {
+            auto* d = dynamic_cast<TF_BemDetalheReavaliacao*>(w);
+            EXPECT_NE(d, nullptr);
+            if (!d) return int(platform::ui::mrCancel);
+            QApplication::setActiveWindow(d);
+            reavaliacoes().FieldByName(QStringLiteral("DATA_REAVALIACAO"))->SetValue(dia(2024, 4, 10));
+            digita(d->DBEdit1, QStringLiteral("11000"), d->DBEdit2);
+            digita(d->DBEdit2, QStringLiteral("4"), d->DBMemo1);
+            d->B_Grava->Click();
+            EXPECT_FALSE(d->isVisible());
+            return int(platform::ui::mrNone);
+        });
+        detalhe->Depreciacao->B_AdicionaReavaliacao->Click();
+    }
+    EXPECT_EQ(sql(QStringLiteral("SELECT COUNT(*) FROM VELDO_FIS.BEM_REAVALIACAO WHERE ID_BEM = %1").arg(id))
+                  .toInt(),
+              1);
+    // Back in edit mode with the revaluation in its summary: 10 - 10 * 3000 / (12000 + 2000).
+    EXPECT_EQ(bem().State(), DataSetState::Edit);
+    EXPECT_DOUBLE_EQ(numero(bem(), "TEMPO_RESIDUAL"), 7.86);
+    Script script;
+    detalhe->B_Sair->Click();
+}
+
 TEST_F(Depreciation, ARevaluationWithPostedDepreciationIsOnlyShown) {
     const double id = prepara({});
     const double depreciada = 800011, livre = 800012;
@@ -622,6 +811,50 @@ TEST_F(Depreciation, ARevaluationWithPostedDepreciationIsOnlyShown) {
                   .toInt(),
               1);
     EXPECT_EQ(r.RecordCount(), 1);
+    Script script;
+    detalhe->B_Sair->Click();
+}
+
+// A written-off asset's revaluations stay as they are, whatever way in the user tries.
+TEST_F(Depreciation, AWrittenOffAssetsRevaluationsAreOnlyShown) {
+    Parametros p;
+    p.baixa = dia(2025, 1, 31);
+    const double id = prepara(p);
+    reavalia(id, 800031, dia(2024, 2, 10), 3000);
+    const auto guardado = [&] {
+        return sql(QStringLiteral(
+                       "SELECT COUNT(*) || '/' || MAX(VALOR_REAVALIACAO) FROM VELDO_FIS.BEM_REAVALIACAO"
+                       " WHERE ID_BEM = %1")
+                       .arg(id))
+            .toString();
+    };
+    const QString antes = guardado();
+    edita(id);
+    clicaAba(detalhe->TabReavaliacao);
+    ASSERT_EQ(reavaliacoes().RecordCount(), 1);
+    for (const Qt::Key tecla : {Qt::Key_Insert, Qt::Key_Return, Qt::Key_Delete}) {
+        SCOPED_TRACE(tecla);
+        Script script; // no dialog, no question
+        grade()->setFocus(Qt::OtherFocusReason);
+        QTest::keyClick(grade(), tecla, Qt::ControlModifier);
+    }
+    {
+        Script script;
+        const QRect linha = grade()->visualRect(grade()->model()->index(0, 0));
+        QTest::mouseClick(grade()->viewport(), Qt::LeftButton, {}, linha.center());
+        QTest::mouseDClick(grade()->viewport(), Qt::LeftButton, {}, linha.center());
+    }
+    // Through the data set itself, as any other way in would reach it.
+    for (const auto& [nome, passo] : std::initializer_list<std::pair<const char*, std::function<void()>>>{
+             {"insert", [&] { reavaliacoes().Insert(); }},
+             {"edit", [&] { reavaliacoes().Edit(); }},
+             {"delete", [&] { reavaliacoes().Delete(); }}}) {
+        SCOPED_TRACE(nome);
+        EXPECT_THROW(passo(), platform::db::EAbort);
+        EXPECT_EQ(reavaliacoes().State(), DataSetState::Browse);
+    }
+    EXPECT_EQ(reavaliacoes().RecordCount(), 1);
+    EXPECT_EQ(guardado(), antes);
     Script script;
     detalhe->B_Sair->Click();
 }
