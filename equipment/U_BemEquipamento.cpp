@@ -1379,6 +1379,7 @@ void TF_BemEquipamento::moveNo(QTreeWidgetItem* node, QTreeWidgetItem* destino) 
     } else {
         TreeView1->addTopLevelItem(node);
     }
+    node->setExpanded(true);
     auto* o = const_cast<TOption*>(opcao(node));
     o->vSequencialObjetoPai = destino ? opcao(destino)->vSequencialObjetoIndustria : 0;
     // The level, and so the picture, of the item and everything below it: the top and its

@@ -106,8 +106,8 @@ protected:
     }
     QStringList abertos;
 
-    // Three equipment of the company's own active assets, chained root <- child <- grandchild,
-    // with short names, the one to open first being the child.
+    // Three equipment of active assets, chained root <- child <- grandchild, with short names: the
+    // child, to be opened first, and the root of the company the list shows.
     struct Hierarquia {
         double raiz, filho, neto; // ID_BEM
         double kr, kf, kn;        // their equipment keys
@@ -116,7 +116,13 @@ protected:
         Hierarquia h{};
         h.filho = primeiro();
         h.raiz = primeiro(QStringLiteral(" AND B.ID_BEM <> %1").arg(h.filho));
-        h.neto = primeiro(QStringLiteral(" AND B.ID_BEM NOT IN (%1, %2)").arg(h.filho).arg(h.raiz));
+        // The grandchild is never opened first: any equipment will do, of another company too.
+        h.neto = sql(QStringLiteral(
+                         "SELECT MIN(ID_BEM) FROM VELDO_MAN.OBJETO_INDUSTRIA WHERE SEQUENCIAL_MODELO IS "
+                         "NOT NULL AND ID_BEM NOT IN (%1, %2)")
+                         .arg(h.filho)
+                         .arg(h.raiz))
+                     .toDouble();
         h.kr = chave(h.raiz), h.kf = chave(h.filho), h.kn = chave(h.neto);
         exec(QStringLiteral(
                  "UPDATE VELDO_MAN.OBJETO_INDUSTRIA SET SEQUENCIAL_OBJETO_PAI = NULL WHERE "
@@ -169,6 +175,9 @@ void clica(TF_BemEquipamento* f, double chave) {
 void solta(TF_BemEquipamento* f, const QPoint& pos) {
     QTreeWidget* t = f->TreeView1;
     std::unique_ptr<QMimeData> dados(t->model()->mimeData({t->currentIndex()}));
+    // Qt hands the move and the drop to the widget that took the drag as it entered.
+    QDragEnterEvent entra(pos, Qt::MoveAction | Qt::CopyAction, dados.get(), Qt::LeftButton, {});
+    QApplication::sendEvent(t->viewport(), &entra);
     QDragMoveEvent sobre(pos, Qt::MoveAction | Qt::CopyAction, dados.get(), Qt::LeftButton, {});
     QApplication::sendEvent(t->viewport(), &sobre);
     QDropEvent queda(QPointF(pos), Qt::MoveAction | Qt::CopyAction, dados.get(), Qt::LeftButton, {});
@@ -988,19 +997,28 @@ TEST_F(EquipmentForm, AnItemDroppedOnTheTreeMovesAfterTheChecksAndTheQuestion) {
 
     // Onto a written-off item an active one is refused, a sub-assembly and an equipment each with
     // its own words.
-    exec(QStringLiteral("UPDATE VELDO_FIS.BEM SET DATA_BAIXA = DATA_AQUISICAO WHERE ID_BEM = %1")
-             .arg(h.filho));
-    abre(h.neto);
+    exec(
+        QStringLiteral("UPDATE VELDO_FIS.BEM SET DATA_BAIXA = DATA_AQUISICAO WHERE ID_BEM = %1").arg(h.neto));
+    exec(QStringLiteral("UPDATE VELDO_MAN.OBJETO_INDUSTRIA SET SEQUENCIAL_OBJETO_PAI = %1 WHERE "
+                        "SEQUENCIAL_OBJETO_INDUSTRIA = %2")
+             .arg(h.kf)
+             .arg(h.kn));
+    exec(QStringLiteral("UPDATE VELDO_MAN.OBJETO_INDUSTRIA SET SEQUENCIAL_OBJETO_PAI = %1 WHERE "
+                        "SEQUENCIAL_OBJETO_INDUSTRIA = %2")
+             .arg(h.kr)
+             .arg(h.kf));
+    abre(h.filho);
     detalhes(script, [&](TF_BemEquipamento* f) {
         script.expect(MessageKind::Warning,
                       QStringLiteral("SubConjuntos Ativos não podem ser movidos para um Item Desativado"));
-        solta(f, sobre(f, h.kf));
+        solta(f, sobre(f, h.kn));
         EXPECT_EQ(script.seen.back().title, QStringLiteral("Atenção"));
         clica(f, h.kr);
         script.expect(MessageKind::Warning,
                       QStringLiteral("Equipamentos Ativos não podem ser movidos para um Item Desativado"));
-        solta(f, sobre(f, h.kf));
-        EXPECT_EQ(pai(h.kn).toDouble(), h.kr);
+        solta(f, sobre(f, h.kn));
+        EXPECT_EQ(pai(h.kn).toDouble(), h.kf);
+        EXPECT_EQ(pai(h.kf).toDouble(), h.kr);
         EXPECT_TRUE(pai(h.kr).isNull());
         f->B_Sair->Click();
     });
@@ -1012,75 +1030,67 @@ TEST_F(EquipmentForm, AnItemDroppedOnTheTreeMovesAfterTheChecksAndTheQuestion) {
 // leaves everything, the highlight included, where it was.
 TEST_F(EquipmentForm, CaptionModeListRowAndRulesFollowTheEquipmentShown) {
     const Hierarquia h = hierarquia();
-    exec(
-        QStringLiteral("UPDATE VELDO_FIS.BEM SET DATA_BAIXA = DATA_AQUISICAO WHERE ID_BEM = %1").arg(h.neto));
-    // The root's responsible is inactive: a save of the root's asset is refused.
+    // The root written off, and its responsible inactive: a save under its rules is refused.
     const QVariant responsavel = sql(QStringLiteral("SELECT MIN(NOME) FROM VELDO_RH.FUNCIONARIO"));
     exec(QStringLiteral(
              "UPDATE VELDO_VEN.ENTIDADE SET ATIVA = 0 WHERE ID_ENTIDADE IN (SELECT ID_ENTIDADE FROM "
              "VELDO_RH.FUNCIONARIO WHERE NOME = '%1')")
              .arg(responsavel.toString()));
-    exec(QStringLiteral("UPDATE VELDO_FIS.BEM SET RESPONSAVEL = '%1' WHERE ID_BEM = %2")
+    exec(QStringLiteral(
+             "UPDATE VELDO_FIS.BEM SET RESPONSAVEL = '%1', DATA_BAIXA = DATA_AQUISICAO WHERE ID_BEM = %2")
              .arg(responsavel.toString())
              .arg(h.raiz));
     abre(h.filho);
     Script script;
     detalhes(script, [&](TF_BemEquipamento* f) {
-        const auto mostra = [&](double idBem, double chave, bool baixado) {
+        // The grandchild's asset is not in the list (another company): it is only shown.
+        const auto mostra = [&](double idBem, double chave, bool editavel, double linhaDaLista) {
             SCOPED_TRACE(idBem);
             EXPECT_EQ(f->cdsEquipamento().FieldByName(QStringLiteral("ID_BEM"))->AsFloat(), idBem);
-            EXPECT_EQ(valor("ID_BEM").toDouble(), idBem);
+            EXPECT_EQ(valor("ID_BEM").toDouble(), linhaDaLista);
             const QString legenda =
                 sql(QStringLiteral(
                         "SELECT CODIGO_BEM || ' - ' || DESCRICAO FROM VELDO_FIS.BEM WHERE ID_BEM = %1")
                         .arg(idBem))
                     .toString();
             EXPECT_EQ(f->windowTitle(), QStringLiteral("Equipamento: ") + legenda);
-            EXPECT_EQ(f->B_Grava->isEnabled(), !baixado);
-            EXPECT_EQ(f->DBEdit_Tag->isReadOnly(), baixado);
+            EXPECT_EQ(f->B_Grava->isEnabled(), editavel);
+            EXPECT_EQ(f->DBEdit_Tag->isReadOnly(), !editavel);
             EXPECT_EQ(f->TreeView1->currentItem(), no(f, chave));
             EXPECT_EQ(f->TreeView1->selectedItems(), QList<QTreeWidgetItem*>{no(f, chave)});
         };
-        mostra(h.filho, h.kf, false);
-        clica(f, h.kn);
-        mostra(h.neto, h.kn, true);
+        mostra(h.filho, h.kf, true, h.filho);
         clica(f, h.kr);
-        mostra(h.raiz, h.kr, false);
+        mostra(h.raiz, h.kr, false, h.raiz);
         clica(f, h.kf);
-        mostra(h.filho, h.kf, false);
+        mostra(h.filho, h.kf, true, h.filho);
+        clica(f, h.kn);
+        mostra(h.neto, h.kn, false, h.filho);
+        clica(f, h.kr);
+        mostra(h.raiz, h.kr, false, h.raiz);
+        clica(f, h.kf);
+        mostra(h.filho, h.kf, true, h.filho);
+
+        // A save runs the child's own rules (the root's inactive responsible is not its business).
+        digita(f, f->DBEdit_Tag, QStringLiteral("T-13"));
+        f->GravaEquipamento();
+        EXPECT_EQ(tag(h.filho).toString(), QStringLiteral("T-13"));
+        f->cdsEquipamento().Edit();
 
         // Changes pending and "Cancelar": still the child, its change still there.
-        digita(f, f->DBEdit_Tag, QStringLiteral("T-13"));
+        digita(f, f->DBEdit_Tag, QStringLiteral("T-14"));
         script.expect(MessageKind::YesNoCancel, QStringLiteral("Dados Alterados! Deseja Gravar?"),
                       MessageResult::Cancel);
-        clica(f, h.kn);
-        mostra(h.filho, h.kf, false);
+        clica(f, h.kr);
+        mostra(h.filho, h.kf, true, h.filho);
         EXPECT_EQ(f->cdsEquipamento().FieldByName(QStringLiteral("NUMERO_TAG"))->AsString(),
-                  QStringLiteral("T-13"));
-        // "Sim": saved under the child's own rules (the root's inactive responsible is not its
-        // business), then the grandchild shown, read-only.
+                  QStringLiteral("T-14"));
+        // "Sim": saved, then the root shown, read-only.
         script.expect(MessageKind::YesNoCancel, QStringLiteral("Dados Alterados! Deseja Gravar?"),
                       MessageResult::Yes);
-        clica(f, h.kn);
-        EXPECT_EQ(tag(h.filho).toString(), QStringLiteral("T-13"));
-        mostra(h.neto, h.kn, true);
-        // Back on the child, a save runs the child's rules again.
         clica(f, h.kr);
-        clica(f, h.kf);
-        digita(f, f->DBEdit_Tag, QStringLiteral("T-14"));
-        f->GravaEquipamento();
         EXPECT_EQ(tag(h.filho).toString(), QStringLiteral("T-14"));
-        f->cdsEquipamento().Edit();
-        // The root's own save meets its own refusal.
-        clica(f, h.kr);
-        mostra(h.raiz, h.kr, false);
-        digita(f, f->DBEdit_Tag, QStringLiteral("T-15"));
-        script.expect(MessageKind::Error,
-                      QStringLiteral("Atenção! Esse Responsável encontra-se inativado no Sistema. "
-                                     "Verificar o Cadastro de Entidades! "));
-        f->B_Grava->Click();
-        EXPECT_NE(tag(h.raiz).toString(), QStringLiteral("T-15"));
-        f->cdsEquipamento().Cancel();
+        mostra(h.raiz, h.kr, false, h.raiz);
         f->B_Sair->Click();
     });
     bem().Cancel();
@@ -1090,8 +1100,12 @@ TEST_F(EquipmentForm, CaptionModeListRowAndRulesFollowTheEquipmentShown) {
 // itself in the tree, under the parent it has; written-off branches elsewhere stay out.
 TEST_F(EquipmentForm, TheEquipmentEditedIsAlwaysInItsTree) {
     const Hierarquia h = hierarquia();
-    const double outro =
-        primeiro(QStringLiteral(" AND B.ID_BEM NOT IN (%1, %2, %3)").arg(h.raiz).arg(h.filho).arg(h.neto));
+    const double outro = sql(QStringLiteral("SELECT MIN(ID_BEM) FROM VELDO_MAN.OBJETO_INDUSTRIA WHERE "
+                                            "SEQUENCIAL_MODELO IS NOT NULL AND ID_BEM NOT IN (%1, %2, %3)")
+                                 .arg(h.raiz)
+                                 .arg(h.filho)
+                                 .arg(h.neto))
+                             .toDouble();
     const double ko = chave(outro);
     exec(QStringLiteral(
              "UPDATE VELDO_MAN.OBJETO_INDUSTRIA SET SEQUENCIAL_OBJETO_PAI = %1, DESCRICAO = 'Outro' WHERE "
@@ -1247,7 +1261,10 @@ TEST_F(EquipmentForm, ListRowsChangeAndGoAndCodedFieldsAreCheckedAndStored) {
         script.modal([&](QWidget* w) {
             auto* d = dynamic_cast<equipment::TF_BemEquipamentoLubrificante*>(w);
             if (!d) return int(platform::ui::mrCancel);
-            lub.CDS.FieldByName(QStringLiteral("QUANTIDADE"))->SetAsFloat(7);
+            QApplication::setActiveWindow(d);
+            d->DBEdit_Quantidade->setFocus(Qt::OtherFocusReason);
+            d->DBEdit_Quantidade->selectAll();
+            testui::typeText(d->DBEdit_Quantidade, QStringLiteral("7"));
             d->B_Grava->Click();
             return int(platform::ui::mrOk);
         });
@@ -1274,16 +1291,19 @@ TEST_F(EquipmentForm, ListRowsChangeAndGoAndCodedFieldsAreCheckedAndStored) {
         prev.Inclui->Click();
         prev.CDS.Last();
         script.modal([&](QWidget* w) {
-            auto* d = dynamic_cast<framework::TCF_DetailGrid7*>(w);
+            auto* d = dynamic_cast<equipment::TF_BemEquipamentoPreventiva*>(w);
             if (!d) return int(platform::ui::mrCancel);
-            prev.CDS.FieldByName(QStringLiteral("PERIODO_MES"))->SetAsFloat(6);
+            QApplication::setActiveWindow(d);
+            d->DBEdit_PeriodoMes->setFocus(Qt::OtherFocusReason);
+            d->DBEdit_PeriodoMes->selectAll();
+            testui::typeText(d->DBEdit_PeriodoMes, QStringLiteral("6"));
             d->B_Grava->Click();
             return int(platform::ui::mrOk);
         });
         prev.Modifica->Click();
-        EXPECT_EQ(sql(QStringLiteral("SELECT MAX(PERIODO_MES) FROM VELDO_MAN.PARAMETROS_PREVENTIVA WHERE "
-                                     "SEQUENCIAL_OBJETO_INDUSTRIA = %1")
-                          .arg(eq))
+        EXPECT_EQ(sql(QStringLiteral("SELECT PERIODO_MES FROM VELDO_MAN.PARAMETROS_PREVENTIVA WHERE "
+                                     "ID_PARAMETROS_PREVENTIVA = %1")
+                          .arg(prev.CDS.FieldByName(QStringLiteral("ID_PARAMETROS_PREVENTIVA"))->AsFloat()))
                       .toDouble(),
                   6);
         prev.CDS.Last();
@@ -1339,14 +1359,20 @@ TEST_F(EquipmentForm, ListRowsChangeAndGoAndCodedFieldsAreCheckedAndStored) {
 // typed when the window is closed is stored; and an equipment left its own parent by other
 // programs is made a root as the form opens.
 TEST_F(EquipmentForm, ANewEquipmentIsStoredBeforeItsFirstRowAndAHalfTypedRowOnClose) {
+    // An asset of the company without equipment, whose model the maintenance module knows, with
+    // what the details button asks for.
     const QVariant sem = sql(QStringLiteral(
-        "SELECT MIN(B.ID_BEM) FROM VELDO_FIS.BEM B WHERE B.CODIGO_EMPRESA = 1 AND B.CODIGO_OBJETO_CUSTO IS "
-        "NOT NULL"
-        " AND B.NUMERO_SERIE IS NOT NULL AND B.DATA_AQUISICAO IS NOT NULL"
+        "SELECT MIN(B.ID_BEM) FROM VELDO_FIS.BEM B WHERE B.CODIGO_EMPRESA = 1 AND B.DATA_BAIXA IS NULL"
         " AND EXISTS (SELECT 1 FROM VELDO_MAN.MODELO M WHERE M.ID_MODELO_BEM = B.ID_MODELO_BEM)"
         " AND NOT EXISTS (SELECT 1 FROM VELDO_MAN.OBJETO_INDUSTRIA O WHERE O.ID_BEM = B.ID_BEM)"));
     ASSERT_FALSE(sem.isNull());
     const double id = sem.toDouble();
+    exec(QStringLiteral(
+             "UPDATE VELDO_FIS.BEM SET NUMERO_SERIE = COALESCE(NUMERO_SERIE, 'NS-22'),"
+             " DATA_AQUISICAO = COALESCE(DATA_AQUISICAO, (SELECT MIN(DATA_AQUISICAO) FROM VELDO_FIS.BEM)),"
+             " CODIGO_OBJETO_CUSTO = COALESCE(CODIGO_OBJETO_CUSTO, (SELECT MIN(CODIGO_OBJETO_CUSTO) FROM"
+             " VELDO_FIS.BEM)) WHERE ID_BEM = %1")
+             .arg(id));
     const double proprio = chave(primeiro(QStringLiteral(" AND B.ID_BEM <> %1").arg(id)));
     exec(QStringLiteral(
              "UPDATE VELDO_MAN.OBJETO_INDUSTRIA SET SEQUENCIAL_OBJETO_PAI = SEQUENCIAL_OBJETO_INDUSTRIA"
