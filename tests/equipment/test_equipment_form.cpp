@@ -1245,11 +1245,8 @@ TEST_F(EquipmentForm, ListRowsChangeAndGoAndCodedFieldsAreCheckedAndStored) {
         });
         lub.Inclui->Click();
         EXPECT_EQ(linhas("LUBRIFICANTE_OBJETO", eq), lubrificantes + 1);
-        const QString ultimo =
-            QStringLiteral(
-                "(SELECT MAX(SEQUENCIAL_LUBRIFICANTE_OBJETO) FROM VELDO_MAN.LUBRIFICANTE_OBJETO WHERE "
-                "SEQUENCIAL_OBJETO_INDUSTRIA = %1)")
-                .arg(eq);
+        const QString ultimo = QString::number(
+            lub.CDS.FieldByName(QStringLiteral("SEQUENCIAL_LUBRIFICANTE_OBJETO"))->AsFloat(), 'f', 0);
         EXPECT_EQ(
             sql(QStringLiteral("SELECT P.CODIGO_PONTO_LUBRIFICACAO FROM VELDO_MAN.LUBRIFICANTE_OBJETO L JOIN "
                                "VELDO_MAN.PONTO_LUBRIFICACAO P ON P.SEQUENCIAL_PONTO_LUBRIFICACAO = "
@@ -1257,7 +1254,7 @@ TEST_F(EquipmentForm, ListRowsChangeAndGoAndCodedFieldsAreCheckedAndStored) {
                 ultimo)
                 .toString(),
             ponto.toString());
-        lub.CDS.Last();
+        ASSERT_TRUE(lub.CDS.Locate(QStringLiteral("SEQUENCIAL_LUBRIFICANTE_OBJETO"), ultimo.toDouble()));
         script.modal([&](QWidget* w) {
             auto* d = dynamic_cast<equipment::TF_BemEquipamentoLubrificante*>(w);
             if (!d) return int(platform::ui::mrCancel);
@@ -1265,6 +1262,7 @@ TEST_F(EquipmentForm, ListRowsChangeAndGoAndCodedFieldsAreCheckedAndStored) {
             d->DBEdit_Quantidade->setFocus(Qt::OtherFocusReason);
             d->DBEdit_Quantidade->selectAll();
             testui::typeText(d->DBEdit_Quantidade, QStringLiteral("7"));
+            QTest::keyClick(d->DBEdit_Quantidade, Qt::Key_Tab);
             d->B_Grava->Click();
             return int(platform::ui::mrOk);
         });
@@ -1274,7 +1272,7 @@ TEST_F(EquipmentForm, ListRowsChangeAndGoAndCodedFieldsAreCheckedAndStored) {
                       ultimo)
                       .toDouble(),
                   7);
-        lub.CDS.Last();
+        ASSERT_TRUE(lub.CDS.Locate(QStringLiteral("SEQUENCIAL_LUBRIFICANTE_OBJETO"), ultimo.toDouble()));
         script.expect(MessageKind::YesNo, QStringLiteral("Deseja excluir registro?"), MessageResult::Yes);
         lub.Exclui->Click();
         EXPECT_EQ(linhas("LUBRIFICANTE_OBJETO", eq), lubrificantes);
@@ -1289,7 +1287,7 @@ TEST_F(EquipmentForm, ListRowsChangeAndGoAndCodedFieldsAreCheckedAndStored) {
             return int(platform::ui::mrOk);
         });
         prev.Inclui->Click();
-        prev.CDS.Last();
+        const double preventiva = prev.CDS.FieldByName(QStringLiteral("ID_PARAMETROS_PREVENTIVA"))->AsFloat();
         script.modal([&](QWidget* w) {
             auto* d = dynamic_cast<equipment::TF_BemEquipamentoPreventiva*>(w);
             if (!d) return int(platform::ui::mrCancel);
@@ -1297,16 +1295,17 @@ TEST_F(EquipmentForm, ListRowsChangeAndGoAndCodedFieldsAreCheckedAndStored) {
             d->DBEdit_PeriodoMes->setFocus(Qt::OtherFocusReason);
             d->DBEdit_PeriodoMes->selectAll();
             testui::typeText(d->DBEdit_PeriodoMes, QStringLiteral("6"));
+            QTest::keyClick(d->DBEdit_PeriodoMes, Qt::Key_Tab);
             d->B_Grava->Click();
             return int(platform::ui::mrOk);
         });
         prev.Modifica->Click();
         EXPECT_EQ(sql(QStringLiteral("SELECT PERIODO_MES FROM VELDO_MAN.PARAMETROS_PREVENTIVA WHERE "
                                      "ID_PARAMETROS_PREVENTIVA = %1")
-                          .arg(prev.CDS.FieldByName(QStringLiteral("ID_PARAMETROS_PREVENTIVA"))->AsFloat()))
+                          .arg(preventiva))
                       .toDouble(),
                   6);
-        prev.CDS.Last();
+        ASSERT_TRUE(prev.CDS.Locate(QStringLiteral("ID_PARAMETROS_PREVENTIVA"), preventiva));
         script.expect(MessageKind::YesNo, QStringLiteral("Deseja excluir registro?"), MessageResult::Yes);
         prev.Exclui->Click();
         EXPECT_EQ(linhas("PARAMETROS_PREVENTIVA", eq), preventivas);
@@ -1359,21 +1358,21 @@ TEST_F(EquipmentForm, ListRowsChangeAndGoAndCodedFieldsAreCheckedAndStored) {
 // typed when the window is closed is stored; and an equipment left its own parent by other
 // programs is made a root as the form opens.
 TEST_F(EquipmentForm, ANewEquipmentIsStoredBeforeItsFirstRowAndAHalfTypedRowOnClose) {
-    // An asset of the company without equipment, whose model the maintenance module knows, with
-    // what the details button asks for.
+    // An asset of the company without equipment, given the brand and model of one the maintenance
+    // module knows and what the details button asks for.
+    const double modelo = primeiro();
     const QVariant sem = sql(QStringLiteral(
         "SELECT MIN(B.ID_BEM) FROM VELDO_FIS.BEM B WHERE B.CODIGO_EMPRESA = 1 AND B.DATA_BAIXA IS NULL"
-        " AND EXISTS (SELECT 1 FROM VELDO_MAN.MODELO M WHERE M.ID_MODELO_BEM = B.ID_MODELO_BEM)"
         " AND NOT EXISTS (SELECT 1 FROM VELDO_MAN.OBJETO_INDUSTRIA O WHERE O.ID_BEM = B.ID_BEM)"));
     ASSERT_FALSE(sem.isNull());
     const double id = sem.toDouble();
-    exec(QStringLiteral(
-             "UPDATE VELDO_FIS.BEM SET NUMERO_SERIE = COALESCE(NUMERO_SERIE, 'NS-22'),"
-             " DATA_AQUISICAO = COALESCE(DATA_AQUISICAO, (SELECT MIN(DATA_AQUISICAO) FROM VELDO_FIS.BEM)),"
-             " CODIGO_OBJETO_CUSTO = COALESCE(CODIGO_OBJETO_CUSTO, (SELECT MIN(CODIGO_OBJETO_CUSTO) FROM"
-             " VELDO_FIS.BEM)) WHERE ID_BEM = %1")
+    exec(QStringLiteral("UPDATE VELDO_FIS.BEM SET (ID_MARCA_BEM, ID_MODELO_BEM, NUMERO_SERIE, DATA_AQUISICAO,"
+                        " CODIGO_OBJETO_CUSTO) = (SELECT M.ID_MARCA_BEM, M.ID_MODELO_BEM, M.NUMERO_SERIE,"
+                        " M.DATA_AQUISICAO, M.CODIGO_OBJETO_CUSTO FROM VELDO_FIS.BEM M WHERE M.ID_BEM = %1)"
+                        " WHERE ID_BEM = %2")
+             .arg(modelo)
              .arg(id));
-    const double proprio = chave(primeiro(QStringLiteral(" AND B.ID_BEM <> %1").arg(id)));
+    const double proprio = chave(modelo);
     exec(QStringLiteral(
              "UPDATE VELDO_MAN.OBJETO_INDUSTRIA SET SEQUENCIAL_OBJETO_PAI = SEQUENCIAL_OBJETO_INDUSTRIA"
              " WHERE SEQUENCIAL_OBJETO_INDUSTRIA = %1")
