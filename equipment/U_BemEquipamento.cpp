@@ -17,12 +17,18 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDesktopServices>
+#include <QDir>
+#include <QDropEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QMimeData>
+#include <QMouseEvent>
 #include <QPainter>
+#include <QProcess>
 #include <QSet>
 #include <QSplitter>
+#include <QStyle>
 #include <QUrl>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -307,17 +313,24 @@ TF_BemEquipamento::TF_BemEquipamento(assets::TF_BemDetalhe& owner) : TCF_DetailG
     rgTipoBem->SetDataSource(fonte);
     rgTipoBem->SetDataField(QStringLiteral("TIPO_BEM"));
     ve->addWidget(rgTipoBem);
-    TreeView1 = named(new QTreeWidget(esquerda), QStringLiteral("TreeView1"));
+    TreeView1 = named(new TTreeView(esquerda), QStringLiteral("TreeView1"));
     TreeView1->setHeaderHidden(true);
     TreeView1->setIndentation(19);
+    // A long description, or a deep item, is scrolled to rather than cut.
+    TreeView1->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    TreeView1->header()->setStretchLastSection(false);
+    TreeView1->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     for (int nivel = 0; nivel < int(ImageList1.size()); ++nivel)
         ImageList1[size_t(nivel)] = imagemNivel(nivel);
     TreeView1->setIconSize(QSize(16, 16));
     TreeView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    // Moving an equipment to another parent is not offered: every drop is refused.
+    // An item is moved to another parent by dragging it; the form decides each drop.
     TreeView1->setDragEnabled(true);
-    TreeView1->setAcceptDrops(false);
-    TreeView1->setDragDropMode(QAbstractItemView::DragOnly);
+    TreeView1->setAcceptDrops(true);
+    TreeView1->viewport()->setAcceptDrops(true);
+    TreeView1->setDragDropMode(QAbstractItemView::DragDrop);
+    TreeView1->setDefaultDropAction(Qt::MoveAction);
+    TreeView1->setDropIndicatorShown(false);
     ve->addWidget(TreeView1, 1);
     esquerda->setFixedWidth(240);
     main->addWidget(esquerda);
@@ -440,19 +453,28 @@ TF_BemEquipamento::TF_BemEquipamento(assets::TF_BemDetalhe& owner) : TCF_DetailG
     };
     DBEdit_Tag->OnExit = [this](QObject*) { CarregaCaracteristicas(); };
     setupSearches();
+    // A click asks before the selection moves; a key or a call asks once it has moved, and a
+    // "no" (or a save that failed) puts it back.
+    TreeView1->OnChanging = [this](QTreeWidgetItem*) {
+        bool pode = false;
+        guarded([&] { pode = TreeView1Changing(); });
+        return pode;
+    };
     connect(TreeView1, &QTreeWidget::currentItemChanged, this,
             [this](QTreeWidgetItem* atual, QTreeWidgetItem* anterior) {
                 if (trocando_ || montando_ || !atual) return;
-                guarded([&] {
-                    if (!TreeView1Changing()) {
-                        trocando_ = true;
-                        TreeView1->setCurrentItem(anterior);
-                        trocando_ = false;
-                        return;
-                    }
-                    TreeView1Change(atual);
-                });
+                bool pode = atual == TreeView1->Aprovado();
+                if (!pode) guarded([&] { pode = TreeView1Changing(); });
+                if (!pode) {
+                    trocando_ = true;
+                    TreeView1->setCurrentItem(anterior);
+                    trocando_ = false;
+                    return;
+                }
+                guarded([&] { TreeView1Change(atual); });
             });
+    TreeView1->OnDragOver = [this](const QPoint& pos) { return TreeView1DragOver(pos); };
+    TreeView1->OnDragDrop = [this](const QPoint& pos) { guarded([&] { TreeView1DragDrop(pos); }); };
 
     resize(1380, 600);
 }
@@ -879,8 +901,25 @@ void TF_BemEquipamento::setupSearches() {
 
 // --- behaviour ------------------------------------------------------------------------------
 
-bool TF_BemEquipamento::baixado() const {
-    return !owner_.AssetCDS().FieldByName(QStringLiteral("DATA_BAIXA"))->IsNull();
+TF_BemEquipamento::TBemMostrado TF_BemEquipamento::bemMostrado() const {
+    const ClientDataSet& bem = owner_.AssetCDS();
+    const ClientDataSet& eq = cdsEquipamento();
+    const QVariant id = eq.Active() && (!eq.IsEmpty() || eq.State() == DataSetState::Insert)
+                            ? eq.FieldByName(QStringLiteral("ID_BEM"))->Value()
+                            : QVariant();
+    if (id.isNull() || bem.FieldByName(QStringLiteral("ID_BEM"))->AsFloat() == id.toDouble())
+        return {bem.FieldByName(QStringLiteral("CODIGO_BEM"))->AsString(),
+                bem.FieldByName(QStringLiteral("DESCRICAO"))->AsString(),
+                !bem.FieldByName(QStringLiteral("DATA_BAIXA"))->IsNull(), true};
+    Query q(&session::mainConnection());
+    q.SetSQL(QStringLiteral("SELECT /*PRG# 7690*/ B.CODIGO_BEM, B.DESCRICAO, B.DATA_BAIXA\n"
+                            "  FROM VELDO_FIS.BEM B\n"
+                            " WHERE B.ID_BEM = :ID_BEM"));
+    q.ParamByName(QStringLiteral("ID_BEM")).SetValue(id.toDouble());
+    q.Open();
+    return {q.FieldByName(QStringLiteral("CODIGO_BEM"))->AsString(),
+            q.FieldByName(QStringLiteral("DESCRICAO"))->AsString(),
+            !q.IsEmpty() && !q.FieldByName(QStringLiteral("DATA_BAIXA"))->IsNull(), false};
 }
 
 void TF_BemEquipamento::FormShow() {
@@ -891,9 +930,8 @@ void TF_BemEquipamento::FormShow() {
 }
 
 void TF_BemEquipamento::CarregaDados() {
-    const ClientDataSet& bem = owner_.AssetCDS();
-    SetCaption(QStringLiteral("Equipamento: ") + bem.FieldByName(QStringLiteral("CODIGO_BEM"))->AsString() +
-               QStringLiteral(" - ") + bem.FieldByName(QStringLiteral("DESCRICAO"))->AsString());
+    const TBemMostrado bem = bemMostrado();
+    SetCaption(QStringLiteral("Equipamento: ") + bem.codigo + QStringLiteral(" - ") + bem.descricao);
     const QVariant chave =
         cdsEquipamento().FieldByName(QStringLiteral("SEQUENCIAL_OBJETO_INDUSTRIA"))->Value();
     for (auto& lst : Listas) {
@@ -902,13 +940,14 @@ void TF_BemEquipamento::CarregaDados() {
                           chave.isNull() ? QVariant(-1.0) : chave);
         lst->CDS.Open();
     }
-    habilita();
+    // An equipment whose asset the list does not hold is only shown: its save would run the
+    // rules of the asset the list is on.
+    habilita(!bem.baixado && bem.naLista);
 }
 
-void TF_BemEquipamento::habilita() {
+void TF_BemEquipamento::habilita(bool ativo) {
     QWidget* recomendacoes[] = {deTipo,           DBEdit_Risco,       DBEdit_Prioridade,
                                 DBEdit_Seguranca, DBEdit_Providencia, DBEdit_Procedimento};
-    const bool ativo = !baixado();
     session::HabilitaControles(this, ativo);
     Grava1->setEnabled(ativo);
     for (QWidget* w : recomendacoes)
@@ -1065,11 +1104,41 @@ void TF_BemEquipamento::AtualizaItensVerificacao() {
     lista(ItensVerificacao).CDS.Refresh();
 }
 
-std::function<bool(const QString& path)>& TF_BemEquipamento::AbreArquivo() {
-    static std::function<bool(const QString&)> abre = [](const QString& path) {
-        return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
-    };
+void TF_BemEquipamento::AbreNoDesktop(const QString& path, std::function<void(int status)> resultado) {
+    // The opener tells by its exit status why it could not open a file; the window goes on while
+    // it works.
+    auto* p = new QProcess(QCoreApplication::instance());
+    QObject::connect(p, &QProcess::finished, p, [p, resultado](int codigo, QProcess::ExitStatus como) {
+        p->deleteLater();
+        guarded([&] { resultado(como == QProcess::NormalExit ? codigo : -1); });
+    });
+    QObject::connect(p, &QProcess::errorOccurred, p, [p, path, resultado](QProcess::ProcessError e) {
+        if (e != QProcess::FailedToStart) return;
+        p->deleteLater();
+        // Without xdg-open, whatever else the desktop offers.
+        guarded([&] { resultado(QDesktopServices::openUrl(QUrl::fromLocalFile(path)) ? 0 : -1); });
+    });
+    p->start(QStringLiteral("xdg-open"), {path});
+}
+
+std::function<void(const QString& path, std::function<void(int status)> resultado)>&
+TF_BemEquipamento::AbreArquivo() {
+    static std::function<void(const QString&, std::function<void(int)>)> abre = AbreNoDesktop;
     return abre;
+}
+
+QString TF_BemEquipamento::MensagemAbertura(int status, const QString& path) {
+    switch (status) {
+    case 0:
+        return {};
+    case 2: // the file is not there
+        return QStringLiteral("O arquivo \"") + QDir::toNativeSeparators(path) +
+               QStringLiteral("\" não foi encontrado.");
+    case 4: // the application the desktop associates with the type failed to open it
+        return QStringLiteral("A associação do nome de arquivo está incompleta ou inválida.");
+    default: // 3: no application for the type; any failure that tells no more
+        return QStringLiteral("Nenhuma aplicação associada com a determinada extensão de arquivo.");
+    }
 }
 
 void TF_BemEquipamento::VisualizarAnexo() {
@@ -1078,18 +1147,79 @@ void TF_BemEquipamento::VisualizarAnexo() {
     const QString caminho =
         EscreveAnexoTemporario(anexos.FieldByName(QStringLiteral("NOME_ARQUIVO"))->AsString(),
                                anexos.FieldByName(QStringLiteral("ARQUIVO"))->AsBytes());
-    if (!AbreArquivo()(caminho))
-        showMessage(MessageKind::Error, titulo(),
-                    QStringLiteral("Nenhuma aplicação associada com a determinada extensão de arquivo."));
+    AbreArquivo()(caminho, [caminho](int status) {
+        const QString texto = MensagemAbertura(status, caminho);
+        if (!texto.isEmpty()) showMessage(MessageKind::Error, titulo(), texto);
+    });
 }
 
 // --- the hierarchy tree -----------------------------------------------------------------------
+
+TTreeView::TTreeView(QWidget* parent) : QTreeWidget(parent) {}
+
+void TTreeView::mousePressEvent(QMouseEvent* e) {
+    const QPoint pos = e->position().toPoint();
+    QTreeWidgetItem* alvo = itemAt(pos);
+    // The expand button of an item opens or closes it without selecting it.
+    const QRect r = alvo ? visualItemRect(alvo) : QRect();
+    const bool botao =
+        alvo && alvo->childCount() > 0 && pos.x() < r.left() && pos.x() >= r.left() - indentation();
+    if (alvo && !botao && alvo != currentItem() && OnChanging && !OnChanging(alvo)) {
+        e->accept();
+        return;
+    }
+    aprovado_ = botao ? nullptr : alvo;
+    QTreeWidget::mousePressEvent(e);
+    aprovado_ = nullptr;
+}
+
+bool TTreeView::aceita(const QDropEvent* e) const {
+    // Only an item of this tree is dropped on it.
+    return currentItem() && e->mimeData() && e->mimeData()->hasFormat(mimeTypes().value(0)) &&
+           (!e->source() || e->source() == this);
+}
+
+void TTreeView::dragEnterEvent(QDragEnterEvent* e) {
+    if (aceita(e))
+        e->acceptProposedAction();
+    else
+        e->ignore();
+}
+
+void TTreeView::dragMoveEvent(QDragMoveEvent* e) {
+    if (aceita(e) && (!OnDragOver || OnDragOver(e->position().toPoint()))) {
+        e->setDropAction(Qt::MoveAction);
+        e->accept();
+    } else {
+        e->ignore();
+    }
+}
+
+void TTreeView::dropEvent(QDropEvent* e) {
+    if (!aceita(e)) {
+        e->ignore();
+        return;
+    }
+    // The item is moved by the form once the database has moved it, never by the drag itself; and
+    // the form's questions wait until the drag has ended.
+    e->setDropAction(Qt::IgnoreAction);
+    e->accept();
+    const QPoint pos = e->position().toPoint();
+    QMetaObject::invokeMethod(
+        this,
+        [this, pos] {
+            if (OnDragDrop) OnDragDrop(pos);
+        },
+        Qt::QueuedConnection);
+}
 
 QString TF_BemEquipamento::TreeMenuSql() {
     // One walk down the parent links. The level counts from the root's children (1), and the
     // root itself is of level 1 too: the level is the node's picture. A row already on the path of the walk
     // is returned once more, marked, and not walked again: stored data that makes an equipment its own
-    // ancestor ends the walk instead of repeating it for ever.
+    // ancestor ends the walk instead of repeating it for ever. The filter by write-off keeps the
+    // equipment being edited and the items above it in any case: the form always finds its own
+    // equipment in the tree, under the parents it has.
     return QStringLiteral(
         "WITH {RECURSIVE} ARVORE (NIVEL, SEQUENCIAL_OBJETO_INDUSTRIA, SEQUENCIAL_OBJETO_PAI, CAMINHO, CICLO) "
         "AS (\n"
@@ -1116,7 +1246,10 @@ QString TF_BemEquipamento::TreeMenuSql() {
         "  JOIN VELDO_FIS.BEM B ON B.ID_BEM = OI.ID_BEM\n"
         " WHERE OI.SEQUENCIAL_MODELO IS NOT NULL\n"
         "   AND ((:pBaixados = 1 AND B.DATA_BAIXA IS NOT NULL) OR (:pBaixados = 0 AND B.DATA_BAIXA IS NULL)\n"
-        "        OR :pAmbos = 1)\n"
+        "        OR :pAmbos = 1\n"
+        "        OR EXISTS (SELECT 1 FROM ARVORE E\n"
+        "                    WHERE E.SEQUENCIAL_OBJETO_INDUSTRIA = :sequencial_objeto_atual\n"
+        "                      AND E.CAMINHO LIKE A.CAMINHO || '%'))\n"
         " ORDER BY 1, 3, A.SEQUENCIAL_OBJETO_INDUSTRIA, OI.TIPO");
 }
 
@@ -1125,10 +1258,153 @@ const TOption* TF_BemEquipamento::opcao(const QTreeWidgetItem* node) const {
     return reinterpret_cast<const TOption*>(node->data(0, Qt::UserRole).value<quintptr>());
 }
 
+TAlvoQueda TF_BemEquipamento::AlvoQueda(const QPoint& pos, QTreeWidgetItem** item) const {
+    QTreeWidgetItem* node = TreeView1->itemAt(pos);
+    if (!node) {
+        // Past the column, still on an item's row: right of its text.
+        QTreeWidgetItem* linha = TreeView1->itemAt(QPoint(0, pos.y()));
+        if (item) *item = linha;
+        return linha ? TAlvoQueda::Fora : TAlvoQueda::Vazio;
+    }
+    if (item) *item = node;
+    // The row goes on right of the text; only the picture, the text and the indent before them
+    // are the item.
+    const QRect r = TreeView1->visualItemRect(node);
+    const int fim = r.left() + TreeView1->iconSize().width() +
+                    TreeView1->fontMetrics().horizontalAdvance(node->text(0)) +
+                    3 * TreeView1->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 8;
+    return pos.x() <= fim ? TAlvoQueda::Item : TAlvoQueda::Fora;
+}
+
+bool TF_BemEquipamento::TreeView1DragOver(const QPoint& pos) const {
+    QTreeWidgetItem* destino = nullptr;
+    const TAlvoQueda alvo = AlvoQueda(pos, &destino);
+    return TreeView1->currentItem() && alvo != TAlvoQueda::Fora && destino != TreeView1->currentItem();
+}
+
+void TF_BemEquipamento::TreeView1DragDrop(const QPoint& pos) {
+    QTreeWidgetItem* arrastado = TreeView1->currentItem();
+    QTreeWidgetItem* destino = nullptr;
+    if (!arrastado || AlvoQueda(pos, &destino) == TAlvoQueda::Fora || destino == arrastado) return;
+    const TOption* o = opcao(arrastado);
+    const TOption* d = opcao(destino);
+    if (!o) return;
+    if (d && o->vAtivo == 1 && d->vAtivo == 0) {
+        showMessage(
+            MessageKind::Warning, QStringLiteral("Atenção"),
+            o->vSequencialObjetoPai != 0
+                ? QStringLiteral("SubConjuntos Ativos não podem ser movidos para um Item Desativado")
+                : QStringLiteral("Equipamentos Ativos não podem ser movidos para um Item Desativado"));
+        return;
+    }
+    // Under one of its own sub-assemblies the item would be its own ancestor.
+    for (QTreeWidgetItem* n = destino; n; n = n->parent())
+        if (n == arrastado) {
+            showMessage(MessageKind::Warning, QStringLiteral("Atenção"),
+                        QStringLiteral("Um item não pode ser movido para um de seus SubConjuntos"));
+            return;
+        }
+    // The row is read again below: what is pending on it is settled first, as when another node
+    // is chosen.
+    if (!TreeView1Changing()) return;
+    ClientDataSet& eq = cdsEquipamento();
+    if (eq.InEditMode()) eq.Cancel();
+    const double idBem = o->vIdBem;
+    // Whatever the outcome, the row shown is the one stored, being edited again.
+    const auto reabre = [this, &eq, idBem] {
+        owner_.Tipos->AbreEquipamento(idBem);
+        if (!eq.IsEmpty()) eq.Edit();
+    };
+    owner_.Tipos->AbreEquipamento(idBem);
+    bool moveu = false;
+    try {
+        moveu = moveEquipamento(o->vSequencialObjetoIndustria, d ? d->vSequencialObjetoIndustria : 0);
+    } catch (...) {
+        reabre();
+        throw;
+    }
+    if (moveu) moveNo(arrastado, destino);
+    reabre();
+}
+
+bool TF_BemEquipamento::moveEquipamento(double origem, double destino) {
+    platform::db::Connection& c = session::mainConnection();
+    if (cdsEquipamento().FieldByName(QStringLiteral("SEQUENCIAL_OBJETO_PAI"))->IsNull()) {
+        Query filhos(&c);
+        filhos.SetSQL(QStringLiteral("SELECT /*PRG# 7690*/ COUNT(*) FILHOS \n"
+                                     "FROM VELDO_MAN.OBJETO_INDUSTRIA O \n"
+                                     " WHERE O.SEQUENCIAL_OBJETO_PAI = :SEQUENCIAL_OBJETO_PAI"));
+        filhos.ParamByName(QStringLiteral("SEQUENCIAL_OBJETO_PAI")).SetValue(origem);
+        filhos.Open();
+        if (filhos.Fields(0)->AsInteger() > 0) {
+            showMessage(MessageKind::Error, QStringLiteral("Erro"),
+                        QStringLiteral("Operação não permitida. Este Equipamento possui SubConjunto!"));
+            return false;
+        }
+    }
+    if (showMessage(MessageKind::YesNo, QStringLiteral("Confirmação"),
+                    QStringLiteral("Deseja mover este item?")) != MessageResult::Yes)
+        return false;
+    c.StartTransaction();
+    try {
+        Query move(&c);
+        move.SetSQL(QStringLiteral("UPDATE /*PRG#7690*/ veldo_man.objeto_industria \n"
+                                   "   SET sequencial_objeto_pai = decode(:destino,0,null,:destino) \n"
+                                   " WHERE sequencial_objeto_industria = :origem      "));
+        move.ParamByName(QStringLiteral("destino")).SetValue(destino);
+        move.ParamByName(QStringLiteral("origem")).SetValue(origem);
+        move.ExecSQL();
+        c.Commit();
+    } catch (...) {
+        if (c.InTransaction()) c.Rollback();
+        throw;
+    }
+    return true;
+}
+
+void TF_BemEquipamento::moveNo(QTreeWidgetItem* node, QTreeWidgetItem* destino) {
+    trocando_ = true;
+    struct Fim {
+        bool& f;
+        ~Fim() { f = false; }
+    } fim{trocando_};
+    QTreeWidgetItem* pai = node->parent();
+    if (pai)
+        pai->removeChild(node);
+    else
+        TreeView1->takeTopLevelItem(TreeView1->indexOfTopLevelItem(node));
+    if (destino) {
+        destino->addChild(node);
+        destino->setExpanded(true);
+    } else {
+        TreeView1->addTopLevelItem(node);
+    }
+    node->setExpanded(true);
+    auto* o = const_cast<TOption*>(opcao(node));
+    o->vSequencialObjetoPai = destino ? opcao(destino)->vSequencialObjetoIndustria : 0;
+    // The level, and so the picture, of the item and everything below it: the top and its
+    // children are of level 1, each level further down one more.
+    std::function<void(QTreeWidgetItem*, int)> nivela = [&](QTreeWidgetItem* n, int profundidade) {
+        auto* op = const_cast<TOption*>(opcao(n));
+        op->vTipo = std::max(1, profundidade);
+        const size_t imagem = std::min(size_t(op->vTipo), ImageList1.size() - 1);
+        n->setIcon(0, ImageList1[imagem]);
+        for (int i = 0; i < n->childCount(); ++i)
+            nivela(n->child(i), profundidade + 1);
+    };
+    int profundidade = 0;
+    for (QTreeWidgetItem* n = node->parent(); n; n = n->parent())
+        ++profundidade;
+    nivela(node, profundidade);
+    TreeView1->setCurrentItem(node);
+    TreeView1->scrollToItem(node);
+}
+
 QTreeWidgetItem* TF_BemEquipamento::AdicionaNo(const TOption& o, QTreeWidgetItem* pai) {
     opcoes_.push_back(std::make_unique<TOption>(o));
     auto* node = pai ? new QTreeWidgetItem(pai) : new QTreeWidgetItem(TreeView1);
     node->setText(0, o.vDescricao);
+    node->setToolTip(0, o.vDescricao);
     if (o.vTipo >= 0 && o.vTipo < double(ImageList1.size())) node->setIcon(0, ImageList1[size_t(o.vTipo)]);
     node->setData(0, Qt::UserRole, QVariant::fromValue(quintptr(opcoes_.back().get())));
     CurrentNode = node;
@@ -1196,6 +1472,8 @@ void TF_BemEquipamento::MontaArvore() {
     q.ParamByName(QStringLiteral("sequencial_objeto_industria")).SetValue(raiz);
     q.ParamByName(QStringLiteral("pBaixados")).SetValue(ativos ? 0.0 : (baixados ? 1.0 : 0.0));
     q.ParamByName(QStringLiteral("pAmbos")).SetValue(ativos && baixados ? 1.0 : 0.0);
+    q.ParamByName(QStringLiteral("sequencial_objeto_atual"))
+        .SetValue(eq.FieldByName(QStringLiteral("SEQUENCIAL_OBJETO_INDUSTRIA"))->AsFloat());
     q.Open();
     QHash<double, QTreeWidgetItem*> nos;
     for (; !q.Eof(); q.Next()) {
@@ -1258,13 +1536,15 @@ void TF_BemEquipamento::TreeView1Change(QTreeWidgetItem* node) {
     ClientDataSet& eq = cdsEquipamento();
     if (eq.InEditMode()) eq.Cancel();
     owner_.Tipos->AbreEquipamento(o->vIdBem);
-    eq.Edit();
-    // The asset list follows, so that the asset saved with the equipment row is its own; the
-    // detail form puts it back on its asset when this form closes.
+    if (!eq.IsEmpty()) eq.Edit();
+    // The asset list follows, so that the asset saved with the equipment row, and whose rules
+    // the save runs, is its own; the detail form puts it back on its asset when this form closes.
+    // This form edits no column of the asset, and every save of the equipment row saved it
+    // first: what is left unsent on the row left is nothing the user typed here.
     ClientDataSet& bem = owner_.AssetCDS();
-    const bool editava = bem.State() == DataSetState::Edit;
-    if (editava && !bem.Modified()) bem.Cancel();
-    if (!bem.InEditMode()) {
+    if (bem.FieldByName(QStringLiteral("ID_BEM"))->AsFloat() != o->vIdBem) {
+        const bool editava = bem.State() == DataSetState::Edit;
+        if (bem.InEditMode()) bem.Cancel();
         bem.Locate(QStringLiteral("ID_BEM"), o->vIdBem);
         if (editava) bem.Edit();
     }

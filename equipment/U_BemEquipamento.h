@@ -54,6 +54,37 @@ struct TListaEquipamento {
     QAction* Exclui1 = nullptr;
 };
 
+// The hierarchy's tree. A click that would move the selection asks first, so that a "no" leaves
+// the selection and its highlight where they were; an item dragged and dropped on the tree is
+// handed to the form, which decides whether and where it moves.
+class TTreeView : public QTreeWidget {
+public:
+    explicit TTreeView(QWidget* parent);
+
+    // Before a click moves the selection to node: false leaves it where it is.
+    std::function<bool(QTreeWidgetItem* node)> OnChanging;
+    // Whether a drop at pos (in the viewport) would be taken; the drop itself.
+    std::function<bool(const QPoint& pos)> OnDragOver;
+    std::function<void(const QPoint& pos)> OnDragDrop;
+    // The node a click in progress was allowed to select (its change is not asked again).
+    QTreeWidgetItem* Aprovado() const { return aprovado_; }
+
+protected:
+    void mousePressEvent(QMouseEvent* e) override;
+    void dragEnterEvent(QDragEnterEvent* e) override;
+    void dragMoveEvent(QDragMoveEvent* e) override;
+    void dropEvent(QDropEvent* e) override;
+
+private:
+    bool aceita(const QDropEvent* e) const;
+    QTreeWidgetItem* aprovado_ = nullptr;
+};
+
+// Where a drop on the tree lands: on an item (its picture, its text or the indent before it), on
+// the empty space below the items, or elsewhere (right of an item's text), where it counts as no
+// drop at all.
+enum class TAlvoQueda { Item, Vazio, Fora };
+
 // The record of a node of the hierarchy tree.
 struct TOption {
     double vSequencialObjetoIndustria = 0;
@@ -86,7 +117,7 @@ public:
 
     // --- left: the hierarchy ---------------------------------------------------------------
     platform::ui::TcxDBRadioGroup* rgTipoBem; // TIPO_BEM
-    QTreeWidget* TreeView1;
+    TTreeView* TreeView1;
     // The tree's pictures, one per level of the hierarchy (a node shows the one of its level).
     std::array<QIcon, 13> ImageList1;
 
@@ -153,6 +184,13 @@ public:
     bool TreeView1Changing();
     void TreeView1Change(QTreeWidgetItem* node);
     const TOption* opcao(const QTreeWidgetItem* node) const;
+    // Where a drop at pos (in the tree's viewport) lands, and the item under it.
+    TAlvoQueda AlvoQueda(const QPoint& pos, QTreeWidgetItem** item) const;
+    // Whether the current item may be dropped at pos: only where a drop counts.
+    bool TreeView1DragOver(const QPoint& pos) const;
+    // The current item dropped at pos: moved under the item there, or to the top of the
+    // hierarchy on empty space, after the checks and the question.
+    void TreeView1DragDrop(const QPoint& pos);
     // The keys a walk of the stored hierarchy met twice: the equipment that is its own ancestor.
     const QList<double>& Ciclos() const { return ciclos_; }
     // The one statement that reads a whole hierarchy, in its Oracle form.
@@ -166,8 +204,15 @@ public:
     // The statement of each list, in its Oracle form.
     static QString ListaSql(Lista l);
 
-    // Opens a file written for viewing; replaced in tests. Normally the desktop's application.
-    static std::function<bool(const QString& path)>& AbreArquivo();
+    // Opens a file written for viewing with the desktop's application for its type, and tells
+    // resultado, maybe later, how it went: 0 opened; otherwise the opener's exit status (xdg-open:
+    // 1 wrong use, 2 no such file, 3 no application for it, 4 the application failed), -1 when
+    // no opener ran. Replaced in tests.
+    static std::function<void(const QString& path, std::function<void(int status)> resultado)>& AbreArquivo();
+    // The desktop's opener, xdg-open, run without waiting for it; AbreArquivo's own.
+    static void AbreNoDesktop(const QString& path, std::function<void(int status)> resultado);
+    // What the user is told when opening path ended with status; empty when it opened.
+    static QString MensagemAbertura(int status, const QString& path);
 
     platform::db::DataSource& equipamento() const;
     platform::db::ClientDataSet& cdsEquipamento() const;
@@ -185,8 +230,20 @@ private:
     void gravaEquipamentoAntes();
     void aplica(platform::db::ClientDataSet& cds);
     void postaListas();
-    bool baixado() const;
-    void habilita();
+    // The asset of the equipment shown: from the list's row when the list is on it, otherwise as
+    // stored.
+    struct TBemMostrado {
+        QString codigo, descricao;
+        bool baixado = false;
+        bool naLista = false;
+    };
+    TBemMostrado bemMostrado() const;
+    void habilita(bool ativo);
+
+    // The stored move of an equipment under another (0: to the top), after its checks and the
+    // question; whether it moved.
+    bool moveEquipamento(double origem, double destino);
+    void moveNo(QTreeWidgetItem* node, QTreeWidgetItem* destino);
 
     std::vector<std::unique_ptr<TOption>> opcoes_;
     QList<double> ciclos_;

@@ -14,6 +14,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMimeData>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeWidgetItemIterator>
@@ -43,9 +45,9 @@ protected:
     void SetUp() override {
         testdb::Register::SetUp();
         equipment::RegistraBemEquipamento();
-        TF_BemEquipamento::AbreArquivo() = [this](const QString& p) {
+        TF_BemEquipamento::AbreArquivo() = [this](const QString& p, std::function<void(int)> resultado) {
             abertos << p;
-            return true;
+            resultado(0);
         };
     }
     void TearDown() override {
@@ -103,7 +105,85 @@ protected:
             .toInt();
     }
     QStringList abertos;
+
+    // Three equipment of active assets, chained root <- child <- grandchild, with short names: the
+    // child, to be opened first, and the root of the company the list shows.
+    struct Hierarquia {
+        double raiz, filho, neto; // ID_BEM
+        double kr, kf, kn;        // their equipment keys
+    };
+    Hierarquia hierarquia() {
+        Hierarquia h{};
+        h.filho = primeiro();
+        h.raiz = primeiro(QStringLiteral(" AND B.ID_BEM <> %1").arg(h.filho));
+        // The grandchild is never opened first: any equipment will do, of another company too.
+        h.neto = sql(QStringLiteral(
+                         "SELECT MIN(ID_BEM) FROM VELDO_MAN.OBJETO_INDUSTRIA WHERE SEQUENCIAL_MODELO IS "
+                         "NOT NULL AND ID_BEM NOT IN (%1, %2)")
+                         .arg(h.filho)
+                         .arg(h.raiz))
+                     .toDouble();
+        h.kr = chave(h.raiz), h.kf = chave(h.filho), h.kn = chave(h.neto);
+        exec(QStringLiteral(
+                 "UPDATE VELDO_MAN.OBJETO_INDUSTRIA SET SEQUENCIAL_OBJETO_PAI = NULL WHERE "
+                 "SEQUENCIAL_OBJETO_PAI IN (%1, %2, %3) OR SEQUENCIAL_OBJETO_INDUSTRIA IN (%1, %2, %3)")
+                 .arg(h.kr)
+                 .arg(h.kf)
+                 .arg(h.kn));
+        const std::tuple<double, double, const char*> nos[] = {
+            {h.kr, 0, "Raiz"}, {h.kf, h.kr, "Filho"}, {h.kn, h.kf, "Neto"}};
+        for (const auto& [k, pai, nome] : nos)
+            exec(QStringLiteral(
+                     "UPDATE VELDO_MAN.OBJETO_INDUSTRIA SET SEQUENCIAL_OBJETO_PAI = %1, DESCRICAO = '%2'"
+                     " WHERE SEQUENCIAL_OBJETO_INDUSTRIA = %3")
+                     .arg(pai == 0 ? QStringLiteral("NULL") : QString::number(pai, 'f', 0),
+                          QLatin1String(nome))
+                     .arg(k));
+        for (double b : {h.raiz, h.filho, h.neto})
+            exec(QStringLiteral(
+                     "UPDATE VELDO_FIS.BEM SET DATA_BAIXA = NULL, RESPONSAVEL = NULL WHERE ID_BEM = %1")
+                     .arg(b));
+        return h;
+    }
+    QVariant pai(double chaveEquipamento) {
+        return sql(QStringLiteral("SELECT SEQUENCIAL_OBJETO_PAI FROM VELDO_MAN.OBJETO_INDUSTRIA WHERE "
+                                  "SEQUENCIAL_OBJETO_INDUSTRIA = %1")
+                       .arg(chaveEquipamento));
+    }
 };
+
+QTreeWidgetItem* no(TF_BemEquipamento* f, double chave) {
+    for (QTreeWidgetItemIterator it(f->TreeView1); *it; ++it)
+        if (f->opcao(*it)->vSequencialObjetoIndustria == chave) return *it;
+    return nullptr;
+}
+
+// A point on the picture of a node, where a click or a drop lands on the item.
+QPoint sobre(TF_BemEquipamento* f, double chave) {
+    QTreeWidgetItem* n = no(f, chave);
+    EXPECT_NE(n, nullptr);
+    if (!n) return {};
+    const QRect r = f->TreeView1->visualItemRect(n);
+    return {r.left() + 6, r.center().y()};
+}
+
+void clica(TF_BemEquipamento* f, double chave) {
+    QTest::mouseClick(f->TreeView1->viewport(), Qt::LeftButton, {}, sobre(f, chave));
+}
+
+// The current item of the tree dragged and dropped at pos, as the drag ends.
+void solta(TF_BemEquipamento* f, const QPoint& pos) {
+    QTreeWidget* t = f->TreeView1;
+    std::unique_ptr<QMimeData> dados(t->model()->mimeData({t->currentIndex()}));
+    // Qt hands the move and the drop to the widget that took the drag as it entered.
+    QDragEnterEvent entra(pos, Qt::MoveAction | Qt::CopyAction, dados.get(), Qt::LeftButton, {});
+    QApplication::sendEvent(t->viewport(), &entra);
+    QDragMoveEvent sobre(pos, Qt::MoveAction | Qt::CopyAction, dados.get(), Qt::LeftButton, {});
+    QApplication::sendEvent(t->viewport(), &sobre);
+    QDropEvent queda(QPointF(pos), Qt::MoveAction | Qt::CopyAction, dados.get(), Qt::LeftButton, {});
+    QApplication::sendEvent(t->viewport(), &queda);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+}
 
 void digita(TF_BemEquipamento* f, platform::ui::TDBEdit* e, const QString& texto) {
     QApplication::setActiveWindow(f);
@@ -838,3 +918,496 @@ TEST_F(EquipmentForm, AttachmentsAreStoredAndWrittenForViewingOnlyInsideTheirFol
 }
 
 } // namespace
+
+// An item dragged in the tree and dropped: on another item it goes under it, on empty space to
+// the top of the hierarchy, each after the question and in one stored change; what may not move
+// is refused with its reason, and a drop right of an item's text is no drop at all.
+TEST_F(EquipmentForm, AnItemDroppedOnTheTreeMovesAfterTheChecksAndTheQuestion) {
+    const Hierarquia h = hierarquia();
+    abre(h.filho);
+    Script script;
+    detalhes(script, [&](TF_BemEquipamento* f) {
+        QTreeWidget* t = f->TreeView1;
+        const auto forma = [&] {
+            QStringList out;
+            for (QTreeWidgetItemIterator it(t); *it; ++it) {
+                int nivel = 0;
+                for (QTreeWidgetItem* p = (*it)->parent(); p; p = p->parent())
+                    ++nivel;
+                out << QString(nivel, u'-') + (*it)->text(0) + QString::number(f->opcao(*it)->vTipo);
+            }
+            return out.join(u' ');
+        };
+        const auto tipoBem = [&] {
+            return f->cdsEquipamento().FieldByName(QStringLiteral("TIPO_BEM"))->AsString();
+        };
+        ASSERT_EQ(forma(), QStringLiteral("Raiz1 -Filho1 --Neto2"));
+
+        // Right of the text: not taken, nothing asked.
+        const QRect r = t->visualItemRect(no(f, h.kr));
+        const QPoint direita(t->viewport()->width() - 3, r.center().y());
+        EXPECT_EQ(f->AlvoQueda(direita, nullptr), equipment::TAlvoQueda::Fora);
+        EXPECT_FALSE(f->TreeView1DragOver(direita));
+        solta(f, direita);
+        const QPoint vazio(10, t->viewport()->height() - 4);
+        EXPECT_EQ(f->AlvoQueda(vazio, nullptr), equipment::TAlvoQueda::Vazio);
+        EXPECT_TRUE(f->TreeView1DragOver(vazio));
+
+        // The child under its own grandchild: refused.
+        script.expect(MessageKind::Warning,
+                      QStringLiteral("Um item não pode ser movido para um de seus SubConjuntos"));
+        solta(f, sobre(f, h.kn));
+        // Answered no: nothing moves.
+        script.expect(MessageKind::YesNo, QStringLiteral("Deseja mover este item?"), MessageResult::No);
+        solta(f, vazio);
+        EXPECT_EQ(pai(h.kf).toDouble(), h.kr);
+        EXPECT_EQ(forma(), QStringLiteral("Raiz1 -Filho1 --Neto2"));
+
+        // To the top: stored without a parent, an equipment now, still the one shown and edited.
+        script.expect(MessageKind::YesNo, QStringLiteral("Deseja mover este item?"), MessageResult::Yes);
+        solta(f, vazio);
+        EXPECT_EQ(script.seen.back().title, QStringLiteral("Confirmação"));
+        EXPECT_TRUE(pai(h.kf).isNull());
+        EXPECT_EQ(forma(), QStringLiteral("Raiz1 Filho1 -Neto1"));
+        EXPECT_EQ(t->currentItem(), no(f, h.kf));
+        EXPECT_EQ(f->cdsEquipamento().State(), DataSetState::Edit);
+        EXPECT_EQ(tipoBem(), QStringLiteral("E"));
+
+        // An equipment with sub-assemblies stays where it is.
+        script.expect(MessageKind::Error,
+                      QStringLiteral("Operação não permitida. Este Equipamento possui SubConjunto!"));
+        solta(f, sobre(f, h.kr));
+        EXPECT_EQ(script.seen.back().title, QStringLiteral("Erro"));
+        EXPECT_TRUE(pai(h.kf).isNull());
+
+        // The grandchild under the root, by a drop on its text.
+        clica(f, h.kn);
+        ASSERT_EQ(t->currentItem(), no(f, h.kn));
+        script.expect(MessageKind::YesNo, QStringLiteral("Deseja mover este item?"), MessageResult::Yes);
+        solta(f, sobre(f, h.kr));
+        EXPECT_EQ(pai(h.kn).toDouble(), h.kr);
+        EXPECT_EQ(forma(), QStringLiteral("Raiz1 -Neto1 Filho1"));
+        EXPECT_EQ(tipoBem(), QStringLiteral("S"));
+        EXPECT_EQ(f->cdsEquipamento().FieldByName(QStringLiteral("SEQUENCIAL_OBJETO_INDUSTRIA"))->AsFloat(),
+                  h.kn);
+
+        f->B_Sair->Click();
+    });
+    bem().Cancel();
+
+    // Onto a written-off item an active one is refused, a sub-assembly and an equipment each with
+    // its own words.
+    exec(
+        QStringLiteral("UPDATE VELDO_FIS.BEM SET DATA_BAIXA = DATA_AQUISICAO WHERE ID_BEM = %1").arg(h.neto));
+    exec(QStringLiteral("UPDATE VELDO_MAN.OBJETO_INDUSTRIA SET SEQUENCIAL_OBJETO_PAI = %1 WHERE "
+                        "SEQUENCIAL_OBJETO_INDUSTRIA = %2")
+             .arg(h.kf)
+             .arg(h.kn));
+    exec(QStringLiteral("UPDATE VELDO_MAN.OBJETO_INDUSTRIA SET SEQUENCIAL_OBJETO_PAI = %1 WHERE "
+                        "SEQUENCIAL_OBJETO_INDUSTRIA = %2")
+             .arg(h.kr)
+             .arg(h.kf));
+    abre(h.filho);
+    detalhes(script, [&](TF_BemEquipamento* f) {
+        script.expect(MessageKind::Warning,
+                      QStringLiteral("SubConjuntos Ativos não podem ser movidos para um Item Desativado"));
+        solta(f, sobre(f, h.kn));
+        EXPECT_EQ(script.seen.back().title, QStringLiteral("Atenção"));
+        clica(f, h.kr);
+        script.expect(MessageKind::Warning,
+                      QStringLiteral("Equipamentos Ativos não podem ser movidos para um Item Desativado"));
+        solta(f, sobre(f, h.kn));
+        EXPECT_EQ(pai(h.kn).toDouble(), h.kf);
+        EXPECT_EQ(pai(h.kf).toDouble(), h.kr);
+        EXPECT_TRUE(pai(h.kr).isNull());
+        f->B_Sair->Click();
+    });
+    bem().Cancel();
+}
+
+// Moving through the tree with the mouse: the caption, the read-only look of a written-off asset,
+// the list's row and the rules a save runs are always those of the equipment shown; a "Cancelar"
+// leaves everything, the highlight included, where it was.
+TEST_F(EquipmentForm, CaptionModeListRowAndRulesFollowTheEquipmentShown) {
+    const Hierarquia h = hierarquia();
+    // The root written off, and its responsible inactive: a save under its rules is refused.
+    const QVariant responsavel = sql(QStringLiteral("SELECT MIN(NOME) FROM VELDO_RH.FUNCIONARIO"));
+    exec(QStringLiteral(
+             "UPDATE VELDO_VEN.ENTIDADE SET ATIVA = 0 WHERE ID_ENTIDADE IN (SELECT ID_ENTIDADE FROM "
+             "VELDO_RH.FUNCIONARIO WHERE NOME = '%1')")
+             .arg(responsavel.toString()));
+    exec(QStringLiteral(
+             "UPDATE VELDO_FIS.BEM SET RESPONSAVEL = '%1', DATA_BAIXA = DATA_AQUISICAO WHERE ID_BEM = %2")
+             .arg(responsavel.toString())
+             .arg(h.raiz));
+    abre(h.filho);
+    Script script;
+    detalhes(script, [&](TF_BemEquipamento* f) {
+        // The grandchild's asset is not in the list (another company): it is only shown.
+        const auto mostra = [&](double idBem, double chave, bool editavel, double linhaDaLista) {
+            SCOPED_TRACE(idBem);
+            EXPECT_EQ(f->cdsEquipamento().FieldByName(QStringLiteral("ID_BEM"))->AsFloat(), idBem);
+            EXPECT_EQ(valor("ID_BEM").toDouble(), linhaDaLista);
+            const QString legenda =
+                sql(QStringLiteral(
+                        "SELECT CODIGO_BEM || ' - ' || DESCRICAO FROM VELDO_FIS.BEM WHERE ID_BEM = %1")
+                        .arg(idBem))
+                    .toString();
+            EXPECT_EQ(f->windowTitle(), QStringLiteral("Equipamento: ") + legenda);
+            EXPECT_EQ(f->B_Grava->isEnabled(), editavel);
+            EXPECT_EQ(f->DBEdit_Tag->isReadOnly(), !editavel);
+            EXPECT_EQ(f->TreeView1->currentItem(), no(f, chave));
+            EXPECT_EQ(f->TreeView1->selectedItems(), QList<QTreeWidgetItem*>{no(f, chave)});
+        };
+        mostra(h.filho, h.kf, true, h.filho);
+        clica(f, h.kr);
+        mostra(h.raiz, h.kr, false, h.raiz);
+        clica(f, h.kf);
+        mostra(h.filho, h.kf, true, h.filho);
+        clica(f, h.kn);
+        mostra(h.neto, h.kn, false, h.filho);
+        clica(f, h.kr);
+        mostra(h.raiz, h.kr, false, h.raiz);
+        clica(f, h.kf);
+        mostra(h.filho, h.kf, true, h.filho);
+
+        // A save runs the child's own rules (the root's inactive responsible is not its business).
+        digita(f, f->DBEdit_Tag, QStringLiteral("T-13"));
+        f->GravaEquipamento();
+        EXPECT_EQ(tag(h.filho).toString(), QStringLiteral("T-13"));
+        f->cdsEquipamento().Edit();
+
+        // Changes pending and "Cancelar": still the child, its change still there.
+        digita(f, f->DBEdit_Tag, QStringLiteral("T-14"));
+        script.expect(MessageKind::YesNoCancel, QStringLiteral("Dados Alterados! Deseja Gravar?"),
+                      MessageResult::Cancel);
+        clica(f, h.kr);
+        mostra(h.filho, h.kf, true, h.filho);
+        EXPECT_EQ(f->cdsEquipamento().FieldByName(QStringLiteral("NUMERO_TAG"))->AsString(),
+                  QStringLiteral("T-14"));
+        // "Sim": saved, then the root shown, read-only.
+        script.expect(MessageKind::YesNoCancel, QStringLiteral("Dados Alterados! Deseja Gravar?"),
+                      MessageResult::Yes);
+        clica(f, h.kr);
+        EXPECT_EQ(tag(h.filho).toString(), QStringLiteral("T-14"));
+        mostra(h.raiz, h.kr, false, h.raiz);
+        f->B_Sair->Click();
+    });
+    bem().Cancel();
+}
+
+// With only "Ativos" ticked, an active sub-assembly under a written-off equipment still finds
+// itself in the tree, under the parent it has; written-off branches elsewhere stay out.
+TEST_F(EquipmentForm, TheEquipmentEditedIsAlwaysInItsTree) {
+    const Hierarquia h = hierarquia();
+    const double outro = sql(QStringLiteral("SELECT MIN(ID_BEM) FROM VELDO_MAN.OBJETO_INDUSTRIA WHERE "
+                                            "SEQUENCIAL_MODELO IS NOT NULL AND ID_BEM NOT IN (%1, %2, %3)")
+                                 .arg(h.raiz)
+                                 .arg(h.filho)
+                                 .arg(h.neto))
+                             .toDouble();
+    const double ko = chave(outro);
+    exec(QStringLiteral(
+             "UPDATE VELDO_MAN.OBJETO_INDUSTRIA SET SEQUENCIAL_OBJETO_PAI = %1, DESCRICAO = 'Outro' WHERE "
+             "SEQUENCIAL_OBJETO_INDUSTRIA = %2")
+             .arg(h.kr)
+             .arg(ko));
+    exec(QStringLiteral("UPDATE VELDO_MAN.OBJETO_INDUSTRIA SET SEQUENCIAL_OBJETO_PAI = NULL WHERE "
+                        "SEQUENCIAL_OBJETO_PAI = %1")
+             .arg(ko));
+    for (double b : {h.raiz, outro})
+        exec(QStringLiteral("UPDATE VELDO_FIS.BEM SET DATA_BAIXA = DATA_AQUISICAO WHERE ID_BEM = %1").arg(b));
+    lista->CheckBox2->SetChecked(false);
+    ASSERT_TRUE(lista->CheckBox1->Checked());
+    abre(h.filho);
+    Script script;
+    detalhes(script, [&](TF_BemEquipamento* f) {
+        QStringList nos;
+        for (QTreeWidgetItemIterator it(f->TreeView1); *it; ++it)
+            nos << (*it)->text(0);
+        EXPECT_EQ(nos,
+                  (QStringList{QStringLiteral("Raiz"), QStringLiteral("Filho"), QStringLiteral("Neto")}));
+        EXPECT_EQ(f->TreeView1->currentItem(), no(f, h.kf));
+        EXPECT_EQ(f->opcao(no(f, h.kr))->vAtivo, 0);
+        f->B_Sair->Click();
+    });
+    bem().Cancel();
+}
+
+// Viewing an attachment the desktop could not open says why, as far as its opener tells.
+TEST_F(EquipmentForm, AFailedViewingSaysWhyAsFarAsTheOpenerTells) {
+    const double id = primeiro();
+    exec(QStringLiteral(
+             "INSERT INTO VELDO_MAN.ANEXO_EQUIPAMENTO (ID_ANEXO, SEQUENCIAL_OBJETO_INDUSTRIA, NOME_ARQUIVO,"
+             " ARQUIVO) VALUES (990001, %1, 'manual.txt', NULL)")
+             .arg(chave(id)));
+    const QString copia = QDir::toNativeSeparators(equipment::PastaAnexos() + QStringLiteral("/manual.txt"));
+    const struct {
+        int status;
+        QString mensagem; // null: none
+    } cases[] = {
+        {0, QString()},
+        {1, QStringLiteral("Nenhuma aplicação associada com a determinada extensão de arquivo.")},
+        {2, QStringLiteral("O arquivo \"") + copia + QStringLiteral("\" não foi encontrado.")},
+        {3, QStringLiteral("Nenhuma aplicação associada com a determinada extensão de arquivo.")},
+        {4, QStringLiteral("A associação do nome de arquivo está incompleta ou inválida.")},
+        {-1, QStringLiteral("Nenhuma aplicação associada com a determinada extensão de arquivo.")},
+    };
+    abre(id);
+    Script script;
+    detalhes(script, [&](TF_BemEquipamento* f) {
+        f->PageControl1->SetActivePage(f->TabAnexos);
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.status);
+            TF_BemEquipamento::AbreArquivo() = [&](const QString&, std::function<void(int)> resultado) {
+                resultado(c.status);
+            };
+            if (!c.mensagem.isNull()) script.expect(MessageKind::Error, c.mensagem);
+            f->b_Visualizar->Click();
+        }
+
+        // The desktop's own opener, here one whose application fails on the file.
+        QTemporaryDir bin;
+        QFile opener(bin.filePath(QStringLiteral("xdg-open")));
+        ASSERT_TRUE(opener.open(QIODevice::WriteOnly));
+        opener.write("#!/bin/sh\n[ -f \"$1\" ] && exit 4\nexit 2\n");
+        opener.close();
+        opener.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        const QByteArray path = qgetenv("PATH");
+        qputenv("PATH", bin.path().toLocal8Bit() + ':' + path);
+        TF_BemEquipamento::AbreArquivo() = TF_BemEquipamento::AbreNoDesktop;
+        f->b_Visualizar->Click();
+        const auto processos = QCoreApplication::instance()->findChildren<QProcess*>();
+        ASSERT_EQ(processos.size(), 1);
+        script.expect(MessageKind::Error,
+                      QStringLiteral("A associação do nome de arquivo está incompleta ou inválida."));
+        EXPECT_TRUE(processos[0]->waitForFinished(10000));
+        qputenv("PATH", path);
+        f->B_Sair->Click();
+    });
+    bem().Cancel();
+}
+
+// The paths of the lists and dialogs the other tests leave aside: a characteristic's value changed
+// and deleted; a lubricant typed by its codes (each code checked as it is left, the point turned
+// into its key), changed and deleted; a preventive row changed and deleted; the type and the five
+// recommendations typed and saved with the equipment.
+TEST_F(EquipmentForm, ListRowsChangeAndGoAndCodedFieldsAreCheckedAndStored) {
+    const double id = primeiro(QStringLiteral(
+        " AND EXISTS (SELECT 1 FROM VELDO_MAN.OBJETO_INDUSTRIA O JOIN "
+        "VELDO_MAN.OBJETO_INDUSTRIA_CARACTERISTIC C"
+        " ON C.SEQUENCIAL_OBJETO_INDUSTRIA = O.SEQUENCIAL_OBJETO_INDUSTRIA WHERE O.ID_BEM = B.ID_BEM)"));
+    const double eq = chave(id);
+    const auto minimo = [&](const char* coluna, const char* tabela) {
+        return sql(
+            QStringLiteral("SELECT MIN(%1) FROM %2").arg(QLatin1String(coluna), QLatin1String(tabela)));
+    };
+    const QVariant lubrificante = minimo("CODIGO_LUBRIFICANTE", "VELDO_MAN.LUBRIFICANTE");
+    const QVariant ponto = minimo("CODIGO_PONTO_LUBRIFICACAO", "VELDO_MAN.PONTO_LUBRIFICACAO");
+    abre(id);
+    Script script;
+    detalhes(script, [&](TF_BemEquipamento* f) {
+        // A characteristic's value, then the characteristic gone.
+        auto& car = f->lista(TF_BemEquipamento::Caracteristicas);
+        ASSERT_GT(car.CDS.RecordCount(), 0);
+        const int caracteristicas = linhas("OBJETO_INDUSTRIA_CARACTERISTIC", eq);
+        car.CDS.First();
+        const double chaveCar = car.CDS.FieldByName(QStringLiteral("SEQUENCIAL_OBJETO_CARACT"))->AsFloat();
+        car.CDS.Edit();
+        car.CDS.FieldByName(QStringLiteral("VALOR"))->SetAsString(QStringLiteral("220"));
+        car.CDS.Post();
+        EXPECT_EQ(sql(QStringLiteral("SELECT VALOR FROM VELDO_MAN.OBJETO_INDUSTRIA_CARACTERISTIC WHERE "
+                                     "SEQUENCIAL_OBJETO_CARACT = %1")
+                          .arg(chaveCar))
+                      .toString(),
+                  QStringLiteral("220"));
+        script.expect(MessageKind::YesNo, QStringLiteral("Deseja excluir registro?"), MessageResult::Yes);
+        car.Exclui->Click();
+        EXPECT_EQ(linhas("OBJETO_INDUSTRIA_CARACTERISTIC", eq), caracteristicas - 1);
+
+        // A lubricant: codes typed and left, the point stored by its key; changed; deleted.
+        auto& lub = f->lista(TF_BemEquipamento::Lubrificante);
+        const int lubrificantes = linhas("LUBRIFICANTE_OBJETO", eq);
+        script.modal([&](QWidget* w) {
+            auto* d = dynamic_cast<equipment::TF_BemEquipamentoLubrificante*>(w);
+            EXPECT_NE(d, nullptr);
+            if (!d) return int(platform::ui::mrCancel);
+            QApplication::setActiveWindow(d);
+            for (auto [e, texto] : {std::pair{d->DBEdit_Lubrificante, lubrificante.toString()},
+                                    std::pair{d->DBEdit_Ponto, ponto.toString()}}) {
+                e->setFocus(Qt::OtherFocusReason);
+                testui::typeText(e, texto);
+                QTest::keyClick(e, Qt::Key_Tab);
+            }
+            EXPECT_FALSE(d->DBText_Ponto->text().isEmpty());
+            d->B_Grava->Click();
+            return int(platform::ui::mrOk);
+        });
+        lub.Inclui->Click();
+        EXPECT_EQ(linhas("LUBRIFICANTE_OBJETO", eq), lubrificantes + 1);
+        const QString ultimo = QString::number(
+            lub.CDS.FieldByName(QStringLiteral("SEQUENCIAL_LUBRIFICANTE_OBJETO"))->AsFloat(), 'f', 0);
+        EXPECT_EQ(
+            sql(QStringLiteral("SELECT P.CODIGO_PONTO_LUBRIFICACAO FROM VELDO_MAN.LUBRIFICANTE_OBJETO L JOIN "
+                               "VELDO_MAN.PONTO_LUBRIFICACAO P ON P.SEQUENCIAL_PONTO_LUBRIFICACAO = "
+                               "L.SEQUENCIAL_PONTO_LUBRIFICACAO WHERE L.SEQUENCIAL_LUBRIFICANTE_OBJETO = ") +
+                ultimo)
+                .toString(),
+            ponto.toString());
+        ASSERT_TRUE(lub.CDS.Locate(QStringLiteral("SEQUENCIAL_LUBRIFICANTE_OBJETO"), ultimo.toDouble()));
+        script.modal([&](QWidget* w) {
+            auto* d = dynamic_cast<equipment::TF_BemEquipamentoLubrificante*>(w);
+            if (!d) return int(platform::ui::mrCancel);
+            QApplication::setActiveWindow(d);
+            d->DBEdit_Quantidade->setFocus(Qt::OtherFocusReason);
+            d->DBEdit_Quantidade->selectAll();
+            testui::typeText(d->DBEdit_Quantidade, QStringLiteral("7"));
+            QTest::keyClick(d->DBEdit_Quantidade, Qt::Key_Tab);
+            d->B_Grava->Click();
+            return int(platform::ui::mrOk);
+        });
+        lub.Modifica->Click();
+        EXPECT_EQ(sql(QStringLiteral("SELECT QUANTIDADE FROM VELDO_MAN.LUBRIFICANTE_OBJETO WHERE "
+                                     "SEQUENCIAL_LUBRIFICANTE_OBJETO = ") +
+                      ultimo)
+                      .toDouble(),
+                  7);
+        ASSERT_TRUE(lub.CDS.Locate(QStringLiteral("SEQUENCIAL_LUBRIFICANTE_OBJETO"), ultimo.toDouble()));
+        script.expect(MessageKind::YesNo, QStringLiteral("Deseja excluir registro?"), MessageResult::Yes);
+        lub.Exclui->Click();
+        EXPECT_EQ(linhas("LUBRIFICANTE_OBJETO", eq), lubrificantes);
+
+        // A preventive row changed, then deleted.
+        auto& prev = f->lista(TF_BemEquipamento::Preventiva);
+        const int preventivas = linhas("PARAMETROS_PREVENTIVA", eq);
+        script.modal([&](QWidget* w) {
+            auto* d = dynamic_cast<framework::TCF_DetailGrid7*>(w);
+            if (!d) return int(platform::ui::mrCancel);
+            d->B_Grava->Click();
+            return int(platform::ui::mrOk);
+        });
+        prev.Inclui->Click();
+        const double preventiva = prev.CDS.FieldByName(QStringLiteral("ID_PARAMETROS_PREVENTIVA"))->AsFloat();
+        script.modal([&](QWidget* w) {
+            auto* d = dynamic_cast<equipment::TF_BemEquipamentoPreventiva*>(w);
+            if (!d) return int(platform::ui::mrCancel);
+            QApplication::setActiveWindow(d);
+            d->DBEdit_PeriodoMes->setFocus(Qt::OtherFocusReason);
+            d->DBEdit_PeriodoMes->selectAll();
+            testui::typeText(d->DBEdit_PeriodoMes, QStringLiteral("6"));
+            QTest::keyClick(d->DBEdit_PeriodoMes, Qt::Key_Tab);
+            d->B_Grava->Click();
+            return int(platform::ui::mrOk);
+        });
+        prev.Modifica->Click();
+        EXPECT_EQ(sql(QStringLiteral("SELECT PERIODO_MES FROM VELDO_MAN.PARAMETROS_PREVENTIVA WHERE "
+                                     "ID_PARAMETROS_PREVENTIVA = %1")
+                          .arg(preventiva))
+                      .toDouble(),
+                  6);
+        ASSERT_TRUE(prev.CDS.Locate(QStringLiteral("ID_PARAMETROS_PREVENTIVA"), preventiva));
+        script.expect(MessageKind::YesNo, QStringLiteral("Deseja excluir registro?"), MessageResult::Yes);
+        prev.Exclui->Click();
+        EXPECT_EQ(linhas("PARAMETROS_PREVENTIVA", eq), preventivas);
+
+        // The type and every recommendation typed, then saved: each stored by its key.
+        const struct {
+            platform::ui::TDBEdit* TF_BemEquipamento::*edit;
+            const char* tabela;
+            const char* codigo;
+            const char* chave;
+        } codigos[] = {
+            {&TF_BemEquipamento::deTipo, "TIPO", "CODIGO_TIPO", "SEQUENCIAL_TIPO"},
+            {&TF_BemEquipamento::DBEdit_Risco, "RISCO_SERVICO_OS", "CODIGO_RISCO", "SEQUENCIAL_RISCO"},
+            {&TF_BemEquipamento::DBEdit_Prioridade, "PRIORIDADE_SERVICO_OS", "CODIGO_PRIORIDADE",
+             "SEQUENCIAL_PRIORIDADE"},
+            {&TF_BemEquipamento::DBEdit_Seguranca, "SEGURANCA_OS", "CODIGO_SEGURANCA",
+             "SEQUENCIAL_SEGURANCA"},
+            {&TF_BemEquipamento::DBEdit_Providencia, "PROVIDENCIA_OS", "CODIGO_PROVIDENCIA",
+             "SEQUENCIAL_PROVIDENCIA"},
+            {&TF_BemEquipamento::DBEdit_Procedimento, "PROCEDIMENTO_PADRAO", "CODIGO_PROCEDIMENTO_PADRAO",
+             "SEQUENCIAL_PROCEDIMENTO_PADRAO"},
+        };
+        for (const auto& c : codigos) {
+            platform::ui::TDBEdit* e = f->*c.edit;
+            QWidget* pagina = e;
+            while (pagina && !dynamic_cast<platform::ui::TTabSheet*>(pagina))
+                pagina = pagina->parentWidget();
+            f->PageControl1->SetActivePage(dynamic_cast<platform::ui::TTabSheet*>(pagina));
+            // The characteristics are there: changing the type asks nothing.
+            digita(f, e,
+                   sql(QStringLiteral("SELECT MAX(%1) FROM VELDO_MAN.%2")
+                           .arg(QLatin1String(c.codigo), QLatin1String(c.tabela)))
+                       .toString());
+        }
+        f->B_Grava->Click();
+        for (const auto& c : codigos)
+            EXPECT_EQ(sql(QStringLiteral(
+                              "SELECT T.%1 FROM VELDO_MAN.OBJETO_INDUSTRIA O JOIN VELDO_MAN.%2 T ON T.%3 = "
+                              "O.%3 WHERE O.SEQUENCIAL_OBJETO_INDUSTRIA = %4")
+                              .arg(QLatin1String(c.codigo), QLatin1String(c.tabela), QLatin1String(c.chave))
+                              .arg(eq)),
+                      sql(QStringLiteral("SELECT MAX(%1) FROM VELDO_MAN.%2")
+                              .arg(QLatin1String(c.codigo), QLatin1String(c.tabela))))
+                << c.codigo;
+    });
+    bem().Cancel();
+}
+
+// A new equipment: a tool added first stores the equipment, then the tool; a component half
+// typed when the window is closed is stored; and an equipment left its own parent by other
+// programs is made a root as the form opens.
+TEST_F(EquipmentForm, ANewEquipmentIsStoredBeforeItsFirstRowAndAHalfTypedRowOnClose) {
+    // An asset of the company without equipment, given the brand and model of one the maintenance
+    // module knows and what the details button asks for.
+    const double modelo = primeiro();
+    const QVariant sem = sql(QStringLiteral(
+        "SELECT MIN(B.ID_BEM) FROM VELDO_FIS.BEM B WHERE B.CODIGO_EMPRESA = 1 AND B.DATA_BAIXA IS NULL"
+        " AND NOT EXISTS (SELECT 1 FROM VELDO_MAN.OBJETO_INDUSTRIA O WHERE O.ID_BEM = B.ID_BEM)"));
+    ASSERT_FALSE(sem.isNull());
+    const double id = sem.toDouble();
+    exec(QStringLiteral("UPDATE VELDO_FIS.BEM SET (ID_MARCA_BEM, ID_MODELO_BEM, NUMERO_SERIE, DATA_AQUISICAO,"
+                        " CODIGO_OBJETO_CUSTO) = (SELECT M.ID_MARCA_BEM, M.ID_MODELO_BEM, M.NUMERO_SERIE,"
+                        " M.DATA_AQUISICAO, M.CODIGO_OBJETO_CUSTO FROM VELDO_FIS.BEM M WHERE M.ID_BEM = %1)"
+                        " WHERE ID_BEM = %2")
+             .arg(modelo)
+             .arg(id));
+    const double proprio = chave(modelo);
+    exec(QStringLiteral(
+             "UPDATE VELDO_MAN.OBJETO_INDUSTRIA SET SEQUENCIAL_OBJETO_PAI = SEQUENCIAL_OBJETO_INDUSTRIA"
+             " WHERE SEQUENCIAL_OBJETO_INDUSTRIA = %1")
+             .arg(proprio));
+    const QVariant ferramenta =
+        sql(QStringLiteral("SELECT MIN(CODIGO_FERRAMENTA) FROM VELDO_MAN.FERRAMENTA"));
+    const QVariant material = sql(QStringLiteral("SELECT MIN(CODIGO_MATERIAL) FROM VELDO_MAT.MATERIAL"));
+    abre(id);
+    Script script;
+    detalhes(
+        script,
+        [&](TF_BemEquipamento* f) {
+            EXPECT_TRUE(f->vInserindoEquipamento);
+            EXPECT_EQ(f->TreeView1->topLevelItemCount(), 0);
+            EXPECT_TRUE(pai(proprio).isNull());
+            EXPECT_FALSE(
+                sql(QStringLiteral("SELECT COUNT(*) FROM VELDO_MAN.OBJETO_INDUSTRIA WHERE ID_BEM = %1")
+                        .arg(id))
+                    .toInt());
+            auto& fer = f->lista(TF_BemEquipamento::Ferramenta);
+            fer.Inclui->Click();
+            fer.CDS.FieldByName(QStringLiteral("CODIGO_FERRAMENTA"))->SetValue(ferramenta.toDouble());
+            fer.Inclui->Click();
+            fer.CDS.Cancel();
+            const double eq = chave(id);
+            EXPECT_GT(eq, 0);
+            EXPECT_EQ(linhas("FERRAMENTA_OBJETO", eq), 1);
+            EXPECT_FALSE(f->vInserindoEquipamento);
+
+            auto& comp = f->lista(TF_BemEquipamento::Componentes);
+            comp.Inclui->Click();
+            comp.CDS.FieldByName(QStringLiteral("CODIGO_MATERIAL"))->SetValue(material.toDouble());
+            f->close();
+            EXPECT_EQ(linhas("COMPONENTE_OBJETO_INDUSTRIA", eq), 1);
+        },
+        true);
+    bem().Cancel();
+}
