@@ -22,5 +22,9 @@ void screenshot(const QString& fileName);
 // could be written.
 void blocoG(double company, const QString& month, const QString& fileName);
 void libExit();
+// What LibExit releases, when the host unloads the library without calling it: nothing of the
+// library (its application object, windows, search dialog, translators, routines) may outlive
+// its code.
+void releaseAtUnload();
 
 } // namespace host

@@ -37,6 +37,14 @@ __attribute__((constructor)) void loadTimeSetUp() {
     guarded([] { host::ensureLoaded(); });
 }
 
+// Run as the library is unloaded (and at the process's exit while it is loaded), before its own
+// static objects go: a host that did not call LibExit would otherwise keep an application object
+// and windows whose code is no longer there, and Qt would call into it at the next event or the
+// next load.
+__attribute__((destructor)) void unloadTearDown() {
+    guarded([] { host::releaseAtUnload(); });
+}
+
 } // namespace
 
 PATRIMONIO_EXPORT PATRIMONIO_REGISTER void DBSyncXE(int32_t, int32_t, const char* params) {

@@ -161,10 +161,13 @@ int main(int argc, char** argv) {
         QString pngFile = cli.value(screenshot);
         QString dir;
         if (cli.isSet(demo) || cli.isSet(resetDemo)) {
-            dir = cli.isSet(dataDir)
-                      ? cli.value(dataDir)
-                      : QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation))
-                            .filePath(QStringLiteral("VELDO/patrimonio-demo"));
+            // A folder, also when written as a relative path: the module is handed the whole path,
+            // which it cannot take for a server's name.
+            dir = QFileInfo(cli.isSet(dataDir)
+                                ? cli.value(dataDir)
+                                : QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation))
+                                      .filePath(QStringLiteral("VELDO/patrimonio-demo")))
+                      .absoluteFilePath();
             QString role = session::rolePassword();
             if (role.isEmpty()) {
                 role = session::generateRolePassword();

@@ -207,8 +207,12 @@ Finished runProgram(const QString& program, const QStringList& args, const QMap<
     QTemporaryDir home;
     for (const char* v : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
         e.insert(QString::fromLatin1(v), home.path());
+    // A null value takes the variable away.
     for (auto [k, v] : env.asKeyValueRange())
-        e.insert(k, v);
+        if (v.isNull())
+            e.remove(k);
+        else
+            e.insert(k, v);
     p.setProcessEnvironment(e);
     p.setProcessChannelMode(QProcess::MergedChannels);
     p.start(program, args);
@@ -422,6 +426,61 @@ TEST(HostProgram, TheHostsOwnSqliteIsLeftAlone) {
     EXPECT_EQ(shown.value(QStringLiteral("nvl")), QStringLiteral("erro: no such function: nvl"));
     ASSERT_EQ(shown.value(QStringLiteral("descarregada")), QStringLiteral("1")) << "the library was unloaded";
     EXPECT_EQ(shown.value(QStringLiteral("depois")), QStringLiteral("a"));
+}
+
+// A small demo folder and the parameter text that opens it, for hosts run as processes of their own.
+class HostProcess : public ::testing::Test {
+protected:
+    QTemporaryDir tmp;
+    QString folder, paramsFile;
+    QMap<QString, QString> env;
+    void SetUp() override {
+        qputenv("PATRIMONIO_ROLE_PASSWORD", kRolePassword.toUtf8());
+        database::installRoutines();
+        folder = tmp.filePath(QStringLiteral("demo"));
+        database::DemoOptions o;
+        o.assets = 12;
+        database::buildDemo(folder, kRolePassword, o);
+        paramsFile = tmp.filePath(QStringLiteral("params.txt"));
+        QFile f(paramsFile);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(host::toWindows1252(
+            QStringLiteral("SERVER NAME=%1\r\nUSER NAME=DEMO\r\nPASSWORD=\r\nDEFAULT COMPANY=1\r\n").arg(folder)));
+        env[QStringLiteral("PATRIMONIO_ROLE_PASSWORD")] = kRolePassword;
+    }
+    void TearDown() override { qunsetenv("PATRIMONIO_ROLE_PASSWORD"); }
+    // What each step answered, in order, as "step=answer"; "fim" when the host got to its end.
+    QStringList steps(const QStringList& list, const QMap<QString, QString>& more = {}) {
+        QMap<QString, QString> all = env;
+        all.insert(more);
+        const Finished r =
+            runProgram(QStringLiteral(STEPS_HOST), QStringList{QStringLiteral(PATRIMONIO_LIBRARY), paramsFile} + list, all);
+        EXPECT_EQ(r.exitCode, 0) << r.out.toStdString();
+        QStringList answered;
+        for (const QString& line : r.out.split(u'\n'))
+            if (line.contains(u'=') || line == u"fim") answered << line;
+        return answered;
+    }
+};
+
+// Unloaded without LibExit, the library leaves nothing of itself behind in the process (its
+// application object, windows, search dialog, translators): loaded again, it starts afresh, in a
+// host with an application object of its own or without one, whatever came before.
+TEST_F(HostProcess, TheLibraryLoadsAgainAfterAnUnloadWithoutLibExit) {
+    const QStringList orders[] = {
+        {"load", "sync", "open", "unload", "load", "sync", "open", "exit", "unload"},
+        {"load", "unload", "load", "sync", "company", "open", "unload", "load", "sync", "open", "unload"},
+        {"load", "sync", "exit", "sync", "open", "unload", "load", "sync", "open", "exit", "exit", "unload"},
+        {"app", "load", "sync", "open", "unload", "load", "sync", "open", "unload", "load", "sync", "exit",
+         "unload"},
+    };
+    for (const QStringList& order : orders) {
+        SCOPED_TRACE(order.join(u' ').toStdString());
+        QStringList expected;
+        for (const QString& step : order)
+            expected << step + QStringLiteral("=ok");
+        EXPECT_EQ(steps(order), expected + QStringList{QStringLiteral("fim")});
+    }
 }
 
 TEST(HostProgram, HelpIsInPortuguese) {
