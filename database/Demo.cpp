@@ -2712,22 +2712,27 @@ std::optional<QString> incompleteDemo(const QString& database) {
     const QString home = homeSchema(c.engine());
     const bool recorded =
         c.engine() == platform::db::Engine::PostgreSQL
-            ? c.driver().prepare(QStringLiteral("SELECT 1 WHERE TO_REGCLASS('public.demonstracao') IS NOT NULL"))->step()
+            ? c.driver()
+                  .prepare(QStringLiteral("SELECT 1 WHERE TO_REGCLASS('public.demonstracao') IS NOT NULL"))
+                  ->step()
             : c.driver()
                   .prepare(QStringLiteral("SELECT 1 FROM main.sqlite_schema WHERE type = 'table' AND "
                                           "UPPER(name) = 'DEMONSTRACAO'"))
                   ->step();
-    const auto st = recorded ? c.driver().prepare(QStringLiteral("SELECT BENS, GERADOR FROM %1.DEMONSTRACAO").arg(home))
-                             : nullptr;
+    const auto st =
+        recorded ? c.driver().prepare(QStringLiteral("SELECT BENS, GERADOR FROM %1.DEMONSTRACAO").arg(home))
+                 : nullptr;
     if (!st || !st->step())
-        return QStringLiteral("sem o registro da demonstração: o preenchimento não foi feito ou não terminou");
+        return QStringLiteral(
+            "sem o registro da demonstração: o preenchimento não foi feito ou não terminou");
     if (st->columnInt64(1) == kUnfinished)
         return QStringLiteral("o preenchimento dos dados de demonstração começou e não terminou");
     const auto empty = [&](const char* table) {
         return !c.driver().prepare(QStringLiteral("SELECT 1 FROM %1").arg(QLatin1String(table)))->step();
     };
     if (empty("VELDO_FIS.EMPRESA")) return QStringLiteral("a tabela VELDO_FIS.EMPRESA está vazia");
-    if (st->columnInt64(0) > 0 && empty("VELDO_FIS.BEM")) return QStringLiteral("a tabela VELDO_FIS.BEM está vazia");
+    if (st->columnInt64(0) > 0 && empty("VELDO_FIS.BEM"))
+        return QStringLiteral("a tabela VELDO_FIS.BEM está vazia");
     return std::nullopt;
 }
 

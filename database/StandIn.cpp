@@ -225,10 +225,10 @@ namespace {
 bool holdsTables(const QString& path) {
     sqlite3* db = nullptr;
     sqlite3_stmt* st = nullptr;
-    const bool some = sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr) ==
-                          SQLITE_OK &&
-                      sqlite3_prepare_v2(db, "SELECT 1 FROM sqlite_schema WHERE type = 'table'", -1, &st, nullptr) ==
-                          SQLITE_OK &&
+    const bool some = sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY,
+                                      nullptr) == SQLITE_OK &&
+                      sqlite3_prepare_v2(db, "SELECT 1 FROM sqlite_schema WHERE type = 'table'", -1, &st,
+                                         nullptr) == SQLITE_OK &&
                       sqlite3_step(st) == SQLITE_ROW;
     sqlite3_finalize(st);
     sqlite3_close(db);

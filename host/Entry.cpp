@@ -50,8 +50,10 @@ QByteArray platformsToTry() {
     const bool wayland = !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
     QByteArray list;
     if (wayland && qgetenv("XDG_SESSION_TYPE") == "wayland") list += "wayland;";
-    if (x11) list += "xcb;";
-    else if (wayland) list += "wayland;";
+    if (x11)
+        list += "xcb;";
+    else if (wayland)
+        list += "wayland;";
     return list + "offscreen";
 }
 
@@ -255,13 +257,15 @@ void screenshot(const QString& fileName) {
     if (!saved) throw DatabaseError(QStringLiteral("Não foi possível gravar %1").arg(fileName));
 }
 
-void blocoG(double company, const QString& month, const QString& fileName) {
+void blocoG(double company, const QString& month, const QString& fileName, bool overwrite) {
     connectedMain();
     const QDate first = assets::LeMesBlocoG(month);
     if (!first.isValid())
         throw DatabaseError(QStringLiteral("Mês inválido: \"%1\" (use MM/AAAA ou AAAA-MM)").arg(month));
     if (fileName.isEmpty()) throw DatabaseError(QStringLiteral("Arquivo do Bloco G não informado"));
-    const QString refused = assets::GravaBlocoG(company, first, fileName);
+    const QString refused = assets::GravaBlocoG(company, first, fileName,
+                                                overwrite ? assets::TArquivoExistente::Substitui
+                                                          : assets::TArquivoExistente::Recusa);
     if (!refused.isEmpty()) throw DatabaseError(refused);
 }
 

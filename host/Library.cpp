@@ -79,11 +79,12 @@ PATRIMONIO_EXPORT int Patrimonio_Screenshot(const char* fileName) {
     return ok ? 1 : 0;
 }
 
-PATRIMONIO_EXPORT int Patrimonio_BlocoG(double company, const char* month, const char* fileName) {
+PATRIMONIO_EXPORT int Patrimonio_BlocoG(double company, const char* month, const char* fileName,
+                                        int overwrite) {
     bool ok = false;
     guarded([&] {
         host::blocoG(company, QString::fromUtf8(month ? month : ""),
-                     QString::fromUtf8(fileName ? fileName : ""));
+                     QString::fromUtf8(fileName ? fileName : ""), overwrite != 0);
         ok = true;
     });
     return ok ? 1 : 0;

@@ -67,7 +67,8 @@ bool number(const QString& text, qint64 low, qint64 high, qint64& out) {
 bool complete(const QString& database) {
     try {
         if (const std::optional<QString> why = database::incompleteDemo(database)) {
-            std::fprintf(stderr, "erro: banco de demonstração incompleto: %s\n", why->toLocal8Bit().constData());
+            std::fprintf(stderr, "erro: banco de demonstração incompleto: %s\n",
+                         why->toLocal8Bit().constData());
             return false;
         }
         return true;
@@ -80,7 +81,8 @@ bool complete(const QString& database) {
 // Every file of the folder, sound or not, and the demo in them whole; the answer is the exit
 // status. On PostgreSQL, only whether the demo is whole: the server checks its own files.
 int check(const QString& dir) {
-    if (platform::db::Connection::engineFor(dir) == platform::db::Engine::PostgreSQL) return complete(dir) ? 0 : 1;
+    if (platform::db::Connection::engineFor(dir) == platform::db::Engine::PostgreSQL)
+        return complete(dir) ? 0 : 1;
     if (!QFileInfo(dir).isDir()) {
         std::fprintf(stderr, "erro: a pasta %s não existe\n",
                      QDir::toNativeSeparators(dir).toLocal8Bit().constData());

@@ -525,7 +525,8 @@ bool sameHash(const QByteArray& a, const QByteArray& b) {
 // A demo fill killed halfway leaves its tables empty and its record marked unfinished (generator
 // 0): a session on it would only say that the user may see nothing.
 void refuseUnfinishedFill(sqlite3* db) {
-    Stmt recorded(db, "SELECT 1 FROM main.sqlite_schema WHERE type = 'table' AND UPPER(name) = 'DEMONSTRACAO'");
+    Stmt recorded(db,
+                  "SELECT 1 FROM main.sqlite_schema WHERE type = 'table' AND UPPER(name) = 'DEMONSTRACAO'");
     if (!recorded.step()) return;
     Stmt unfinished(db, "SELECT 1 FROM main.DEMONSTRACAO WHERE GERADOR = 0");
     if (unfinished.step())

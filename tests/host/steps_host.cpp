@@ -5,9 +5,9 @@
 //
 //   steps_host LIBRARY PARAMS_FILE STEP...
 //
-// Steps: app (the host makes an application object of its own first), load, unload (dlclose, whether or not LibExit came first), sync (DBSyncXE with the text
-// of PARAMS_FILE), company (SetEmpresa 1), open (Ex_F_Bem, modeless), blocog:FILE (the CIAP block
-// of the current month into FILE), exit (LibExit).
+// Steps: app (the host makes an application object of its own first), load, unload (dlclose, whether or not
+// LibExit came first), sync (DBSyncXE with the text of PARAMS_FILE), company (SetEmpresa 1), open (Ex_F_Bem,
+// modeless), blocog:FILE (the CIAP block of the current month into FILE), exit (LibExit).
 #include "host/Exports.h"
 
 #include <QApplication>
@@ -91,7 +91,7 @@ int main(int argc, char** argv) {
             lib.exFBem(0, 0);
             answer = lib.answer();
         } else if (step.rfind("blocog:", 0) == 0) {
-            lib.blocoG(1, month, step.substr(7).c_str());
+            lib.blocoG(1, month, step.substr(7).c_str(), 0);
             answer = lib.answer();
         } else if (step == "exit") {
             lib.libExit();

@@ -21,6 +21,8 @@
 #include <QScrollBar>
 #include <QSettings>
 #include <dlfcn.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace testdb;
 
@@ -337,12 +339,83 @@ TEST(HostProgram, WritesTheCiapBlockOfAMonthWithoutAWindow) {
          {QStringLiteral("2026-12"), tmp.filePath(QStringLiteral("bloco_g.txt/dentro.txt"))},
          "Não foi possível gravar"},
         {"no file", {QStringLiteral("12/2026")}, "informe o mês e um arquivo"},
+        {"a month with a terminal's escape sequence",
+         {QStringLiteral("\x1b]0;x\x07\x1b[2J12/2026"), bloco},
+         "Mês inválido: \"\\e]0;x\\x07\\e[2J12/2026\""},
     };
     for (const Caso& c : bad) {
         SCOPED_TRACE(c.what);
         const Finished r = run(c.args);
         EXPECT_NE(r.exitCode, 0);
         EXPECT_TRUE(r.out.contains(QString::fromUtf8(c.message))) << r.out.toStdString();
+        EXPECT_FALSE(r.out.contains(u'\x1b')) << "no escape reaches the terminal";
+    }
+    EXPECT_EQ(escrito, [&] {
+        QFile again(bloco);
+        return again.open(QIODevice::ReadOnly) ? again.readAll() : QByteArray();
+    }()) << "no failure touched the file written first";
+}
+
+// The file given to --sped-g: an existing one is replaced only when --overwrite says so, and then
+// stays its owner's; a symbolic link under the name is never followed.
+TEST(HostProgram, TheCiapBlockReplacesNoFileUnaskedAndFollowsNoLink) {
+    QTemporaryDir tmp;
+    const QString data = tmp.filePath(QStringLiteral("demo"));
+    const QMap<QString, QString> env{
+        {QStringLiteral("PATRIMONIO_CONFIG"), tmp.filePath(QStringLiteral("cfg.ini"))}};
+    const auto run = [&](const QStringList& extra) {
+        return runProgram(QStringLiteral(PATRIMONIO_HOST),
+                          QStringList{QStringLiteral("--demo"), QStringLiteral("--data-dir"), data,
+                                      QStringLiteral("--assets"), QStringLiteral("12"),
+                                      QStringLiteral("--sped-g"), QStringLiteral("12/2026")} +
+                              extra,
+                          env);
+    };
+    const auto read = [](const QString& name) {
+        QFile f(name);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const auto write = [](const QString& name, const QByteArray& bytes) {
+        QFile f(name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes);
+    };
+    // A name with an escape sequence in it is echoed escaped.
+    const QString bloco = tmp.filePath(QStringLiteral("bloco\x1b[31m.txt"));
+    write(bloco, "de outro usuário");
+    const bool root = ::geteuid() == 0;
+    if (root) ASSERT_EQ(::chown(QFile::encodeName(bloco).constData(), 65534, 65534), 0);
+
+    Finished r = run({bloco});
+    EXPECT_NE(r.exitCode, 0);
+    EXPECT_TRUE(r.out.contains(u"já existe")) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains(u"--overwrite")) << r.out.toStdString();
+    EXPECT_EQ(read(bloco), QByteArray("de outro usuário"));
+
+    r = run({QStringLiteral("--overwrite"), bloco});
+    EXPECT_EQ(r.exitCode, 0) << r.out.toStdString();
+    EXPECT_TRUE(read(bloco).contains("|G001|"));
+    EXPECT_TRUE(r.out.contains(u"bloco\\e[31m.txt")) << r.out.toStdString();
+    EXPECT_FALSE(r.out.contains(u'\x1b'));
+    if (root) {
+        struct stat st {};
+        ASSERT_EQ(::stat(QFile::encodeName(bloco).constData(), &st), 0);
+        EXPECT_EQ(st.st_uid, 65534u) << "the file replaced is still its owner's";
+    }
+
+    // A link planted under the name: neither its target nor the link is touched, even when told
+    // to replace.
+    const QString alvo = tmp.filePath(QStringLiteral("alvo.txt"));
+    const QString link = tmp.filePath(QStringLiteral("link.txt"));
+    write(alvo, "alvo");
+    ASSERT_TRUE(QFile::link(alvo, link));
+    for (const QStringList& args : {QStringList{link}, QStringList{QStringLiteral("--overwrite"), link}}) {
+        SCOPED_TRACE(args.join(u' ').toStdString());
+        r = run(args);
+        EXPECT_NE(r.exitCode, 0);
+        EXPECT_TRUE(r.out.contains(u"link simbólico")) << r.out.toStdString();
+        EXPECT_EQ(read(alvo), QByteArray("alvo"));
+        EXPECT_TRUE(QFileInfo(link).isSymLink());
     }
 }
 
@@ -445,7 +518,8 @@ protected:
         QFile f(paramsFile);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(host::toWindows1252(
-            QStringLiteral("SERVER NAME=%1\r\nUSER NAME=DEMO\r\nPASSWORD=\r\nDEFAULT COMPANY=1\r\n").arg(folder)));
+            QStringLiteral("SERVER NAME=%1\r\nUSER NAME=DEMO\r\nPASSWORD=\r\nDEFAULT COMPANY=1\r\n")
+                .arg(folder)));
         env[QStringLiteral("PATRIMONIO_ROLE_PASSWORD")] = kRolePassword;
     }
     void TearDown() override { qunsetenv("PATRIMONIO_ROLE_PASSWORD"); }
@@ -454,7 +528,8 @@ protected:
         QMap<QString, QString> all = env;
         all.insert(more);
         const Finished r =
-            runProgram(QStringLiteral(STEPS_HOST), QStringList{QStringLiteral(PATRIMONIO_LIBRARY), paramsFile} + list, all);
+            runProgram(QStringLiteral(STEPS_HOST),
+                       QStringList{QStringLiteral(PATRIMONIO_LIBRARY), paramsFile} + list, all);
         EXPECT_EQ(r.exitCode, 0) << r.out.toStdString();
         QStringList answered;
         for (const QString& line : r.out.split(u'\n'))
