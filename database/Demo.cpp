@@ -2578,10 +2578,11 @@ DemoSummary fillDemo(const QString& database, const DemoOptions& options) {
     Db* db = &connection.driver();
 
     Context c{db, options.seed, user.toStdString(), buildCatalogue(), {}, {}, {}, {}, pictures()};
-    // Committed before the fill and replaced by the build's record in the fill's own transaction: a
-    // fill killed halfway (its rows undone, the tables left empty) leaves this mark behind, and the
-    // database is refused as incomplete instead of passing for an empty one.
-    recordBuild(db, homeSchema(connection.engine()), options, c.user, kUnfinished);
+    // Where no fill has finished yet: a mark committed before the fill and replaced by the build's
+    // record in the fill's own transaction. A fill killed halfway (its rows undone, the tables left
+    // empty) leaves the mark behind, and the database is refused as incomplete instead of passing
+    // for an empty one. Over a finished demo the undone fill leaves that demo whole, and its record.
+    if (!builtDemo(database)) recordBuild(db, homeSchema(connection.engine()), options, c.user, kUnfinished);
     {
         Rewrite rewrite(connection);
         // Employees and suppliers scale with the assets: plan those first.

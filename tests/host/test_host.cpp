@@ -558,6 +558,60 @@ TEST_F(HostProcess, TheLibraryLoadsAgainAfterAnUnloadWithoutLibExit) {
     }
 }
 
+// Without a display (none named, or one that is not there) and no platform asked for, no entry
+// point ends the process: what needs no window works off screen, and the register, which needs
+// one, fails with the reason kept for the host.
+TEST_F(HostProcess, WithoutADisplayNoEntryPointEndsTheProcess) {
+    const QString bloco = tmp.filePath(QStringLiteral("bloco.txt"));
+    const QMap<QString, QString> displays[] = {
+        {{QStringLiteral("DISPLAY"), QStringLiteral(":4077")}, {QStringLiteral("QT_QPA_PLATFORM"), QString()},
+         {QStringLiteral("WAYLAND_DISPLAY"), QString()}},
+        {{QStringLiteral("DISPLAY"), QString()}, {QStringLiteral("QT_QPA_PLATFORM"), QString()},
+         {QStringLiteral("WAYLAND_DISPLAY"), QString()}},
+    };
+    for (const auto& display : displays) {
+        SCOPED_TRACE(display.value(QStringLiteral("DISPLAY")).toStdString());
+        QFile::remove(bloco);
+        const QStringList answered =
+            steps({QStringLiteral("load"), QStringLiteral("sync"), QStringLiteral("company"),
+                   QStringLiteral("blocog:") + bloco, QStringLiteral("open"), QStringLiteral("exit"),
+                   QStringLiteral("unload")},
+                  display);
+        ASSERT_EQ(answered.size(), 8) << answered.join(u'\n').toStdString();
+        EXPECT_EQ(answered.mid(0, 4), (QStringList{QStringLiteral("load=ok"), QStringLiteral("sync=ok"),
+                                                   QStringLiteral("company=ok"), QStringLiteral("blocog=ok")}));
+        EXPECT_TRUE(answered[4].startsWith(u"open=erro: Ex_F_Bem: não há tela")) << answered[4].toStdString();
+        EXPECT_EQ(answered.mid(5),
+                  (QStringList{QStringLiteral("exit=ok"), QStringLiteral("unload=ok"), QStringLiteral("fim")}));
+        QFile written(bloco);
+        ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(written.readAll().contains("|G001|"));
+    }
+}
+
+// A demo whose fill never finished (failed half-way here, killed in the field): DBSyncXE says the
+// database is incomplete, and Ex_F_Bem after it fails saying why there is no connection.
+TEST_F(HostProcess, AHalfBuiltDemoIsReportedByTheEntryPoints) {
+    folder = tmp.filePath(QStringLiteral("meio"));
+    database::createStandIn(folder, kRolePassword);
+    exec(*testdb::openDb(folder, QStringLiteral("tester")),
+         QStringLiteral("CREATE TRIGGER VELDO_FRO.FALHA BEFORE INSERT ON EQUIPAMENTO BEGIN"
+                        " SELECT RAISE(ABORT, 'falha no meio'); END"));
+    EXPECT_THROW(database::fillDemo(folder), DatabaseError);
+    QFile f(paramsFile);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(host::toWindows1252(
+        QStringLiteral("SERVER NAME=%1\r\nUSER NAME=DEMO\r\nPASSWORD=\r\nDEFAULT COMPANY=1\r\n").arg(folder)));
+    f.close();
+    const QStringList answered = steps({QStringLiteral("load"), QStringLiteral("sync"), QStringLiteral("open"),
+                                        QStringLiteral("exit"), QStringLiteral("unload")});
+    ASSERT_EQ(answered.size(), 6) << answered.join(u'\n').toStdString();
+    EXPECT_TRUE(answered[1].startsWith(u"sync=erro: O banco de dados está incompleto")) << answered[1].toStdString();
+    EXPECT_TRUE(answered[2].startsWith(
+        u"open=erro: Não há conexão com o banco de dados: O banco de dados está incompleto"))
+        << answered[2].toStdString();
+}
+
 TEST(HostProgram, HelpIsInPortuguese) {
     const Finished r = runProgram(QStringLiteral(PATRIMONIO_HOST), {QStringLiteral("--help")});
     EXPECT_EQ(r.exitCode, 0);
