@@ -37,11 +37,19 @@ __attribute__((constructor)) void loadTimeSetUp() {
     guarded([] { host::ensureLoaded(); });
 }
 
-// Run as the library is unloaded (and at the process's exit while it is loaded), before its own
-// static objects go: a host that did not call LibExit would otherwise keep an application object
-// and windows whose code is no longer there, and Qt would call into it at the next event or the
-// next load.
+// Set when the process exits with the library loaded: its static objects (this one among them),
+// and Qt's, go before the tear-down below would run, and what the library left is the process's
+// last state anyway. Unloaded by dlclose, the tear-down runs first and this is still false.
+bool exiting = false;
+struct ExitMark {
+    ~ExitMark() { exiting = true; }
+} exitMark;
+
+// Run as the library is unloaded, before its own static objects go: a host that did not call
+// LibExit would otherwise keep an application object and windows whose code is no longer there,
+// and Qt would call into them at the next event or the next load.
 __attribute__((destructor)) void unloadTearDown() {
+    if (exiting) return;
     guarded([] { host::releaseAtUnload(); });
 }
 

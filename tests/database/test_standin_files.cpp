@@ -417,8 +417,8 @@ TEST_F(StandInFiles, TheToolTakesARelativePathForAFolderAndChecksTheDemoIsWhole)
         return std::make_pair(p.exitCode(), QString::fromLocal8Bit(p.readAll()));
     };
     const QString folder = QDir(scratch.path()).filePath(QStringLiteral("data/kx"));
-    const auto [built, builtOutput] =
-        run({QStringLiteral("--data-dir"), QStringLiteral("data/kx"), QStringLiteral("--assets"), QStringLiteral("20")});
+    const auto [built, builtOutput] = run({QStringLiteral("--data-dir"), QStringLiteral("data/kx"),
+                                           QStringLiteral("--assets"), QStringLiteral("20")});
     ASSERT_EQ(built, 0) << builtOutput.toStdString();
     EXPECT_TRUE(builtOutput.contains(QStringLiteral("pasta: ") + folder)) << builtOutput.toStdString();
     ASSERT_TRUE(database::builtDemo(folder));
@@ -434,7 +434,8 @@ TEST_F(StandInFiles, TheToolTakesARelativePathForAFolderAndChecksTheDemoIsWhole)
     } const cases[] = {
         {"a stand-in no fill finished in", location, QStringLiteral("banco de demonstração incompleto")},
         {"a main.sqlite of 0 bytes", folder,
-         QDir(folder).filePath(QStringLiteral("main.sqlite")) + QStringLiteral(": DANIFICADO\n  arquivo vazio")},
+         QDir(folder).filePath(QStringLiteral("main.sqlite")) +
+             QStringLiteral(": DANIFICADO\n  arquivo vazio")},
     };
     QFile::resize(QDir(folder).filePath(QStringLiteral("main.sqlite")), 0);
     for (const Case& c : cases) {

@@ -210,11 +210,12 @@ Finished runProgram(const QString& program, const QStringList& args, const QMap<
     for (const char* v : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
         e.insert(QString::fromLatin1(v), home.path());
     // A null value takes the variable away.
-    for (auto [k, v] : env.asKeyValueRange())
+    for (auto [k, v] : env.asKeyValueRange()) {
         if (v.isNull())
             e.remove(k);
         else
             e.insert(k, v);
+    }
     p.setProcessEnvironment(e);
     p.setProcessChannelMode(QProcess::MergedChannels);
     p.start(program, args);
@@ -384,7 +385,9 @@ TEST(HostProgram, TheCiapBlockReplacesNoFileUnaskedAndFollowsNoLink) {
     const QString bloco = tmp.filePath(QStringLiteral("bloco\x1b[31m.txt"));
     write(bloco, "de outro usuário");
     const bool root = ::geteuid() == 0;
-    if (root) ASSERT_EQ(::chown(QFile::encodeName(bloco).constData(), 65534, 65534), 0);
+    if (root) {
+        ASSERT_EQ(::chown(QFile::encodeName(bloco).constData(), 65534, 65534), 0);
+    }
 
     Finished r = run({bloco});
     EXPECT_NE(r.exitCode, 0);
@@ -564,9 +567,11 @@ TEST_F(HostProcess, TheLibraryLoadsAgainAfterAnUnloadWithoutLibExit) {
 TEST_F(HostProcess, WithoutADisplayNoEntryPointEndsTheProcess) {
     const QString bloco = tmp.filePath(QStringLiteral("bloco.txt"));
     const QMap<QString, QString> displays[] = {
-        {{QStringLiteral("DISPLAY"), QStringLiteral(":4077")}, {QStringLiteral("QT_QPA_PLATFORM"), QString()},
+        {{QStringLiteral("DISPLAY"), QStringLiteral(":4077")},
+         {QStringLiteral("QT_QPA_PLATFORM"), QString()},
          {QStringLiteral("WAYLAND_DISPLAY"), QString()}},
-        {{QStringLiteral("DISPLAY"), QString()}, {QStringLiteral("QT_QPA_PLATFORM"), QString()},
+        {{QStringLiteral("DISPLAY"), QString()},
+         {QStringLiteral("QT_QPA_PLATFORM"), QString()},
          {QStringLiteral("WAYLAND_DISPLAY"), QString()}},
     };
     for (const auto& display : displays) {
@@ -578,11 +583,12 @@ TEST_F(HostProcess, WithoutADisplayNoEntryPointEndsTheProcess) {
                    QStringLiteral("unload")},
                   display);
         ASSERT_EQ(answered.size(), 8) << answered.join(u'\n').toStdString();
-        EXPECT_EQ(answered.mid(0, 4), (QStringList{QStringLiteral("load=ok"), QStringLiteral("sync=ok"),
-                                                   QStringLiteral("company=ok"), QStringLiteral("blocog=ok")}));
+        EXPECT_EQ(answered.mid(0, 4),
+                  (QStringList{QStringLiteral("load=ok"), QStringLiteral("sync=ok"),
+                               QStringLiteral("company=ok"), QStringLiteral("blocog=ok")}));
         EXPECT_TRUE(answered[4].startsWith(u"open=erro: Ex_F_Bem: não há tela")) << answered[4].toStdString();
-        EXPECT_EQ(answered.mid(5),
-                  (QStringList{QStringLiteral("exit=ok"), QStringLiteral("unload=ok"), QStringLiteral("fim")}));
+        EXPECT_EQ(answered.mid(5), (QStringList{QStringLiteral("exit=ok"), QStringLiteral("unload=ok"),
+                                                QStringLiteral("fim")}));
         QFile written(bloco);
         ASSERT_TRUE(written.open(QIODevice::ReadOnly));
         EXPECT_TRUE(written.readAll().contains("|G001|"));
@@ -601,12 +607,15 @@ TEST_F(HostProcess, AHalfBuiltDemoIsReportedByTheEntryPoints) {
     QFile f(paramsFile);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
     f.write(host::toWindows1252(
-        QStringLiteral("SERVER NAME=%1\r\nUSER NAME=DEMO\r\nPASSWORD=\r\nDEFAULT COMPANY=1\r\n").arg(folder)));
+        QStringLiteral("SERVER NAME=%1\r\nUSER NAME=DEMO\r\nPASSWORD=\r\nDEFAULT COMPANY=1\r\n")
+            .arg(folder)));
     f.close();
-    const QStringList answered = steps({QStringLiteral("load"), QStringLiteral("sync"), QStringLiteral("open"),
-                                        QStringLiteral("exit"), QStringLiteral("unload")});
+    const QStringList answered =
+        steps({QStringLiteral("load"), QStringLiteral("sync"), QStringLiteral("open"), QStringLiteral("exit"),
+               QStringLiteral("unload")});
     ASSERT_EQ(answered.size(), 6) << answered.join(u'\n').toStdString();
-    EXPECT_TRUE(answered[1].startsWith(u"sync=erro: O banco de dados está incompleto")) << answered[1].toStdString();
+    EXPECT_TRUE(answered[1].startsWith(u"sync=erro: O banco de dados está incompleto"))
+        << answered[1].toStdString();
     EXPECT_TRUE(answered[2].startsWith(
         u"open=erro: Não há conexão com o banco de dados: O banco de dados está incompleto"))
         << answered[2].toStdString();
