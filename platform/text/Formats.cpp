@@ -300,9 +300,11 @@ QString formatFloat(const QString& mask, double value) {
     if (mask.isEmpty()) {
         if (std::fabs(value) >= kBeyondFifteenDigits && std::fabs(value) < 1e30) {
             // Every digit, never an exponent ("9,00719925474099e+15" hid the last ones).
-            char buffer[48];
-            const auto r = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
-            return QString::fromLatin1(buffer, r.ptr - buffer).replace(QLatin1Char('.'), kDecimalSep);
+            const Decimal d = roundHalfAwayFromZero(std::fabs(value), 17);
+            const int decimals = std::max(0, int(d.digits.size()) - d.exponent);
+            std::string text = (value < 0 ? "-" : "") + d.integerPart();
+            if (decimals) text += ',' + d.fraction(decimals);
+            return QString::fromStdString(text);
         }
         return QString::number(value, 'g', 15).replace(QLatin1Char('.'), kDecimalSep);
     }
