@@ -4,6 +4,7 @@
 #include "session/U_Global_Library.h"
 #include "session/U_VELDO7.h"
 
+#include <QFile>
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QStringEncoder>
@@ -12,6 +13,8 @@
 #include <cmath>
 #include <optional>
 #include <stdexcept>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace assets {
 
@@ -404,7 +407,16 @@ TBlocoG GeraBlocoG(double empresa, const QDate& mes) {
     return r;
 }
 
-QString GravaBlocoG(double empresa, const QDate& mes, const QString& arquivo) {
+QString GravaBlocoG(double empresa, const QDate& mes, const QString& arquivo, TArquivoExistente existente) {
+    // Asked of the name itself, not of what a link there points to.
+    struct stat antes {};
+    const bool existia = ::lstat(QFile::encodeName(arquivo).constData(), &antes) == 0;
+    if (existia && S_ISLNK(antes.st_mode))
+        return QStringLiteral("O arquivo %1 é um link simbólico; o Bloco G não é gravado através de links. "
+                              "Escolha outro nome.")
+            .arg(arquivo);
+    if (existia && existente == TArquivoExistente::Recusa)
+        return QStringLiteral("O arquivo %1 já existe e não foi substituído.").arg(arquivo);
     const TBlocoG bloco = GeraBlocoG(empresa, mes);
     if (!bloco.Recusa.isEmpty()) return bloco.Recusa;
     QStringEncoder latin1(QStringConverter::Latin1);
@@ -414,6 +426,12 @@ QString GravaBlocoG(double empresa, const QDate& mes, const QString& arquivo) {
     QSaveFile f(arquivo);
     if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
         return QStringLiteral("Não foi possível gravar o arquivo %1: %2").arg(arquivo, f.errorString());
+    // The new file took the old one's place under a new owner, the one writing it; another
+    // user's file stays theirs (possible only for root, which is who would take it from them).
+    if (existia && S_ISREG(antes.st_mode) && (antes.st_uid != ::geteuid() || antes.st_gid != ::getegid())) {
+        // Refused to anyone else: the file then stays the writer's, as any new file is.
+        if (::lchown(QFile::encodeName(arquivo).constData(), antes.st_uid, antes.st_gid) != 0) return {};
+    }
     return {};
 }
 

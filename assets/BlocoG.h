@@ -35,8 +35,14 @@ struct TBlocoG {
 };
 // The block of the company for the month (any day of it), read on the main connection.
 TBlocoG GeraBlocoG(double empresa, const QDate& mes);
+// What becomes of a file already under the chosen name: the window's file dialog has asked the
+// user before (Substitui); the command line replaces one only when told to.
+enum class TArquivoExistente { Substitui, Recusa };
 // Writes that block to arquivo, whole or not at all: the file is written under a temporary name
-// and renamed at the end. Returns why nothing was written; empty when it was.
-QString GravaBlocoG(double empresa, const QDate& mes, const QString& arquivo);
+// and renamed at the end. Never through a symbolic link (a link planted under the name would
+// send the file elsewhere); a file it replaces keeps its owner where the process may give it.
+// Returns why nothing was written; empty when it was.
+QString GravaBlocoG(double empresa, const QDate& mes, const QString& arquivo,
+                    TArquivoExistente existente = TArquivoExistente::Substitui);
 
 } // namespace assets

@@ -1,9 +1,11 @@
 #include "assets/EtiquetasBem.h"
 
 #include "assets/ControlesDetalhe.h"
+#include "platform/db/Query.h"
 #include "platform/ui/Barcode.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Modal.h"
+#include "session/U_Global_Library.h"
 
 #include <QComboBox>
 #include <QFontMetricsF>
@@ -14,6 +16,7 @@
 #include <QPagedPaintDevice>
 #include <QPainter>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -89,11 +92,19 @@ QRectF RetanguloEtiqueta(const TLayoutEtiqueta& l, int n) {
 }
 
 std::optional<QString> RecusaEtiquetas(const TLayoutEtiqueta& l, const std::vector<TEtiqueta>& etiquetas) {
+    // A number in exponent form: what an engine that keeps a code as a floating-point number
+    // gives back for one too long for it.
+    static const QRegularExpression aproximado(QStringLiteral("^[+-]?[0-9]+(\\.[0-9]*)?[eE][+-]?[0-9]+$"));
     if (etiquetas.empty()) return QStringLiteral("Nenhum bem para imprimir etiquetas.");
     const double largura = partes(l.EtiquetaMm).barras.width();
     for (const TEtiqueta& e : etiquetas) {
         if (e.Codigo.trimmed().isEmpty())
             return QStringLiteral("Há bem sem código; nenhuma etiqueta foi impressa.");
+        if (aproximado.match(e.Codigo).hasMatch())
+            return QStringLiteral("O código %1 não pode ser impresso: o banco de dados guarda dele só um "
+                                  "valor aproximado (um número de mais de 15 algarismos), e a etiqueta "
+                                  "mostraria outro código. Corrija o código do bem.")
+                .arg(e.Codigo);
         const Barcode barras(BarcodeKind::Code128, e.Codigo.toUtf8());
         if (barras.Error())
             return QStringLiteral("O código %1 não pode ser impresso em código de barras: %2")
@@ -229,6 +240,35 @@ const TLayoutEtiqueta& TF_BemEtiquetas::Layout() const {
 void TF_BemEtiquetas::keyPressEvent(QKeyEvent* e) {
     if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) return B_Visualizar->Click();
     QDialog::keyPressEvent(e);
+}
+
+std::map<double, QString> CodigosDoBanco(const std::vector<double>& ids) {
+    // Read in batches of a fixed size, so that the statement is always the same one; the places
+    // of a last, shorter batch are left null.
+    constexpr int kLote = 50;
+    QStringList lugares;
+    for (int i = 1; i <= kLote; ++i)
+        lugares << QStringLiteral(":ID_%1").arg(i);
+    platform::db::Query q(&session::mainConnection());
+    q.SetSQL(QStringLiteral("SELECT /*PRG# 7686*/ ID_BEM, CAST(CODIGO_BEM AS VARCHAR(40)) CODIGO_TEXTO "
+                            "FROM VELDO_FIS.BEM WHERE ID_BEM IN (%1)")
+                 .arg(lugares.join(QStringLiteral(", "))));
+    std::map<double, QString> codigos;
+    for (std::size_t inicio = 0; inicio < ids.size(); inicio += kLote) {
+        for (int i = 0; i < kLote; ++i) {
+            platform::db::Param& p = q.ParamByName(QStringLiteral("ID_%1").arg(i + 1));
+            p.SetDataType(platform::db::FieldType::Float);
+            if (inicio + std::size_t(i) < ids.size())
+                p.SetAsFloat(ids[inicio + std::size_t(i)]);
+            else
+                p.Clear();
+        }
+        q.Open();
+        for (; !q.Eof(); q.Next())
+            codigos[q.Fields(0)->AsFloat()] = q.Fields(1)->AsString();
+        q.Close();
+    }
+    return codigos;
 }
 
 } // namespace assets

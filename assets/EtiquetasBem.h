@@ -9,6 +9,7 @@
 #include <QRectF>
 #include <QSizeF>
 #include <QString>
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -43,6 +44,11 @@ struct TEtiqueta {
     QString Descricao;
     QString Local;
 };
+
+// The codes of these assets (by ID_BEM) as the database keeps them, read as text: a code above
+// 2^53 read as a number comes back as another one. A code the engine itself keeps only
+// approximately (SQLite, past 19 digits) comes back in exponent form, which RecusaEtiquetas refuses.
+std::map<double, QString> CodigosDoBanco(const std::vector<double>& ids);
 
 // Where the n-th label of a page sits on it, in millimetres (n counted across, then down).
 QRectF RetanguloEtiqueta(const TLayoutEtiqueta& l, int n);

@@ -613,15 +613,25 @@ std::vector<TEtiqueta> TF_Bem::EtiquetasListadas(bool todos) {
             Main_CDS.valueAt(linha, empresa).toString(), Main_CDS.valueAt(linha, codigo).toString(),
             Main_CDS.valueAt(linha, descricao).toString(), Main_CDS.valueAt(linha, local).toString()};
     };
+    std::vector<double> ids;
+    const int id = campo("ID_BEM");
     if (!todos) {
         etiquetas.push_back(etiqueta(Main_CDS.RecNo() - 1));
-        return etiquetas;
+        ids.push_back(Main_CDS.valueAt(Main_CDS.RecNo() - 1, id).toDouble());
+    } else {
+        // Every row the list holds, fetched to the last packet, in the order it shows them.
+        while (Main_CDS.MorePackets())
+            Main_CDS.GetNextPacket();
+        for (int linha = 0; linha < Main_CDS.RecordCount(); ++linha) {
+            etiquetas.push_back(etiqueta(linha));
+            ids.push_back(Main_CDS.valueAt(linha, id).toDouble());
+        }
     }
-    // Every row the list holds, fetched to the last packet, in the order it shows them.
-    while (Main_CDS.MorePackets())
-        Main_CDS.GetNextPacket();
-    for (int linha = 0; linha < Main_CDS.RecordCount(); ++linha)
-        etiquetas.push_back(etiqueta(linha));
+    // The code as stored, digit for digit: the list holds it as a number, which past 2^53 is
+    // another one.
+    const std::map<double, QString> codigos = CodigosDoBanco(ids);
+    for (std::size_t i = 0; i < ids.size(); ++i)
+        if (const auto c = codigos.find(ids[i]); c != codigos.end()) etiquetas[i].Codigo = c->second;
     return etiquetas;
 }
 

@@ -2527,9 +2527,14 @@ void fillEquipment(Context& c) {
 // Raised whenever the same seed and size give other rows than before (new tables, rows or
 // rules), so that a demo built by an older generator is rebuilt instead of reused.
 constexpr int kGenerator = 3; // 3: sales invoices of the last months, invoice models, keys and item numbers
+// The record of a fill that began and has not finished; the stand-in's role check refuses a session
+// on it (database/sqlite/Routines.cpp, database/postgresql/routines.sql).
+constexpr int kUnfinished = 0;
 
-// The demo's own record, beside the stand-in's tables: the wider system has no such table.
-void recordBuild(Db* db, const QString& home, const DemoOptions& options, const std::string& user) {
+// The demo's own record, beside the stand-in's tables: the wider system has no such table. A
+// generator of 0 marks a fill begun and not finished (kUnfinished).
+void recordBuild(Db* db, const QString& home, const DemoOptions& options, const std::string& user,
+                 int generator = kGenerator) {
     const std::string table = home.toStdString() + ".DEMONSTRACAO";
     run(db, "CREATE TABLE IF NOT EXISTS " + table +
                 " (BENS INTEGER NOT NULL, SEMENTE BIGINT NOT NULL, USUARIO VARCHAR(30) NOT NULL,"
@@ -2539,7 +2544,7 @@ void recordBuild(Db* db, const QString& home, const DemoOptions& options, const 
         .i(options.assets)
         .i(options.seed)
         .t(user)
-        .i(kGenerator)
+        .i(generator)
         .go();
 }
 
@@ -2573,6 +2578,11 @@ DemoSummary fillDemo(const QString& database, const DemoOptions& options) {
     Db* db = &connection.driver();
 
     Context c{db, options.seed, user.toStdString(), buildCatalogue(), {}, {}, {}, {}, pictures()};
+    // Where no fill has finished yet: a mark committed before the fill and replaced by the build's
+    // record in the fill's own transaction. A fill killed halfway (its rows undone, the tables left
+    // empty) leaves the mark behind, and the database is refused as incomplete instead of passing
+    // for an empty one. Over a finished demo the undone fill leaves that demo whole, and its record.
+    if (!builtDemo(database)) recordBuild(db, homeSchema(connection.engine()), options, c.user, kUnfinished);
     {
         Rewrite rewrite(connection);
         // Employees and suppliers scale with the assets: plan those first.
@@ -2622,7 +2632,9 @@ void renameOrFail(const QString& from, const QString& to) {
 } // namespace
 
 DemoSummary buildDemo(const QString& database, const QString& rolePassword, const DemoOptions& options) {
-    if (Connection::engineFor(database) != platform::db::Engine::SQLite) {
+    // Only a server's database is filled in place; anything else is a folder, a relative path
+    // ("data/demo") too, which would otherwise read as an Oracle service name.
+    if (Connection::engineFor(database) == platform::db::Engine::PostgreSQL) {
         createStandIn(database, rolePassword);
         return fillDemo(database, options);
     }
@@ -2692,6 +2704,37 @@ std::optional<DemoBuild> builtDemo(const QString& database) {
         // No record (never filled) or no way in: nothing to reuse either way.
         return std::nullopt;
     }
+}
+
+std::optional<QString> incompleteDemo(const QString& database) {
+    Connection c;
+    c.DatabaseName = database;
+    c.Open();
+    const QString home = homeSchema(c.engine());
+    const bool recorded =
+        c.engine() == platform::db::Engine::PostgreSQL
+            ? c.driver()
+                  .prepare(QStringLiteral("SELECT 1 WHERE TO_REGCLASS('public.demonstracao') IS NOT NULL"))
+                  ->step()
+            : c.driver()
+                  .prepare(QStringLiteral("SELECT 1 FROM main.sqlite_schema WHERE type = 'table' AND "
+                                          "UPPER(name) = 'DEMONSTRACAO'"))
+                  ->step();
+    const auto st =
+        recorded ? c.driver().prepare(QStringLiteral("SELECT BENS, GERADOR FROM %1.DEMONSTRACAO").arg(home))
+                 : nullptr;
+    if (!st || !st->step())
+        return QStringLiteral(
+            "sem o registro da demonstração: o preenchimento não foi feito ou não terminou");
+    if (st->columnInt64(1) == kUnfinished)
+        return QStringLiteral("o preenchimento dos dados de demonstração começou e não terminou");
+    const auto empty = [&](const char* table) {
+        return !c.driver().prepare(QStringLiteral("SELECT 1 FROM %1").arg(QLatin1String(table)))->step();
+    };
+    if (empty("VELDO_FIS.EMPRESA")) return QStringLiteral("a tabela VELDO_FIS.EMPRESA está vazia");
+    if (st->columnInt64(0) > 0 && empty("VELDO_FIS.BEM"))
+        return QStringLiteral("a tabela VELDO_FIS.BEM está vazia");
+    return std::nullopt;
 }
 
 bool demoMatches(const QString& database, const DemoOptions& options) {

@@ -44,6 +44,11 @@ struct DemoBuild {
 // finish, a file or schema of the stand-in missing, or no way to connect.
 std::optional<DemoBuild> builtDemo(const QString& database);
 
+// Why the folder or database is no complete demo: no record of a finished fill (never filled,
+// or a fill killed halfway), or the companies' or assets' table empty. Nothing when complete;
+// throws when it cannot be opened.
+std::optional<QString> incompleteDemo(const QString& database);
+
 // Whether the database's demo is the one fillDemo would build now with these options, so that
 // reusing it gives what was asked and keeps what users have entered in it since.
 bool demoMatches(const QString& database, const DemoOptions& options = {});

@@ -220,6 +220,23 @@ bool holdsStandIn(const QString& database) {
     }
 }
 
+namespace {
+
+bool holdsTables(const QString& path) {
+    sqlite3* db = nullptr;
+    sqlite3_stmt* st = nullptr;
+    const bool some = sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY,
+                                      nullptr) == SQLITE_OK &&
+                      sqlite3_prepare_v2(db, "SELECT 1 FROM sqlite_schema WHERE type = 'table'", -1, &st,
+                                         nullptr) == SQLITE_OK &&
+                      sqlite3_step(st) == SQLITE_ROW;
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    return some;
+}
+
+} // namespace
+
 QList<QPair<QString, QStringList>> checkStandInFiles(const QString& folder) {
     const QDir dir(folder);
     QList<QPair<QString, QStringList>> out;
@@ -227,8 +244,15 @@ QList<QPair<QString, QStringList>> checkStandInFiles(const QString& folder) {
     files += owners();
     for (const QString& name : files) {
         const QString path = dir.filePath(name + QStringLiteral(".sqlite"));
-        out.append({path, QFileInfo(path).isFile() ? platform::db::sqliteQuickCheck(path)
-                                                   : QStringList{QStringLiteral("arquivo ausente")}});
+        if (!QFileInfo(path).isFile()) {
+            out.append({path, {QStringLiteral("arquivo ausente")}});
+            continue;
+        }
+        QStringList found = platform::db::sqliteQuickCheck(path);
+        // A file of no tables passes SQLite's check: an empty file is a sound empty database.
+        if (found.isEmpty() && !holdsTables(path))
+            found << QStringLiteral("arquivo vazio: não contém nenhuma tabela");
+        out.append({path, found});
     }
     return out;
 }

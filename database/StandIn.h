@@ -52,7 +52,8 @@ bool holdsStandIn(const QString& database);
 
 // SQLite's quick check of each file of a stand-in folder (main.sqlite, then the owners' files in
 // order): the file's path and what the check found in it, nothing for a sound file. A file that
-// is missing or cannot be read says so. Reads every page of every table: on a large database
+// is missing or cannot be read says so, and so does one that holds no table at all (an empty
+// file, which SQLite takes for a sound empty database). Reads every page of every table: on a large database
 // it takes seconds, which is why no session runs it when it opens a folder.
 QList<QPair<QString, QStringList>> checkStandInFiles(const QString& folder);
 

@@ -19,6 +19,8 @@
 
 #include <QApplication>
 #include <QLocale>
+#include <QPointer>
+#include <dlfcn.h>
 #include <memory>
 
 using namespace platform::db;
@@ -30,12 +32,73 @@ namespace {
 
 // The library's own application object, made only when the process has none.
 QApplication* ownApp = nullptr;
+// Its command line, which Qt keeps pointing to (and may shorten) for as long as it lives.
 int appArgc = 1;
 char appName[] = "patrimonio";
-char* appArgv[] = {appName, nullptr};
+char platformOption[] = "-platform";
+QByteArray platforms;
+char* appArgv[] = {appName, nullptr, nullptr, nullptr};
+// Set when the library's application found no screen to show windows on and works off screen.
+bool withoutScreen = false;
+
+// The window systems to try, in Qt's own order, and the off-screen one last: a display that is
+// gone, or none at all, leaves the library working off screen instead of Qt ending the process.
+// A platform the user names (QT_QPA_PLATFORM) is left to Qt alone.
+QByteArray platformsToTry() {
+    if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) return {};
+    const bool x11 = !qEnvironmentVariableIsEmpty("DISPLAY");
+    const bool wayland = !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+    QByteArray list;
+    if (wayland && qgetenv("XDG_SESSION_TYPE") == "wayland") list += "wayland;";
+    if (x11)
+        list += "xcb;";
+    else if (wayland)
+        list += "wayland;";
+    return list + "offscreen";
+}
+
+void makeApplication() {
+    platforms = platformsToTry();
+    appArgc = 1;
+    appArgv[1] = appArgv[2] = nullptr;
+    if (!platforms.isEmpty()) {
+        appArgv[appArgc++] = platformOption;
+        appArgv[appArgc++] = platforms.data();
+    }
+    ownApp = new QApplication(appArgc, appArgv);
+    withoutScreen = !platforms.isEmpty() && QGuiApplication::platformName() == u"offscreen";
+    platform::ui::installPortugueseTranslation();
+}
+
+// A window of a class of this library: its code goes away when the library is unloaded.
+bool madeHere(const QObject* o) {
+    static const int anchor = 0;
+    Dl_info here{}, there{};
+    return dladdr(&anchor, &here) && dladdr(o->metaObject(), &there) && here.dli_fbase == there.dli_fbase;
+}
+
+// The library's windows go before it does. An application object of its own goes with every
+// window in it (they are all the library's); in the host's, only the windows of the library's
+// classes, which carry the rest of what it opened.
+void closeWindows() {
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return;
+    // Deletions already asked for run now, while their code is still there.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QList<QPointer<QWidget>> windows;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (ownApp || madeHere(w)) windows << w;
+    for (const QPointer<QWidget>& w : windows)
+        delete w.data();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// Why the last DBSyncXE left no connection, for the entry points that need one.
+QString syncFailure;
 
 Connection& connectedMain() {
     Connection& c = session::mainConnection();
+    if (!c.Connected() && !syncFailure.isEmpty())
+        throw DatabaseError(QStringLiteral("Não há conexão com o banco de dados: %1").arg(syncFailure));
     if (!c.Connected())
         throw DatabaseError(QStringLiteral("DBSyncXE não foi chamada: não há conexão com o banco de dados"));
     return c;
@@ -98,10 +161,7 @@ void ensureLoaded() {
 }
 
 void dbSync(const char* params) {
-    if (!QCoreApplication::instance()) {
-        ownApp = new QApplication(appArgc, appArgv);
-        platform::ui::installPortugueseTranslation();
-    }
+    if (!QCoreApplication::instance()) makeApplication();
     platform::ui::nameApplication();
     ensureLoaded();
     if (!params) throw DatabaseError(QStringLiteral("DBSyncXE: texto de parâmetros de conexão ausente"));
@@ -119,7 +179,13 @@ void dbSync(const char* params) {
         c.Params.remove(QStringLiteral("DEFAULT COMPANY"));
     else
         c.Params.insert(QStringLiteral("DEFAULT COMPANY"), company);
-    c.Open();
+    syncFailure.clear();
+    try {
+        c.Open();
+    } catch (const DatabaseError& e) {
+        syncFailure = e.message();
+        throw;
+    }
 }
 
 void setEmpresa(double code) {
@@ -130,6 +196,12 @@ void setEmpresa(double code) {
 }
 
 void exFBem(bool modal, const QDateTime& localNow) {
+    if (withoutScreen && ownApp)
+        throw DatabaseError(
+            QStringLiteral("Ex_F_Bem: não há tela para abrir o cadastro de bens (DISPLAY=\"%1\", "
+                           "WAYLAND_DISPLAY=\"%2\"); o módulo funciona fora da tela só para o que não "
+                           "abre janela")
+                .arg(qEnvironmentVariable("DISPLAY"), qEnvironmentVariable("WAYLAND_DISPLAY")));
     connectedMain();
     if (modal && !clocksAgree(session::DataServidor(), localNow)) {
         platform::ui::showMessage(
@@ -185,13 +257,15 @@ void screenshot(const QString& fileName) {
     if (!saved) throw DatabaseError(QStringLiteral("Não foi possível gravar %1").arg(fileName));
 }
 
-void blocoG(double company, const QString& month, const QString& fileName) {
+void blocoG(double company, const QString& month, const QString& fileName, bool overwrite) {
     connectedMain();
     const QDate first = assets::LeMesBlocoG(month);
     if (!first.isValid())
         throw DatabaseError(QStringLiteral("Mês inválido: \"%1\" (use MM/AAAA ou AAAA-MM)").arg(month));
     if (fileName.isEmpty()) throw DatabaseError(QStringLiteral("Arquivo do Bloco G não informado"));
-    const QString refused = assets::GravaBlocoG(company, first, fileName);
+    const QString refused = assets::GravaBlocoG(company, first, fileName,
+                                                overwrite ? assets::TArquivoExistente::Substitui
+                                                          : assets::TArquivoExistente::Recusa);
     if (!refused.isEmpty()) throw DatabaseError(refused);
 }
 
@@ -200,11 +274,18 @@ void libExit() {
     delete assets::F_Bem;
     delete components::F_PesquisaGlobal7;
     components::F_PesquisaGlobal7 = nullptr;
+    closeWindows();
     delete Global_Library;
     Global_Library = nullptr;
     database::uninstallRoutines();
+    syncFailure.clear();
     delete ownApp;
     ownApp = nullptr;
+    withoutScreen = false;
+}
+
+void releaseAtUnload() {
+    if (Global_Library || ownApp || components::F_PesquisaGlobal7 || assets::F_Bem) libExit();
 }
 
 } // namespace host

@@ -19,8 +19,12 @@ int runEventLoop();
 void screenshot(const QString& fileName);
 // Writes the company's CIAP block (EFD ICMS/IPI block G) of the month ("MM/AAAA" or "AAAA-MM")
 // to fileName, without a window; throws with the reason when the month is not one or nothing
-// could be written.
-void blocoG(double company, const QString& month, const QString& fileName);
+// could be written. A file already under the name is replaced only when overwrite is set.
+void blocoG(double company, const QString& month, const QString& fileName, bool overwrite);
 void libExit();
+// What LibExit releases, when the host unloads the library without calling it: nothing of the
+// library (its application object, windows, search dialog, translators, routines) may outlive
+// its code.
+void releaseAtUnload();
 
 } // namespace host

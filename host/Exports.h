@@ -28,8 +28,10 @@ PATRIMONIO_EXPORT const char* Patrimonio_LastError(void);
 PATRIMONIO_EXPORT int Patrimonio_RunEventLoop(void);
 PATRIMONIO_EXPORT int Patrimonio_Screenshot(const char* fileName);
 // Also not of the original: writes a company's CIAP block (EFD ICMS/IPI block G) of a month,
-// "MM/AAAA" or "AAAA-MM", to a file (UTF-8 names); 1 when written.
-PATRIMONIO_EXPORT int Patrimonio_BlocoG(double company, const char* month, const char* fileName);
+// "MM/AAAA" or "AAAA-MM", to a file (UTF-8 names); 1 when written. Never through a symbolic
+// link; a file already under the name is replaced only when overwrite is not 0.
+PATRIMONIO_EXPORT int Patrimonio_BlocoG(double company, const char* month, const char* fileName,
+                                        int overwrite);
 
 // Function pointer types for hosts that load the library with dlopen.
 using DBSyncXE_t = PATRIMONIO_REGISTER void (*)(int32_t, int32_t, const char*);
@@ -39,4 +41,4 @@ using LibExit_t = void (*)(void);
 using Patrimonio_LastError_t = const char* (*)(void);
 using Patrimonio_RunEventLoop_t = int (*)(void);
 using Patrimonio_Screenshot_t = int (*)(const char*);
-using Patrimonio_BlocoG_t = int (*)(double, const char*, const char*);
+using Patrimonio_BlocoG_t = int (*)(double, const char*, const char*, int);

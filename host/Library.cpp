@@ -37,6 +37,22 @@ __attribute__((constructor)) void loadTimeSetUp() {
     guarded([] { host::ensureLoaded(); });
 }
 
+// Set when the process exits with the library loaded: its static objects (this one among them),
+// and Qt's, go before the tear-down below would run, and what the library left is the process's
+// last state anyway. Unloaded by dlclose, the tear-down runs first and this is still false.
+bool exiting = false;
+struct ExitMark {
+    ~ExitMark() { exiting = true; }
+} exitMark;
+
+// Run as the library is unloaded, before its own static objects go: a host that did not call
+// LibExit would otherwise keep an application object and windows whose code is no longer there,
+// and Qt would call into them at the next event or the next load.
+__attribute__((destructor)) void unloadTearDown() {
+    if (exiting) return;
+    guarded([] { host::releaseAtUnload(); });
+}
+
 } // namespace
 
 PATRIMONIO_EXPORT PATRIMONIO_REGISTER void DBSyncXE(int32_t, int32_t, const char* params) {
@@ -71,11 +87,12 @@ PATRIMONIO_EXPORT int Patrimonio_Screenshot(const char* fileName) {
     return ok ? 1 : 0;
 }
 
-PATRIMONIO_EXPORT int Patrimonio_BlocoG(double company, const char* month, const char* fileName) {
+PATRIMONIO_EXPORT int Patrimonio_BlocoG(double company, const char* month, const char* fileName,
+                                        int overwrite) {
     bool ok = false;
     guarded([&] {
         host::blocoG(company, QString::fromUtf8(month ? month : ""),
-                     QString::fromUtf8(fileName ? fileName : ""));
+                     QString::fromUtf8(fileName ? fileName : ""), overwrite != 0);
         ok = true;
     });
     return ok ? 1 : 0;

@@ -21,11 +21,34 @@
 
 namespace {
 
+// What reaches the terminal carries texts from the command line, files and the database: a
+// control or escape character in them is shown as an escape, never sent to the terminal as one
+// of its commands. Line breaks stay, for messages of several lines.
+QString shown(const QString& s) {
+    QString out;
+    out.reserve(s.size());
+    for (const QChar c : s) {
+        const char16_t u = c.unicode();
+        if (u == u'\n' || !(u < 0x20 || u == 0x7F || (u >= 0x80 && u < 0xA0))) {
+            out += c;
+        } else if (u == u'\t') {
+            out += QStringLiteral("\\t");
+        } else if (u == u'\r') {
+            out += QStringLiteral("\\r");
+        } else if (u == 0x1B) {
+            out += QStringLiteral("\\e");
+        } else {
+            out += QStringLiteral("\\x%1").arg(unsigned(u), 2, 16, QLatin1Char('0'));
+        }
+    }
+    return out;
+}
+
 void say(const QString& s) {
-    std::printf("%s\n", s.toUtf8().constData());
+    std::printf("%s\n", shown(s).toUtf8().constData());
 }
 int fail(const QString& s) {
-    std::fprintf(stderr, "patrimonio-host: %s\n", s.toUtf8().constData());
+    std::fprintf(stderr, "patrimonio-host: %s\n", shown(s).toUtf8().constData());
     return 1;
 }
 
@@ -119,8 +142,12 @@ int main(int argc, char** argv) {
                        "no mês MM/AAAA ou AAAA-MM no arquivo dado depois das opções, sem abrir janela, e "
                        "encerra."),
         QStringLiteral("mês"));
+    const QCommandLineOption overwrite(
+        QStringLiteral("overwrite"),
+        QStringLiteral("Com --sped-g: substitui o arquivo se ele já existir (sem esta opção, um arquivo "
+                       "existente não é tocado). Um link simbólico nunca é seguido."));
     cli.addOptions({params, server, user, password, company, demo, resetDemo, dataDir, engine, assets, seed,
-                    library, screenshot, modeless, spedG});
+                    library, screenshot, modeless, spedG, overwrite});
     cli.addPositionalArgument(QStringLiteral("arquivo"),
                               QStringLiteral("O arquivo do Bloco G (com --sped-g)."),
                               QStringLiteral("[arquivo]"));
@@ -138,6 +165,7 @@ int main(int argc, char** argv) {
         return fail(QStringLiteral("--sped-g: informe o mês e um arquivo: --sped-g MM/AAAA arquivo.txt"));
     if (!blocoG && !positional.isEmpty())
         return fail(QStringLiteral("argumento inesperado: %1").arg(positional.constFirst()));
+    if (!blocoG && cli.isSet(overwrite)) return fail(QStringLiteral("--overwrite vale para --sped-g"));
     const QString blocoGFile = blocoG ? QFileInfo(positional.constFirst()).absoluteFilePath() : QString();
 
     // The demo's own server, when it runs on one: stopped on the way out if this start started it,
@@ -161,10 +189,13 @@ int main(int argc, char** argv) {
         QString pngFile = cli.value(screenshot);
         QString dir;
         if (cli.isSet(demo) || cli.isSet(resetDemo)) {
-            dir = cli.isSet(dataDir)
-                      ? cli.value(dataDir)
-                      : QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation))
-                            .filePath(QStringLiteral("VELDO/patrimonio-demo"));
+            // A folder, also when written as a relative path: the module is handed the whole path,
+            // which it cannot take for a server's name.
+            dir = QFileInfo(cli.isSet(dataDir)
+                                ? cli.value(dataDir)
+                                : QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation))
+                                      .filePath(QStringLiteral("VELDO/patrimonio-demo")))
+                      .absoluteFilePath();
             QString role = session::rolePassword();
             if (role.isEmpty()) {
                 role = session::generateRolePassword();
@@ -285,11 +316,18 @@ int main(int argc, char** argv) {
             const auto writeBlocoG = symbol<Patrimonio_BlocoG_t>(lib, "Patrimonio_BlocoG");
             if (code.isEmpty())
                 return exitWith(fail(QStringLiteral("--sped-g: informe a empresa (--company)")));
+            const bool existed = QFileInfo::exists(blocoGFile);
             if (!writeBlocoG(code.toDouble(), cli.value(spedG).toUtf8().constData(),
-                             blocoGFile.toUtf8().constData()))
-                return exitWith(fail(QStringLiteral("--sped-g: %1").arg(QString::fromUtf8(lastError()))));
-            say(QStringLiteral("Bloco G (CIAP) da empresa %1, mês %2, gravado em %3")
-                    .arg(code, cli.value(spedG), blocoGFile));
+                             blocoGFile.toUtf8().constData(), cli.isSet(overwrite) ? 1 : 0)) {
+                const QString why = QString::fromUtf8(lastError());
+                const bool kept = existed && !cli.isSet(overwrite) && why.contains(u"já existe");
+                return exitWith(fail(
+                    QStringLiteral("--sped-g: %1%2")
+                        .arg(why, kept ? QStringLiteral(" Use --overwrite para substituí-lo.") : QString())));
+            }
+            say(QStringLiteral("Bloco G (CIAP) da empresa %1, mês %2, gravado em %3%4")
+                    .arg(code, cli.value(spedG), blocoGFile,
+                         existed ? QStringLiteral(" (o arquivo que havia foi substituído)") : QString()));
             return exitWith(0);
         }
         if (!pngFile.isEmpty()) {

@@ -2,7 +2,7 @@
 // data: demo-data --data-dir DIR|CONNECTION [--assets N] [--seed S] [--user NAME]. A folder is
 // built beside its place and takes its name only when complete.
 // demo-data --data-dir DIR --check runs SQLite's quick check on every file of a folder instead,
-// and exits with 1 when one is damaged or missing.
+// and exits with 1 when one is damaged, empty or missing, or the demo in it is not whole.
 #include "database/Demo.h"
 #include "database/StandIn.h"
 
@@ -16,6 +16,7 @@
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <cstdio>
+#include <optional>
 
 namespace {
 
@@ -27,7 +28,8 @@ void usage() {
                 "  --assets N   número de bens, 0 a 5000000 (padrão 400)\n"
                 "  --seed S     semente, 0 a 4294967295 (padrão 7686)\n"
                 "  --user NOME  usuário do banco dono da linha de funcionário da demonstração (padrão DEMO)\n"
-                "  --check      verifica cada arquivo da pasta (quick_check do SQLite) sem alterar nada\n"
+                "  --check      verifica cada arquivo da pasta (quick_check do SQLite) e se a demonstração\n"
+                "               está completa, sem alterar nada\n"
                 "A senha do papel VELDO_USER vem de PATRIMONIO_ROLE_PASSWORD.\n");
 }
 
@@ -60,12 +62,27 @@ bool number(const QString& text, qint64 low, qint64 high, qint64& out) {
     return true;
 }
 
-// Every file of the folder, sound or not; the answer is the exit status.
-int check(const QString& dir) {
-    if (platform::db::Connection::engineFor(dir) != platform::db::Engine::SQLite) {
-        std::fprintf(stderr, "erro: --check verifica pastas SQLite; o PostgreSQL verifica o que é seu\n");
-        return 2;
+// Whether the demo in the folder or database is whole: a fill killed halfway leaves sound files
+// (or a sound schema) with nothing in them.
+bool complete(const QString& database) {
+    try {
+        if (const std::optional<QString> why = database::incompleteDemo(database)) {
+            std::fprintf(stderr, "erro: banco de demonstração incompleto: %s\n",
+                         why->toLocal8Bit().constData());
+            return false;
+        }
+        return true;
+    } catch (const platform::db::DatabaseError& e) {
+        std::fprintf(stderr, "erro: %s\n", e.message().toLocal8Bit().constData());
+        return false;
     }
+}
+
+// Every file of the folder, sound or not, and the demo in them whole; the answer is the exit
+// status. On PostgreSQL, only whether the demo is whole: the server checks its own files.
+int check(const QString& dir) {
+    if (platform::db::Connection::engineFor(dir) == platform::db::Engine::PostgreSQL)
+        return complete(dir) ? 0 : 1;
     if (!QFileInfo(dir).isDir()) {
         std::fprintf(stderr, "erro: a pasta %s não existe\n",
                      QDir::toNativeSeparators(dir).toLocal8Bit().constData());
@@ -83,8 +100,11 @@ int check(const QString& dir) {
         for (const QString& line : found)
             std::printf("  %s\n", line.toLocal8Bit().constData());
     }
-    if (!sound) std::fprintf(stderr, "erro: há arquivos danificados ou ausentes na pasta\n");
-    return sound ? 0 : 1;
+    if (!sound) {
+        std::fprintf(stderr, "erro: há arquivos danificados, vazios ou ausentes na pasta\n");
+        return 1;
+    }
+    return complete(dir) ? 0 : 1;
 }
 
 } // namespace
@@ -125,6 +145,9 @@ int main(int argc, char** argv) {
         usage();
         return 2;
     }
+    // What is no server's connection text is a folder, also written as a relative path.
+    if (platform::db::Connection::engineFor(dir) != platform::db::Engine::PostgreSQL)
+        dir = QFileInfo(dir).absoluteFilePath();
     if (checkOnly) return check(dir);
     try {
         database::installRoutines();

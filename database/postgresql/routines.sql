@@ -203,6 +203,7 @@ RETURNS boolean LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog A
 DECLARE
     NOME_PAPEL text := UPPER(TRIM(PAPEL));
     GUARDADO VELDO.PAPEL%ROWTYPE;
+    INCOMPLETO boolean;
 BEGIN
     SELECT * INTO GUARDADO FROM VELDO.PAPEL P WHERE P.NOME = NOME_PAPEL;
     IF NOT FOUND THEN
@@ -210,6 +211,15 @@ BEGIN
     END IF;
     IF SENHA IS NULL OR ENCODE(SHA256(GUARDADO.SAL || CONVERT_TO(SENHA, 'UTF8')), 'hex') <> GUARDADO.HASH THEN
         RAISE EXCEPTION 'Senha inválida para o papel %', NOME_PAPEL USING ERRCODE = '28P01';
+    END IF;
+    -- A demo fill killed halfway leaves its tables empty and its record marked unfinished
+    -- (generator 0): a session on it would only say that the user may see nothing.
+    IF TO_REGCLASS('public.demonstracao') IS NOT NULL THEN
+        EXECUTE 'SELECT EXISTS (SELECT 1 FROM public.demonstracao WHERE gerador = 0)' INTO INCOMPLETO;
+        IF INCOMPLETO THEN
+            RAISE EXCEPTION 'O banco de dados está incompleto: o preenchimento dos dados de demonstração começou e não terminou. Crie-o de novo.'
+                USING ERRCODE = '55000';
+        END IF;
     END IF;
     IF PG_HAS_ROLE(SESSION_USER, LOWER(NOME_PAPEL), 'MEMBER') THEN
         RETURN false; -- a member already: nothing to take back

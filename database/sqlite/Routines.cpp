@@ -522,6 +522,18 @@ bool sameHash(const QByteArray& a, const QByteArray& b) {
 }
 
 // The password never reaches a message: a wrong one is only called wrong.
+// A demo fill killed halfway leaves its tables empty and its record marked unfinished (generator
+// 0): a session on it would only say that the user may see nothing.
+void refuseUnfinishedFill(sqlite3* db) {
+    Stmt recorded(db,
+                  "SELECT 1 FROM main.sqlite_schema WHERE type = 'table' AND UPPER(name) = 'DEMONSTRACAO'");
+    if (!recorded.step()) return;
+    Stmt unfinished(db, "SELECT 1 FROM main.DEMONSTRACAO WHERE GERADOR = 0");
+    if (unfinished.step())
+        fail(QStringLiteral("O banco de dados está incompleto: o preenchimento dos dados de demonstração "
+                            "começou e não terminou. Crie-o de novo."));
+}
+
 void fnSetRole(sqlite3_context* ctx, int, sqlite3_value** argv) {
     guarded(ctx, [&] {
         const QString role = textOf(argv[0]).trimmed().toUpper();
@@ -531,6 +543,7 @@ void fnSetRole(sqlite3_context* ctx, int, sqlite3_value** argv) {
         const bool right = !isNull(argv[1]) &&
                            sameHash(database::sqlite::roleHash(st.bytes(0), textOf(argv[1])), st.bytes(1));
         if (!right) fail(QStringLiteral("Senha inválida para o papel %1").arg(role));
+        refuseUnfinishedFill(sqlite3_context_db_handle(ctx));
         Session& s = session(ctx);
         if (!s.roles.contains(role)) s.roles.append(role);
         sqlite3_result_null(ctx);

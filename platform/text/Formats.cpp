@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -46,6 +47,18 @@ struct Decimal {
     }
 };
 
+// Where fifteen significant digits no longer reach the units: a number this large (a code, a
+// key) is shown with every digit the double holds, since fifteen would show another number
+// (9007199254740993 as 9007199254740990).
+constexpr double kBeyondFifteenDigits = 1e15;
+
+// The shortest digits that read back as the same double, in scientific form.
+std::string shortestScientific(double magnitude) {
+    char buffer[40];
+    const auto r = std::to_chars(buffer, buffer + sizeof buffer, magnitude, std::chars_format::scientific);
+    return std::string(buffer, r.ptr);
+}
+
 // Fifteen significant digits is what a double reliably holds; reading the value back at that
 // precision turns 1.00499999999999989... into the 1.005 that was typed, so half-way cases
 // round the way the user expects (1.005 -> 1.01).
@@ -55,7 +68,8 @@ Decimal roundHalfAwayFromZero(double magnitude, int decimals) {
     if (!(magnitude > 0.0)) return d;
     char buffer[40];
     std::snprintf(buffer, sizeof buffer, "%.*e", kSignificant - 1, magnitude);
-    const std::string text(buffer);
+    const std::string text =
+        magnitude >= kBeyondFifteenDigits ? shortestScientific(magnitude) : std::string(buffer);
     const auto ePos = text.find('e');
     for (std::size_t i = 0; i < ePos; ++i)
         if (text[i] != '.') d.digits += text[i];
@@ -283,7 +297,17 @@ bool takeElement(const QString& fmt, qsizetype& i, const char* name) {
 QString formatFloat(const QString& mask, double value) {
     if (std::isnan(value)) return QStringLiteral("NAN");
     if (std::isinf(value)) return value > 0 ? QStringLiteral("INF") : QStringLiteral("-INF");
-    if (mask.isEmpty()) return QString::number(value, 'g', 15).replace(QLatin1Char('.'), kDecimalSep);
+    if (mask.isEmpty()) {
+        if (std::fabs(value) >= kBeyondFifteenDigits && std::fabs(value) < 1e30) {
+            // Every digit, never an exponent ("9,00719925474099e+15" hid the last ones).
+            const Decimal d = roundHalfAwayFromZero(std::fabs(value), 17);
+            const int decimals = std::max(0, int(d.digits.size()) - d.exponent);
+            std::string text = (value < 0 ? "-" : "") + d.integerPart();
+            if (decimals) text += ',' + d.fraction(decimals);
+            return QString::fromStdString(text);
+        }
+        return QString::number(value, 'g', 15).replace(QLatin1Char('.'), kDecimalSep);
+    }
 
     const QStringList sections = maskSections(mask);
     auto sectionAt = [&](int index) -> const QString* {

@@ -530,9 +530,12 @@ QString csvNumber(const QString& mask, double value) {
 }
 
 QString csvField(const QString& text) {
-    if (!text.contains(u';') && !text.contains(u'"') && !text.contains(u'\n') && !text.contains(u'\r'))
-        return text;
     QString out = text;
+    // A spreadsheet takes a cell that starts like this for a formula (and runs it, or calls out
+    // through it); the apostrophe makes it text, and the spreadsheet shows it without one.
+    if (!out.isEmpty() && QStringView(u"=+-@\t\r").contains(out.front())) out.prepend(u'\'');
+    if (!out.contains(u';') && !out.contains(u'"') && !out.contains(u'\n') && !out.contains(u'\r'))
+        return out;
     out.replace(u'"', QStringLiteral("\"\""));
     return u'"' + out + u'"';
 }

@@ -36,7 +36,9 @@ QString excelNumberFormat(const QString& mask);
 QString excelDateFormat(const QString& mask);
 // A number as the CSV carries it: the mask's decimals, decimal comma, no grouping or text.
 QString csvNumber(const QString& mask, double value);
-// A field quoted when it holds the separator, a quote or a line break (quotes doubled).
+// A field quoted when it holds the separator, a quote or a line break (quotes doubled); a text
+// that starts with =, +, -, @, a tab or a carriage return gets a leading apostrophe, so that a
+// spreadsheet reads it as text and never as a formula. Numbers are not written through it.
 QString csvField(const QString& text);
 
 } // namespace platform::ui

@@ -199,4 +199,54 @@ TEST_F(LabelsFromTheList, TheButtonAsksForTheStockAndShowsThePreview) {
     EXPECT_EQ(lista->findChild<QPrintPreviewDialog*>(QStringLiteral("PreviewEtiquetas")), nullptr);
 }
 
+// A code is printed from the digits the database keeps, not from the number the list holds (past
+// 2^53 another one); a code the engine itself keeps only approximately is refused with its reason.
+TEST_F(LabelsFromTheList, TheCodeIsPrintedAsStoredOrRefused) {
+    ASSERT_GT(bem().RecordCount(), 1);
+    bem().First();
+    const double longo = valor("ID_BEM").toDouble();
+    bem().Next();
+    const double enorme = valor("ID_BEM").toDouble();
+    exec(QStringLiteral("UPDATE VELDO_FIS.BEM SET CODIGO_BEM = 9007199254740993 WHERE ID_BEM = %1")
+             .arg(longo));
+    exec(QStringLiteral(
+             "UPDATE VELDO_FIS.BEM SET CODIGO_BEM = 12345678901234567890123456789 WHERE ID_BEM = %1")
+             .arg(enorme));
+    lista->Atualizar();
+    const TLayoutEtiqueta& impressora = layout(1, 1);
+    const auto impressa = [&](double id) {
+        EXPECT_TRUE(bem().Locate(QStringLiteral("ID_BEM"), id));
+        return lista->EtiquetasListadas(false);
+    };
+
+    const std::vector<TEtiqueta> etiqueta = impressa(longo);
+    ASSERT_EQ(etiqueta.size(), 1u);
+    EXPECT_EQ(etiqueta[0].Codigo, QStringLiteral("9007199254740993"));
+    ASSERT_FALSE(assets::RecusaEtiquetas(impressora, etiqueta).has_value());
+    const auto lidos = le(assets::PaginaEtiquetas(impressora, etiqueta, 0, 300));
+    for (const char* simbologia : {"CODE-128", "QR-Code"})
+        EXPECT_NE(std::find(lidos.begin(), lidos.end(),
+                            std::make_pair(std::string(simbologia), std::string("9007199254740993"))),
+                  lidos.end())
+            << simbologia;
+
+    const std::vector<TEtiqueta> outra = impressa(enorme);
+    ASSERT_EQ(outra.size(), 1u);
+    if (testdb::onPostgres()) {
+        // NUMERIC keeps every digit: printed as they are.
+        EXPECT_EQ(outra[0].Codigo, QStringLiteral("12345678901234567890123456789"));
+        ASSERT_FALSE(assets::RecusaEtiquetas(impressora, outra).has_value());
+        const auto lidas = le(assets::PaginaEtiquetas(impressora, outra, 0, 300));
+        EXPECT_NE(
+            std::find(lidas.begin(), lidas.end(),
+                      std::make_pair(std::string("QR-Code"), std::string("12345678901234567890123456789"))),
+            lidas.end());
+    } else {
+        // SQLite keeps a number past 19 digits as a floating-point one: no code to print.
+        const std::optional<QString> recusa = assets::RecusaEtiquetas(impressora, outra);
+        ASSERT_TRUE(recusa.has_value());
+        EXPECT_TRUE(recusa->contains(u"só um valor aproximado")) << recusa->toStdString();
+    }
+}
+
 } // namespace

@@ -347,3 +347,34 @@ TEST_F(StandInDb, DemoRecordsWhatItWasBuiltWith) {
     ASSERT_TRUE(QFile::remove(dir.filePath(QStringLiteral("VELDO_FIS.sqlite"))));
     EXPECT_FALSE(database::builtDemo(dir.path()));
 }
+
+// A fill that never finished (killed, or failed half-way, its rows undone) on a stand-in no fill
+// had finished before leaves empty tables: the demo says it is incomplete, and the module's
+// session is refused with that reason instead of opening on nothing. A fill that ends mends it.
+TEST_F(StandInDb, AFillThatNeverFinishedIsRefusedAsIncomplete) {
+    const auto enableRole = [&] {
+        auto c = open();
+        const auto role = c->dialect().enableRole(QStringLiteral("VELDO_USER"), kPassword);
+        c->ExecSQL(role.sql, role.params);
+    };
+    EXPECT_TRUE(database::incompleteDemo(dir.path())) << "a stand-in never filled is no demo";
+    EXPECT_NO_THROW(enableRole()) << "nor is it refused: the wider system's database has no demo record";
+
+    open()->ExecSQL(QStringLiteral("CREATE TRIGGER VELDO_FRO.FALHA BEFORE INSERT ON EQUIPAMENTO BEGIN"
+                                   " SELECT RAISE(ABORT, 'falha no meio'); END"));
+    EXPECT_THROW(fill(dir.path(), 1, 120), platform::db::DatabaseError);
+    const auto why = database::incompleteDemo(dir.path());
+    ASSERT_TRUE(why);
+    EXPECT_TRUE(why->contains(u"não terminou")) << why->toStdString();
+    try {
+        enableRole();
+        ADD_FAILURE() << "a session opened on the half-built demo";
+    } catch (const platform::db::DatabaseError& e) {
+        EXPECT_TRUE(e.message().startsWith(u"O banco de dados está incompleto")) << e.message().toStdString();
+    }
+
+    open()->ExecSQL(QStringLiteral("DROP TRIGGER VELDO_FRO.FALHA"));
+    fill(dir.path(), 1, 120);
+    EXPECT_EQ(database::incompleteDemo(dir.path()), std::nullopt);
+    EXPECT_NO_THROW(enableRole());
+}

@@ -243,3 +243,39 @@ TEST_F(PgDemo, RecordsWhatItWasBuiltWithAndKeepsItThroughAFailedFill) {
     EXPECT_EQ(database::builtDemo(text)->seed, 42u) << "the record of the last complete fill";
     EXPECT_EQ(scalar(*connectTo(text), QStringLiteral("SELECT COUNT(*) FROM VELDO_FIS.BEM")).toInt(), 100);
 }
+
+// The fill killed on the server (its transaction undone, the schema left without rows) on a
+// database no fill had finished before: the demo says it is incomplete and the module's session
+// is refused with that reason. Failed by a trigger half-way, which undoes it the same way.
+TEST_F(PgDemo, AFillThatNeverFinishedIsRefusedAsIncomplete) {
+    exec(*admin, QStringLiteral("DO $$ BEGIN IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = 'demo')"
+                                " THEN CREATE ROLE demo LOGIN; END IF;"
+                                " EXCEPTION WHEN duplicate_object THEN NULL; END $$"));
+    const auto enableRole = [&] {
+        auto c = connectTo(text, QStringLiteral("DEMO"));
+        const auto role = c->dialect().enableRole(QStringLiteral("VELDO_USER"), kPassword);
+        c->ExecSQL(role.sql, role.params);
+    };
+    EXPECT_NO_THROW(enableRole()) << "a stand-in never filled is not refused";
+    exec(*connectTo(text),
+         QStringLiteral("CREATE FUNCTION VELDO_FRO.FALHA() RETURNS trigger LANGUAGE plpgsql AS"
+                        " $$ BEGIN RAISE EXCEPTION 'falha no meio'; END $$;"
+                        " CREATE TRIGGER FALHA BEFORE INSERT ON VELDO_FRO.EQUIPAMENTO"
+                        " FOR EACH ROW EXECUTE FUNCTION VELDO_FRO.FALHA()"));
+    EXPECT_THROW(database::fillDemo(text, options(100, 1)), platform::db::DatabaseError);
+    EXPECT_EQ(scalar(*connectTo(text), QStringLiteral("SELECT COUNT(*) FROM VELDO_FIS.BEM")).toInt(), 0);
+    const auto why = database::incompleteDemo(text);
+    ASSERT_TRUE(why);
+    EXPECT_TRUE(why->contains(u"não terminou")) << why->toStdString();
+    try {
+        enableRole();
+        ADD_FAILURE() << "a session opened on the half-built demo";
+    } catch (const platform::db::DatabaseError& e) {
+        EXPECT_TRUE(e.message().contains(u"O banco de dados está incompleto")) << e.message().toStdString();
+    }
+
+    exec(*connectTo(text), QStringLiteral("DROP TRIGGER FALHA ON VELDO_FRO.EQUIPAMENTO"));
+    database::fillDemo(text, options(100, 1));
+    EXPECT_EQ(database::incompleteDemo(text), std::nullopt);
+    EXPECT_NO_THROW(enableRole());
+}

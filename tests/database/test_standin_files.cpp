@@ -368,8 +368,10 @@ TEST_F(StandInFiles, ADamagedFileIsNamedInTheErrorAndByTheCheck) {
         return std::make_pair(p.exitCode(), QString::fromLocal8Bit(p.readAll()));
     };
     const auto [soundExit, soundOutput] = check();
-    EXPECT_EQ(soundExit, 0) << soundOutput.toStdString();
     EXPECT_EQ(soundOutput.count(QStringLiteral(": ok\n")), files().size()) << soundOutput.toStdString();
+    // Sound files, but rows of a test's own, not a demo's: not whole as a demo (see below).
+    EXPECT_EQ(soundExit, 1) << soundOutput.toStdString();
+    EXPECT_TRUE(soundOutput.contains(u"incompleto")) << soundOutput.toStdString();
 
     QFile f(damaged);
     ASSERT_TRUE(f.open(QIODevice::ReadWrite));
@@ -395,4 +397,51 @@ TEST_F(StandInFiles, ADamagedFileIsNamedInTheErrorAndByTheCheck) {
     EXPECT_EQ(exit, 1);
     EXPECT_TRUE(output.contains(damaged + QStringLiteral(": DANIFICADO"))) << output.toStdString();
     EXPECT_EQ(output.count(QStringLiteral(": ok\n")), files().size() - 1) << output.toStdString();
+}
+
+// demo-data given a relative path builds a folder there, never taking it for a server's name; its
+// --check passes only a whole demo: a stand-in no fill finished in, or a main.sqlite of 0 bytes,
+// fails and says why.
+TEST_F(StandInFiles, TheToolTakesARelativePathForAFolderAndChecksTheDemoIsWhole) {
+    QTemporaryDir scratch;
+    const auto run = [&](const QStringList& args) {
+        QProcess p;
+        p.setWorkingDirectory(scratch.path());
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("PATRIMONIO_ROLE_PASSWORD"), kPassword);
+        env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral(DEMO_DATA), args);
+        EXPECT_TRUE(p.waitForFinished(kPrazoMs));
+        return std::make_pair(p.exitCode(), QString::fromLocal8Bit(p.readAll()));
+    };
+    const QString folder = QDir(scratch.path()).filePath(QStringLiteral("data/kx"));
+    const auto [built, builtOutput] = run({QStringLiteral("--data-dir"), QStringLiteral("data/kx"),
+                                           QStringLiteral("--assets"), QStringLiteral("20")});
+    ASSERT_EQ(built, 0) << builtOutput.toStdString();
+    EXPECT_TRUE(builtOutput.contains(QStringLiteral("pasta: ") + folder)) << builtOutput.toStdString();
+    ASSERT_TRUE(database::builtDemo(folder));
+    const auto [whole, wholeOutput] =
+        run({QStringLiteral("--data-dir"), QStringLiteral("data/kx"), QStringLiteral("--check")});
+    EXPECT_EQ(whole, 0) << wholeOutput.toStdString();
+    EXPECT_EQ(wholeOutput.count(QStringLiteral(": ok\n")), files().size()) << wholeOutput.toStdString();
+
+    struct Case {
+        const char* what;
+        QString folder;
+        QString says;
+    } const cases[] = {
+        {"a stand-in no fill finished in", location, QStringLiteral("banco de demonstração incompleto")},
+        {"a main.sqlite of 0 bytes", folder,
+         QDir(folder).filePath(QStringLiteral("main.sqlite")) +
+             QStringLiteral(": DANIFICADO\n  arquivo vazio")},
+    };
+    QFile::resize(QDir(folder).filePath(QStringLiteral("main.sqlite")), 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto [exit, output] = run({QStringLiteral("--data-dir"), c.folder, QStringLiteral("--check")});
+        EXPECT_EQ(exit, 1);
+        EXPECT_TRUE(output.contains(c.says)) << output.toStdString();
+    }
 }

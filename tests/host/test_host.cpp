@@ -21,6 +21,8 @@
 #include <QScrollBar>
 #include <QSettings>
 #include <dlfcn.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace testdb;
 
@@ -207,8 +209,13 @@ Finished runProgram(const QString& program, const QStringList& args, const QMap<
     QTemporaryDir home;
     for (const char* v : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
         e.insert(QString::fromLatin1(v), home.path());
-    for (auto [k, v] : env.asKeyValueRange())
-        e.insert(k, v);
+    // A null value takes the variable away.
+    for (auto [k, v] : env.asKeyValueRange()) {
+        if (v.isNull())
+            e.remove(k);
+        else
+            e.insert(k, v);
+    }
     p.setProcessEnvironment(e);
     p.setProcessChannelMode(QProcess::MergedChannels);
     p.start(program, args);
@@ -333,12 +340,85 @@ TEST(HostProgram, WritesTheCiapBlockOfAMonthWithoutAWindow) {
          {QStringLiteral("2026-12"), tmp.filePath(QStringLiteral("bloco_g.txt/dentro.txt"))},
          "Não foi possível gravar"},
         {"no file", {QStringLiteral("12/2026")}, "informe o mês e um arquivo"},
+        {"a month with a terminal's escape sequence",
+         {QStringLiteral("\x1b]0;x\x07\x1b[2J12/2026"), bloco},
+         "Mês inválido: \"\\e]0;x\\x07\\e[2J12/2026\""},
     };
     for (const Caso& c : bad) {
         SCOPED_TRACE(c.what);
         const Finished r = run(c.args);
         EXPECT_NE(r.exitCode, 0);
         EXPECT_TRUE(r.out.contains(QString::fromUtf8(c.message))) << r.out.toStdString();
+        EXPECT_FALSE(r.out.contains(u'\x1b')) << "no escape reaches the terminal";
+    }
+    EXPECT_EQ(escrito, [&] {
+        QFile again(bloco);
+        return again.open(QIODevice::ReadOnly) ? again.readAll() : QByteArray();
+    }()) << "no failure touched the file written first";
+}
+
+// The file given to --sped-g: an existing one is replaced only when --overwrite says so, and then
+// stays its owner's; a symbolic link under the name is never followed.
+TEST(HostProgram, TheCiapBlockReplacesNoFileUnaskedAndFollowsNoLink) {
+    QTemporaryDir tmp;
+    const QString data = tmp.filePath(QStringLiteral("demo"));
+    const QMap<QString, QString> env{
+        {QStringLiteral("PATRIMONIO_CONFIG"), tmp.filePath(QStringLiteral("cfg.ini"))}};
+    const auto run = [&](const QStringList& extra) {
+        return runProgram(QStringLiteral(PATRIMONIO_HOST),
+                          QStringList{QStringLiteral("--demo"), QStringLiteral("--data-dir"), data,
+                                      QStringLiteral("--assets"), QStringLiteral("12"),
+                                      QStringLiteral("--sped-g"), QStringLiteral("12/2026")} +
+                              extra,
+                          env);
+    };
+    const auto read = [](const QString& name) {
+        QFile f(name);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const auto write = [](const QString& name, const QByteArray& bytes) {
+        QFile f(name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes);
+    };
+    // A name with an escape sequence in it is echoed escaped.
+    const QString bloco = tmp.filePath(QStringLiteral("bloco\x1b[31m.txt"));
+    write(bloco, "de outro usuário");
+    const bool root = ::geteuid() == 0;
+    if (root) {
+        ASSERT_EQ(::chown(QFile::encodeName(bloco).constData(), 65534, 65534), 0);
+    }
+
+    Finished r = run({bloco});
+    EXPECT_NE(r.exitCode, 0);
+    EXPECT_TRUE(r.out.contains(u"já existe")) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains(u"--overwrite")) << r.out.toStdString();
+    EXPECT_EQ(read(bloco), QByteArray("de outro usuário"));
+
+    r = run({QStringLiteral("--overwrite"), bloco});
+    EXPECT_EQ(r.exitCode, 0) << r.out.toStdString();
+    EXPECT_TRUE(read(bloco).contains("|G001|"));
+    EXPECT_TRUE(r.out.contains(u"bloco\\e[31m.txt")) << r.out.toStdString();
+    EXPECT_FALSE(r.out.contains(u'\x1b'));
+    if (root) {
+        struct stat st {};
+        ASSERT_EQ(::stat(QFile::encodeName(bloco).constData(), &st), 0);
+        EXPECT_EQ(st.st_uid, 65534u) << "the file replaced is still its owner's";
+    }
+
+    // A link planted under the name: neither its target nor the link is touched, even when told
+    // to replace.
+    const QString alvo = tmp.filePath(QStringLiteral("alvo.txt"));
+    const QString link = tmp.filePath(QStringLiteral("link.txt"));
+    write(alvo, "alvo");
+    ASSERT_TRUE(QFile::link(alvo, link));
+    for (const QStringList& args : {QStringList{link}, QStringList{QStringLiteral("--overwrite"), link}}) {
+        SCOPED_TRACE(args.join(u' ').toStdString());
+        r = run(args);
+        EXPECT_NE(r.exitCode, 0);
+        EXPECT_TRUE(r.out.contains(u"link simbólico")) << r.out.toStdString();
+        EXPECT_EQ(read(alvo), QByteArray("alvo"));
+        EXPECT_TRUE(QFileInfo(link).isSymLink());
     }
 }
 
@@ -422,6 +502,123 @@ TEST(HostProgram, TheHostsOwnSqliteIsLeftAlone) {
     EXPECT_EQ(shown.value(QStringLiteral("nvl")), QStringLiteral("erro: no such function: nvl"));
     ASSERT_EQ(shown.value(QStringLiteral("descarregada")), QStringLiteral("1")) << "the library was unloaded";
     EXPECT_EQ(shown.value(QStringLiteral("depois")), QStringLiteral("a"));
+}
+
+// A small demo folder and the parameter text that opens it, for hosts run as processes of their own.
+class HostProcess : public ::testing::Test {
+protected:
+    QTemporaryDir tmp;
+    QString folder, paramsFile;
+    QMap<QString, QString> env;
+    void SetUp() override {
+        qputenv("PATRIMONIO_ROLE_PASSWORD", kRolePassword.toUtf8());
+        database::installRoutines();
+        folder = tmp.filePath(QStringLiteral("demo"));
+        database::DemoOptions o;
+        o.assets = 12;
+        database::buildDemo(folder, kRolePassword, o);
+        paramsFile = tmp.filePath(QStringLiteral("params.txt"));
+        QFile f(paramsFile);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(host::toWindows1252(
+            QStringLiteral("SERVER NAME=%1\r\nUSER NAME=DEMO\r\nPASSWORD=\r\nDEFAULT COMPANY=1\r\n")
+                .arg(folder)));
+        env[QStringLiteral("PATRIMONIO_ROLE_PASSWORD")] = kRolePassword;
+    }
+    void TearDown() override { qunsetenv("PATRIMONIO_ROLE_PASSWORD"); }
+    // What each step answered, in order, as "step=answer"; "fim" when the host got to its end.
+    QStringList steps(const QStringList& list, const QMap<QString, QString>& more = {}) {
+        QMap<QString, QString> all = env;
+        all.insert(more);
+        const Finished r =
+            runProgram(QStringLiteral(STEPS_HOST),
+                       QStringList{QStringLiteral(PATRIMONIO_LIBRARY), paramsFile} + list, all);
+        EXPECT_EQ(r.exitCode, 0) << r.out.toStdString();
+        QStringList answered;
+        for (const QString& line : r.out.split(u'\n'))
+            if (line.contains(u'=') || line == u"fim") answered << line;
+        return answered;
+    }
+};
+
+// Unloaded without LibExit, the library leaves nothing of itself behind in the process (its
+// application object, windows, search dialog, translators): loaded again, it starts afresh, in a
+// host with an application object of its own or without one, whatever came before.
+TEST_F(HostProcess, TheLibraryLoadsAgainAfterAnUnloadWithoutLibExit) {
+    const QStringList orders[] = {
+        {"load", "sync", "open", "unload", "load", "sync", "open", "exit", "unload"},
+        {"load", "unload", "load", "sync", "company", "open", "unload", "load", "sync", "open", "unload"},
+        {"load", "sync", "exit", "sync", "open", "unload", "load", "sync", "open", "exit", "exit", "unload"},
+        {"app", "load", "sync", "open", "unload", "load", "sync", "open", "unload", "load", "sync", "exit",
+         "unload"},
+    };
+    for (const QStringList& order : orders) {
+        SCOPED_TRACE(order.join(u' ').toStdString());
+        QStringList expected;
+        for (const QString& step : order)
+            expected << step + QStringLiteral("=ok");
+        EXPECT_EQ(steps(order), expected + QStringList{QStringLiteral("fim")});
+    }
+}
+
+// Without a display (none named, or one that is not there) and no platform asked for, no entry
+// point ends the process: what needs no window works off screen, and the register, which needs
+// one, fails with the reason kept for the host.
+TEST_F(HostProcess, WithoutADisplayNoEntryPointEndsTheProcess) {
+    const QString bloco = tmp.filePath(QStringLiteral("bloco.txt"));
+    const QMap<QString, QString> displays[] = {
+        {{QStringLiteral("DISPLAY"), QStringLiteral(":4077")},
+         {QStringLiteral("QT_QPA_PLATFORM"), QString()},
+         {QStringLiteral("WAYLAND_DISPLAY"), QString()}},
+        {{QStringLiteral("DISPLAY"), QString()},
+         {QStringLiteral("QT_QPA_PLATFORM"), QString()},
+         {QStringLiteral("WAYLAND_DISPLAY"), QString()}},
+    };
+    for (const auto& display : displays) {
+        SCOPED_TRACE(display.value(QStringLiteral("DISPLAY")).toStdString());
+        QFile::remove(bloco);
+        const QStringList answered =
+            steps({QStringLiteral("load"), QStringLiteral("sync"), QStringLiteral("company"),
+                   QStringLiteral("blocog:") + bloco, QStringLiteral("open"), QStringLiteral("exit"),
+                   QStringLiteral("unload")},
+                  display);
+        ASSERT_EQ(answered.size(), 8) << answered.join(u'\n').toStdString();
+        EXPECT_EQ(answered.mid(0, 4),
+                  (QStringList{QStringLiteral("load=ok"), QStringLiteral("sync=ok"),
+                               QStringLiteral("company=ok"), QStringLiteral("blocog=ok")}));
+        EXPECT_TRUE(answered[4].startsWith(u"open=erro: Ex_F_Bem: não há tela")) << answered[4].toStdString();
+        EXPECT_EQ(answered.mid(5), (QStringList{QStringLiteral("exit=ok"), QStringLiteral("unload=ok"),
+                                                QStringLiteral("fim")}));
+        QFile written(bloco);
+        ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(written.readAll().contains("|G001|"));
+    }
+}
+
+// A demo whose fill never finished (failed half-way here, killed in the field): DBSyncXE says the
+// database is incomplete, and Ex_F_Bem after it fails saying why there is no connection.
+TEST_F(HostProcess, AHalfBuiltDemoIsReportedByTheEntryPoints) {
+    folder = tmp.filePath(QStringLiteral("meio"));
+    database::createStandIn(folder, kRolePassword);
+    exec(*testdb::openDb(folder, QStringLiteral("tester")),
+         QStringLiteral("CREATE TRIGGER VELDO_FRO.FALHA BEFORE INSERT ON EQUIPAMENTO BEGIN"
+                        " SELECT RAISE(ABORT, 'falha no meio'); END"));
+    EXPECT_THROW(database::fillDemo(folder), DatabaseError);
+    QFile f(paramsFile);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(host::toWindows1252(
+        QStringLiteral("SERVER NAME=%1\r\nUSER NAME=DEMO\r\nPASSWORD=\r\nDEFAULT COMPANY=1\r\n")
+            .arg(folder)));
+    f.close();
+    const QStringList answered =
+        steps({QStringLiteral("load"), QStringLiteral("sync"), QStringLiteral("open"), QStringLiteral("exit"),
+               QStringLiteral("unload")});
+    ASSERT_EQ(answered.size(), 6) << answered.join(u'\n').toStdString();
+    EXPECT_TRUE(answered[1].startsWith(u"sync=erro: O banco de dados está incompleto"))
+        << answered[1].toStdString();
+    EXPECT_TRUE(answered[2].startsWith(
+        u"open=erro: Não há conexão com o banco de dados: O banco de dados está incompleto"))
+        << answered[2].toStdString();
 }
 
 TEST(HostProgram, HelpIsInPortuguese) {

@@ -63,6 +63,15 @@ TEST(FormatFloat, IntegerDigitsBeyondTheMaskAreNeverLost) {
             {"##,###,##0.00", 123456789.12, "123.456.789,12"},
             {"##0.00", 123456.5, "123456,50"},
             {",0", 1e15, "1.000.000.000.000.000"},
+            // Beyond fifteen significant digits every digit the value holds is shown, never
+            // rounded to fifteen: a code or key shown so would be another one.
+            {",0", 9007199254740992.0, "9.007.199.254.740.992"},
+            {"0", 1234567890123456789.0, "1234567890123456800"}, // all a double holds of it
+            {"0.00", 1e15 + 0.5, "1000000000000000,50"},
+            {"", 1e15 + 0.5, "1000000000000000,5"},
+            {"", 9007199254740992.0, "9007199254740992"},
+            {"", -1.23e28, "-12300000000000000000000000000"},
+            {"", 123456789012.5, "123456789012,5"},
             {"Total: ,0", 1234, "Total: 1.234"},
             {"Total: ,0", 7, "Total: 7"},
         },

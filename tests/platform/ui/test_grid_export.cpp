@@ -208,7 +208,9 @@ TEST(GridExport, CsvIsWhatABrazilianSpreadsheetOpens) {
               QStringLiteral("Valor Aquisição;Código;Descrição;Data Aquisição;Movimento\r\n"
                              "1234,50;101;\"MESA; OVAL \"\"12 LUGARES\"\"\";20/08/2020;05/03/2024 14:30\r\n"
                              "-98765,43;104;\"ARMÁRIO DE AÇO\n2 PORTAS\";03/02/2001;03/02/2001 08:05\r\n"
-                             ";103;=1+1;;\r\n"));
+                             ";103;'=1+1;;\r\n"))
+        << "a text that a spreadsheet would run as a formula is written as text; numbers, negative "
+           "ones too, stay numbers";
 }
 
 TEST(GridExport, FormatsTranslateTheGridsMasks) {
@@ -251,6 +253,23 @@ TEST(GridExport, FormatsTranslateTheGridsMasks) {
     EXPECT_EQ(csvField(QStringLiteral("a;b")), QStringLiteral("\"a;b\""));
     EXPECT_EQ(csvField(QStringLiteral("diz \"x\"")), QStringLiteral("\"diz \"\"x\"\"\""));
     EXPECT_EQ(csvField(QStringLiteral("a\r\nb")), QStringLiteral("\"a\r\nb\""));
+    // What a spreadsheet would take for a formula: text, whatever follows the first character.
+    struct Text {
+        const char* text;
+        const char* csv;
+    };
+    const Text formulas[] = {
+        {"=HYPERLINK(\"http://x\")", "\"'=HYPERLINK(\"\"http://x\"\")\""},
+        {"+55 11 5555-0000", "'+55 11 5555-0000"},
+        {"-2+3", "'-2+3"},
+        {"@SOMA(A1:A9)", "'@SOMA(A1:A9)"},
+        {"\t=1", "'\t=1"},
+        {"\r=1", "\"'\r=1\""},
+        {"a=b-c", "a=b-c"},
+        {"", ""},
+    };
+    for (const Text& c : formulas)
+        EXPECT_EQ(csvField(QString::fromUtf8(c.text)), QString::fromUtf8(c.csv)) << c.text;
 }
 
 // A cancel halfway, a folder that is not one and a name that is a folder: nothing is left
