@@ -8,6 +8,7 @@
 #include "equipment/U_BemEquipamentoAnexo.h"
 #include "equipment/U_BemEquipamentoLubrificante.h"
 #include "equipment/U_BemEquipamentoPreventiva.h"
+#include "session/ArquivoTemporario.h"
 #include "support/RegisterFixture.h"
 #include "support/UiScript.h"
 
@@ -743,9 +744,9 @@ TEST_F(EquipmentForm, AttachmentsAreStoredAndWrittenForViewingOnlyInsideTheirFol
     };
     for (const Nome& n : nomes) {
         SCOPED_TRACE(n.guardado.toStdString());
-        EXPECT_EQ(equipment::NomeSeguroAnexo(n.guardado), n.escrito);
-        const QString p = equipment::EscreveAnexoTemporario(n.guardado, QByteArrayLiteral("x"));
-        EXPECT_EQ(QFileInfo(p).absolutePath(), QFileInfo(equipment::PastaAnexos()).absoluteFilePath());
+        EXPECT_EQ(session::NomeSeguroArquivo(n.guardado), n.escrito);
+        const QString p = session::EscreveArquivoTemporario(n.guardado, QByteArrayLiteral("x"));
+        EXPECT_EQ(QFileInfo(p).absolutePath(), QFileInfo(session::PastaTemporaria()).absoluteFilePath());
     }
 
     QTemporaryDir pasta;
