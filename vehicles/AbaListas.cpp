@@ -344,6 +344,8 @@ void TAbaFotos::mostraFotos() {
         l->show();
         imgFoto << l;
     }
+    // Laid out now: the scroll area then knows the panels' height before anything is painted.
+    grade_->activate();
     if (atual > 0) CDS_Foto.SetRecNo(atual);
 }
 

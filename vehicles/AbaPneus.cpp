@@ -78,7 +78,7 @@ QImage silhueta(const Arranjo& a) {
     p.setRenderHint(QPainter::Antialiasing);
     const int eixos = int(std::strlen(a.eixos));
     // The picture starts below the box's caption, as the diagram's buttons do.
-    const auto yEixo = [](int eixo) { return kTopoBarra[eixo] + kAlturaBarra / 2 - 18; };
+    const auto yEixo = [](int eixo) { return kTopoBarra[eixo] + kAlturaBarra / 2 - 28; };
     const QPen contorno(QColor(30, 30, 60), 1.5);
     const QColor carroceria(205, 210, 220), cabine(10, 36, 106), vidro(170, 200, 230), roda(45, 45, 45);
     const auto rodaEm = [&](double x, int y, double w, double h) {
