@@ -344,8 +344,9 @@ void TAbaFotos::mostraFotos() {
         l->show();
         imgFoto << l;
     }
-    // Laid out now: the scroll area then knows the panels' height before anything is painted.
-    grade_->activate();
+    // The panels' room is taken now, not when the layout's request is next handled: the scroll
+    // area scrolls over all of them, and none is drawn over another meanwhile.
+    ctrlFotos->setMinimumSize(grade_->totalMinimumSize());
     if (atual > 0) CDS_Foto.SetRecNo(atual);
 }
 
