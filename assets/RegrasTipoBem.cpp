@@ -35,6 +35,27 @@ void buscaDescricoesVeiculo(DataSet& veiculo) {
                      {"CODIGO_MATERIAL", "NOME_MATERIAL", "VELDO_MAT.MATERIAL", "NOME"}});
 }
 
+// A code typed by hand stays in its edit after the search's "not found": the save is where it
+// stops, with the same message, before the database refuses it in its own words.
+TResultado verificaCodigosVeiculo(const DataSet& veiculo) {
+    const struct {
+        const char* codigo;
+        const char* descricao;
+        const char* mensagem;
+    } codigos[] = {
+        {"CODIGO_GRUPO", "DESCRICAO_GRUPO", "Grupo Não Encontrado"},
+        {"CODIGO_DENOMINACAO", "DESCRICAO_DENOMINACAO", "Denominação Não Encontrada"},
+        {"CODIGO_TIPO", "DESCRICAO_TIPO", "Tipo Não Encontrado"},
+        {"CODIGO_COR", "DESCRICAO_COR", "Cor Não Encontrada"},
+        {"CODIGO_PROPRIETARIO", "DESCRICAO_PROPRIETARIO", "Proprietário Não Encontrado"},
+        {"CODIGO_MATERIAL", "NOME_MATERIAL", "Tipo Combustível Não Encontrado"},
+    };
+    for (const auto& c : codigos)
+        if (!vazio(veiculo, c.codigo) && campo(veiculo, c.descricao)->IsNull())
+            return recusa(MessageKind::Error, QString::fromUtf8(c.mensagem), QString::fromLatin1(c.codigo));
+    return {};
+}
+
 // Sales issue transport documents (CT-e) for the company the user works in, whatever company the
 // asset belongs to: that company's parameter decides which vehicle data are mandatory.
 TResultado verificaDadosCte(const DataSet& veiculo) {
@@ -138,6 +159,7 @@ TResultado ValidaGravacaoVeiculo(DataSet& veiculo, const ClientDataSet& bem, TDa
                       QStringLiteral("O Modelo informado não é Visível no Módulo de Frotas! "),
                       QStringLiteral("CODIGO_MODELO_BEM"));
     buscaDescricoesVeiculo(veiculo);
+    if (auto r = verificaCodigosVeiculo(veiculo)) return r;
     if (auto r = verificaDadosCte(veiculo)) return r;
     if (auto r = verificaTipoComPneus(veiculo, inserindo)) return r;
     if (auto r = verificaMotorista(veiculo)) return r;

@@ -1048,12 +1048,14 @@ void fillOrganisation(Context& c) {
             "INSERT INTO VELDO.USUARIO_RESTRICAO (USUARIO, CODIGO_EMPRESA, NO_INSERT, NO_UPDATE, NO_DELETE)"
             " VALUES ('FROTA', 2, 0, 0, 1)");
 
-    // Employees are entities too; their code is their entity id, as the fleet screens expect.
+    // Employees are entities too, under entity ids of their own: a screen that takes one number
+    // for the other shows the wrong person, so the two never coincide here.
     Ins entidade(db, "VELDO_VEN.ENTIDADE", "ID_ENTIDADE, NOME, CPF_CNPJ, TIPO_PESSOA, ATIVA");
     Ins func(db, "VELDO_RH.FUNCIONARIO",
              "CODIGO_FUNCIONARIO, NOME, ID_ENTIDADE, USERNAME, SITUACAO, VISUALIZA_BENS_PATRIMONIAIS, "
              "VISUALIZA_BENS_VEICULOS, VISUALIZA_BENS_EQUIPAMENTOS");
     const int staff = std::min(400, 40 + int(c.assets.size()) / 400);
+    constexpr int kEmployeeEntities = 500; // below the suppliers' 1001
     struct Login {
         const char* user;
         int flags[3];
@@ -1072,12 +1074,13 @@ void fillOrganisation(Context& c) {
         usedNames[name] = true;
         const bool active = k <= 5 || !r.chance(0.08);
         const bool driver = k > 5 && r.chance(0.35);
-        entidade.i(k).t(name).t(cpf(r)).t("F").i(active ? 1 : 0).go();
+        const int entity = kEmployeeEntities + k;
+        entidade.i(entity).t(name).t(cpf(r)).t("F").i(active ? 1 : 0).go();
         const Login* login = k <= 5 ? &logins[k - 1] : nullptr;
         std::string username;
         if (login) username = login->user ? login->user : c.user;
         if (login && k > 1 && username == c.user) username.clear(); // the demo user has one row only
-        func.i(k).t(name).i(k).opt(username).t(active ? "A" : "D");
+        func.i(k).t(name).i(entity).opt(username).t(active ? "A" : "D");
         for (int f = 0; f < 3; ++f)
             func.i(login && !username.empty() ? login->flags[f] : 0);
         func.go();
@@ -2526,7 +2529,9 @@ void fillEquipment(Context& c) {
 
 // Raised whenever the same seed and size give other rows than before (new tables, rows or
 // rules), so that a demo built by an older generator is rebuilt instead of reused.
-constexpr int kGenerator = 3; // 3: sales invoices of the last months, invoice models, keys and item numbers
+// 3: sales invoices of the last months, invoice models, keys and item numbers; 4: employees' entity
+// ids apart from their codes
+constexpr int kGenerator = 4;
 // The record of a fill that began and has not finished; the stand-in's role check refuses a session
 // on it (database/sqlite/Routines.cpp, database/postgresql/routines.sql).
 constexpr int kUnfinished = 0;

@@ -11,6 +11,7 @@
 #include "platform/db/Errors.h"
 #include "platform/ui/Messages.h"
 #include "platform/ui/Modal.h"
+#include "session/ArquivoTemporario.h"
 #include "session/U_Global_Library.h"
 #include "session/U_VELDO7.h"
 
@@ -1145,8 +1146,8 @@ void TF_BemEquipamento::VisualizarAnexo() {
     const ClientDataSet& anexos = lista(Anexos).CDS;
     if (!anexos.Active() || anexos.IsEmpty()) return;
     const QString caminho =
-        EscreveAnexoTemporario(anexos.FieldByName(QStringLiteral("NOME_ARQUIVO"))->AsString(),
-                               anexos.FieldByName(QStringLiteral("ARQUIVO"))->AsBytes());
+        session::EscreveArquivoTemporario(anexos.FieldByName(QStringLiteral("NOME_ARQUIVO"))->AsString(),
+                                          anexos.FieldByName(QStringLiteral("ARQUIVO"))->AsBytes());
     AbreArquivo()(caminho, [caminho](int status) {
         const QString texto = MensagemAbertura(status, caminho);
         if (!texto.isEmpty()) showMessage(MessageKind::Error, titulo(), texto);

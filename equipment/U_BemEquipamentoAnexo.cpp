@@ -21,10 +21,6 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#ifdef Q_OS_UNIX
-#include <unistd.h>
-#endif
-
 namespace equipment {
 
 using namespace platform::ui;
@@ -40,55 +36,6 @@ QString titulo() {
 }
 
 } // namespace
-
-QString NomeSeguroAnexo(const QString& nomeArquivo) {
-    // Either separator counts: a name stored from another desktop keeps its own.
-    QString nome = nomeArquivo;
-    const qsizetype barra = std::max(nome.lastIndexOf(u'/'), nome.lastIndexOf(u'\\'));
-    if (barra >= 0) nome = nome.mid(barra + 1);
-    if (nome.size() >= 2 && nome.at(1) == u':' && nome.at(0).isLetter()) nome = nome.mid(2);
-    QString limpo;
-    for (const QChar c : nome) {
-        if (c.unicode() < 0x20 || c.unicode() == 0x7f || c.category() == QChar::Other_Format) continue;
-        limpo += QStringLiteral("<>:\"|?*").contains(c) ? QChar(u'_') : c;
-    }
-    limpo = limpo.trimmed();
-    while (limpo.endsWith(u'.'))
-        limpo.chop(1);
-    if (limpo.isEmpty() || limpo == QStringLiteral("..")) return QStringLiteral("anexo");
-    return limpo;
-}
-
-QString PastaAnexos() {
-    const QString pasta = QDir::tempPath() + QStringLiteral("/VELDO");
-    const auto recusa = [&pasta] {
-        return platform::db::DatabaseError(QStringLiteral("A pasta \"%1\" não pode ser usada para os anexos.")
-                                               .arg(QDir::toNativeSeparators(pasta)));
-    };
-    // A shared temporary folder: a link or a folder someone else put there is not where the
-    // user's files go.
-    if (QFileInfo(pasta).isSymLink() || (QFileInfo::exists(pasta) && !QFileInfo(pasta).isDir()))
-        throw recusa();
-    if (!QDir().mkpath(pasta))
-        throw platform::db::DatabaseError(
-            QStringLiteral("Não foi possível criar a pasta \"%1\".").arg(QDir::toNativeSeparators(pasta)));
-#ifdef Q_OS_UNIX
-    if (QFileInfo(pasta).ownerId() != ::getuid()) throw recusa();
-#endif
-    QFile::setPermissions(pasta, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    return pasta;
-}
-
-QString EscreveAnexoTemporario(const QString& nomeArquivo, const QByteArray& conteudo) {
-    const QString pasta = PastaAnexos();
-    const QString caminho = pasta + u'/' + NomeSeguroAnexo(nomeArquivo);
-    QSaveFile arquivo(caminho);
-    if (!arquivo.open(QIODevice::WriteOnly) || arquivo.write(conteudo) != conteudo.size() ||
-        !arquivo.commit())
-        throw platform::db::DatabaseError(QStringLiteral("Não foi possível gravar o arquivo \"%1\": %2")
-                                              .arg(QDir::toNativeSeparators(caminho), arquivo.errorString()));
-    return caminho;
-}
 
 TF_BemEquipamentoAnexo::TF_BemEquipamentoAnexo(TF_BemEquipamento& form)
     : TCF_DetailGrid7(&form), form_(form) {

@@ -19,16 +19,6 @@ class TF_BemEquipamento;
 // memory by every list that reads it.
 constexpr qint64 kTamanhoMaximoAnexo = 50LL * 1024 * 1024;
 
-// The name a stored attachment is written under: its last path component, without drive, control
-// characters or characters the desktop's file systems refuse, never "." or "..". What reaches the
-// disk always lands inside the attachments' folder.
-QString NomeSeguroAnexo(const QString& nomeArquivo);
-// The module's own folder for attachments opened for viewing, created (owner only) when missing.
-QString PastaAnexos();
-// Writes the content under the safe name in PastaAnexos(), replacing an earlier copy; the full
-// path of the file. A failure to write raises the error with the file's path.
-QString EscreveAnexoTemporario(const QString& nomeArquivo, const QByteArray& conteudo);
-
 class TF_BemEquipamentoAnexo : public framework::TCF_DetailGrid7 {
 public:
     explicit TF_BemEquipamentoAnexo(TF_BemEquipamento& form);

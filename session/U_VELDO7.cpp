@@ -11,6 +11,7 @@
 #include <QImage>
 #include <QImageReader>
 #include <QImageWriter>
+#include <QPainter>
 #include <QRegularExpression>
 
 namespace session {
@@ -105,12 +106,24 @@ void CarregaImagem(DataSet& dataSet, const QString& fieldName, const QString& fi
     if (dataSet.State() != DataSetState::Edit && dataSet.State() != DataSetState::Insert) return;
     Field* field = dataSet.FieldByName(fieldName);
     QByteArray jpeg;
-    if (QFileInfo(fileName).suffix().toUpper() == u"BMP") {
-        QImageReader reader(fileName, "BMP");
-        const QImage bitmap = reader.read();
+    // Pictures of the other formats a user has at hand are converted; JPEG goes in as it is.
+    const QString suffix = QFileInfo(fileName).suffix().toUpper();
+    if (suffix == u"BMP" || suffix == u"PNG") {
+        QImageReader reader(fileName, suffix.toLatin1());
+        QImage bitmap = reader.read();
         if (bitmap.isNull())
-            throw DatabaseError(QStringLiteral("O arquivo %1 não é um bitmap válido (%2)")
-                                    .arg(fileName, reader.errorString()));
+            throw DatabaseError(
+                QStringLiteral("O arquivo %1 não é %2 válido (%3)")
+                    .arg(fileName,
+                         suffix == u"BMP" ? QStringLiteral("um bitmap") : QStringLiteral("uma imagem PNG"),
+                         reader.errorString()));
+        // JPEG has no transparency: what was see-through lies on white, as it was shown.
+        if (bitmap.hasAlphaChannel()) {
+            QImage opaca(bitmap.size(), QImage::Format_RGB32);
+            opaca.fill(Qt::white);
+            QPainter(&opaca).drawImage(0, 0, bitmap);
+            bitmap = opaca;
+        }
         QBuffer buffer(&jpeg);
         buffer.open(QIODevice::WriteOnly);
         QImageWriter writer(&buffer, "JPEG");

@@ -1,5 +1,6 @@
 #include "vehicles/AbaConjunto.h"
 
+#include "assets/ConsultasBem.h"
 #include "assets/ControlesDetalhe.h"
 #include "components/C_PesquisaGlobal7.h"
 #include "framework/C_Global_Form7.h"
@@ -335,8 +336,14 @@ void TAbaConjunto::BTN_MotoristaClick() {
 void TAbaConjunto::edtMotoristaExit() {
     platform::db::ClientDataSet& v = veiculo();
     platform::db::Field* campo = v.FieldByName(QStringLiteral("ID_ENTIDADE_MOTORISTA"));
-    // Only told: an inactive driver is refused when the vehicle is saved.
-    if (MotoristaInativo(campo->Value()))
+    // Only told: an inactive driver is refused when the vehicle is saved, where a look-up that
+    // fails here is also made again.
+    bool inativo = false;
+    try {
+        inativo = campo->AsFloat() != 0 && assets::MotoristaInativo(campo->Value());
+    } catch (const platform::db::DatabaseError&) {
+    }
+    if (inativo)
         showMessage(MessageKind::Error, titulo(),
                     QStringLiteral("Atenção! Esse Motorista encontra-se inativado no Sistema. Verificar o "
                                    "Cadastro de Entidades! "));
@@ -356,7 +363,7 @@ void TAbaConjunto::edtMotoristaExit() {
     }
     txtMotorista->setText(motorista->Nome);
     if (!v.InEditMode()) v.Edit();
-    campo->SetValue(motorista->IdEntidade);
+    campo->SetValue(motorista->Codigo);
 }
 
 void TAbaConjunto::BTN_CategoriaMetaClick() {

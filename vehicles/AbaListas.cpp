@@ -5,6 +5,7 @@
 #include "framework/C_Global_Form7.h"
 #include "platform/db/Errors.h"
 #include "platform/ui/Messages.h"
+#include "session/ArquivoTemporario.h"
 #include "session/U_Global_Library.h"
 #include "session/U_VELDO7.h"
 #include "vehicles/RegrasVeiculo.h"
@@ -21,6 +22,8 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QImageReader>
+#include <QMimeData>
 #include <QSaveFile>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -44,6 +47,18 @@ void postaEEdita(platform::db::DataSet& ds) {
     if (!v.InEditMode()) return;
     v.Post();
     v.Edit();
+}
+
+// A panel shows the JPEG picture fitted into it; nothing for no picture.
+void pinta(QLabel* l, const QByteArray& jpeg) {
+    QImage img;
+    img.loadFromData(jpeg, "JPEG");
+    if (img.isNull()) {
+        l->clear();
+        return;
+    }
+    l->setPixmap(QPixmap::fromImage(
+        img.scaled(l->size() - QSize(8, 8), Qt::KeepAspectRatio, Qt::SmoothTransformation)));
 }
 
 QHBoxLayout* barra(QVBoxLayout* v, TSpeedButton* a, TSpeedButton* b) {
@@ -115,24 +130,38 @@ TAbaFerramentas::TAbaFerramentas(platform::db::DataSource& veiculo, QWidget* par
         platform::db::SetFlagKey(ds,
                                  {QStringLiteral("CODIGO_FERRAMENTA"), QStringLiteral("CODIGO_EQUIPAMENTO")});
         platform::db::SetFlagField(ds, {QStringLiteral("DESCRICAO")}, {});
-        // A code typed in the cell brings its description, empty for a code that does not exist:
-        // the database decides when the row is written.
-        ds.FieldByName(QStringLiteral("CODIGO_FERRAMENTA"))->OnChange = [this](platform::db::Field& f) {
+        // A code typed in the cell or picked brings its description; a code that does not exist
+        // is refused as the search refuses it, before it reaches the database.
+        platform::db::Field* codigo = ds.FieldByName(QStringLiteral("CODIGO_FERRAMENTA"));
+        codigo->OnValidate = [this](platform::db::Field& f) {
+            descricao_ = f.IsNull() ? QVariant()
+                                    : session::RetornaCampo(
+                                          QStringLiteral("VELDO_FRO.FERRAMENTA"), QStringLiteral("DESCRICAO"),
+                                          QStringLiteral("CODIGO_FERRAMENTA"), QString(), f.AsFloat());
+            if (!f.IsNull() && descricao_.isNull()) {
+                showMessage(MessageKind::Error, titulo(), QStringLiteral("Ferramenta Não Encontrada"));
+                platform::db::Abort();
+            }
+        };
+        codigo->OnChange = [this](platform::db::Field&) {
             if (descrevendo_) return;
             descrevendo_ = true;
-            const QVariant d = f.IsNull() ? QVariant()
-                                          : session::RetornaCampo(QStringLiteral("VELDO_FRO.FERRAMENTA"),
-                                                                  QStringLiteral("DESCRICAO"),
-                                                                  QStringLiteral("CODIGO_FERRAMENTA"),
-                                                                  QString(), f.AsFloat());
-            CDS_Ferramenta.FieldByName(QStringLiteral("DESCRICAO"))->SetValue(d);
+            CDS_Ferramenta.FieldByName(QStringLiteral("DESCRICAO"))->SetValue(descricao_);
             descrevendo_ = false;
         };
     };
     CDS_Ferramenta.AfterInsert = [this](DataSet& ds) {
         ds.FieldByName(QStringLiteral("CODIGO_EQUIPAMENTO"))->SetAsFloat(codigoEquipamento_);
     };
-    CDS_Ferramenta.BeforePost = [this](DataSet&) { gravaVeiculo(); };
+    CDS_Ferramenta.BeforePost = [this](DataSet& ds) {
+        if (ds.State() == DataSetState::Insert &&
+            ds.FieldByName(QStringLiteral("CODIGO_FERRAMENTA"))->IsNull()) {
+            // Whoever asked for the post (leaving the row, "+", closing) stops here, silently.
+            CDS_Ferramenta.Cancel();
+            platform::db::Abort();
+        }
+        gravaVeiculo();
+    };
     CDS_Ferramenta.BeforeDelete = [this](DataSet&) { gravaVeiculo(); };
     CDS_Ferramenta.AfterPost = [this](DataSet&) {
         if (CDS_Ferramenta.ApplyUpdates(-1) > 0) platform::db::Abort();
@@ -142,8 +171,30 @@ TAbaFerramentas::TAbaFerramentas(platform::db::DataSource& veiculo, QWidget* par
     vdDataControl1 = new components::TvdDataControl(this);
     vdDataControl1->setObjectName(QStringLiteral("vdDataControl1"));
     vdDataControl1->SetMainTable(&CDS_Ferramenta);
+    // Run by the data control once the new row is there: the user types its code at once.
+    SpeedButton5->OnClick = [this](QObject*) { focaNovaLinha(); };
     vdDataControl1->SetButtonPostInsert(SpeedButton5);
     vdDataControl1->SetButtonDelete(SpeedButton7);
+    // An empty new row is dropped before the control posts what is pending.
+    SpeedButton5->OnClick = [this, controle = SpeedButton5->OnClick](QObject* sender) {
+        DescartaVazia();
+        if (controle) controle(sender);
+    };
+}
+
+void TAbaFerramentas::DescartaVazia() {
+    if (CDS_Ferramenta.Active() && CDS_Ferramenta.State() == DataSetState::Insert &&
+        CDS_Ferramenta.FieldByName(QStringLiteral("CODIGO_FERRAMENTA"))->IsNull())
+        CDS_Ferramenta.Cancel();
+}
+
+void TAbaFerramentas::focaNovaLinha() {
+    if (CDS_Ferramenta.State() != DataSetState::Insert) return;
+    GridView* g = cxGridDBTableView3;
+    const QModelIndex celula = g->model()->index(g->gridModel().currentRow(), 0);
+    g->setFocus(Qt::OtherFocusReason);
+    g->setCurrentIndex(celula);
+    g->edit(celula);
 }
 
 TAbaFerramentas::~TAbaFerramentas() {
@@ -173,6 +224,7 @@ void TAbaFerramentas::PesquisaFerramenta() {
 }
 
 void TAbaFerramentas::GravaPendente() {
+    DescartaVazia();
     if (CDS_Ferramenta.Active() && CDS_Ferramenta.InEditMode()) CDS_Ferramenta.Post();
 }
 
@@ -202,7 +254,7 @@ TAbaFotos::TAbaFotos(platform::db::DataSource& veiculo, QWidget* parent)
             QStringLiteral(
                 "JPEG (*.jpg *.jpeg);;JPEG Image File (*.jpg);;JPEG Image File (*.jpeg);;Bitmap (*.bmp)"));
     };
-    AbreArquivo = [](const QUrl& url) { QDesktopServices::openUrl(url); };
+    AbreArquivo = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
     SDPicture = [](QWidget* p, const QString& sugestao) {
         return QFileDialog::getSaveFileName(p, QString(), sugestao, QStringLiteral("JPEG (*.jpg *.jpeg)"));
     };
@@ -266,8 +318,14 @@ void TAbaFotos::Abre(double codigoEquipamento) {
 }
 
 void TAbaFotos::mostraFotos() {
-    for (QLabel* l : imgFoto)
-        delete l;
+    // A panel may be the one whose click or menu is being handled (leaving a photo being
+    // changed stores it, and the panels are drawn again): it goes once that is over.
+    for (QLabel* l : imgFoto) {
+        l->hide();
+        grade_->removeWidget(l);
+        l->removeEventFilter(this);
+        l->deleteLater();
+    }
     imgFoto.clear();
     if (!CDS_Foto.Active()) return;
     // Two panels a row, as the control grid showed them.
@@ -279,17 +337,16 @@ void TAbaFotos::mostraFotos() {
         l->setAlignment(Qt::AlignCenter);
         l->setFrameShape(QFrame::StyledPanel);
         l->setToolTip(CDS_Foto.FieldByName(QStringLiteral("DESCRICAO"))->AsString());
-        QImage img;
-        img.loadFromData(CDS_Foto.FieldByName(QStringLiteral("FOTO"))->AsBytes(), "JPEG");
-        if (!img.isNull())
-            l->setPixmap(QPixmap::fromImage(
-                img.scaled(l->size() - QSize(8, 8), Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+        pinta(l, CDS_Foto.FieldByName(QStringLiteral("FOTO"))->AsBytes());
         l->setProperty("linha", i + 1);
         l->installEventFilter(this);
         grade_->addWidget(l, i / 2, i % 2);
         l->show();
         imgFoto << l;
     }
+    // The panels' room is taken now, not when the layout's request is next handled: the scroll
+    // area scrolls over all of them, and none is drawn over another meanwhile.
+    ctrlFotos->setMinimumSize(grade_->totalMinimumSize());
     if (atual > 0) CDS_Foto.SetRecNo(atual);
 }
 
@@ -298,18 +355,23 @@ bool TAbaFotos::eventFilter(QObject* watched, QEvent* e) {
     if (!l || !imgFoto.contains(l)) return QWidget::eventFilter(watched, e);
     switch (e->type()) {
     case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonDblClick:
-        CDS_Foto.SetRecNo(l->property("linha").toInt());
+    case QEvent::MouseButtonDblClick: {
+        // Moving off a photo being changed stores it, which may be refused: then nothing else.
+        const int linha = l->property("linha").toInt();
+        if (!guarded([&] { CDS_Foto.SetRecNo(linha); })) return true;
         if (e->type() == QEvent::MouseButtonDblClick) guarded([this] { imgFotoDblClick(); });
         return true;
+    }
     case QEvent::ContextMenu: {
-        CDS_Foto.SetRecNo(l->property("linha").toInt());
+        const int linha = l->property("linha").toInt();
+        if (!guarded([&] { CDS_Foto.SetRecNo(linha); })) return true;
         // What changes the photo only while the page may be changed; what reads it always.
-        const bool tem = !l->pixmap().isNull();
+        const bool tem = !CDS_Foto.FieldByName(QStringLiteral("FOTO"))->AsBytes().isEmpty();
         const bool altera = btnFoto->isEnabled();
         Recortar1->setEnabled(altera && tem);
         Copiar1->setEnabled(tem);
-        Colar1->setEnabled(altera && !QGuiApplication::clipboard()->image().isNull());
+        Colar1->setEnabled(altera &&
+                           (!QGuiApplication::clipboard()->image().isNull() || !arquivoColado().isEmpty()));
         Excluir1->setEnabled(altera && tem);
         Salvar1->setEnabled(tem);
         PopupFoto->popup(static_cast<QContextMenuEvent*>(e)->globalPos());
@@ -320,15 +382,19 @@ bool TAbaFotos::eventFilter(QObject* watched, QEvent* e) {
     }
 }
 
-void TAbaFotos::gravaFoto(const QByteArray& jpeg) {
-    postaEEdita(*veiculo_.dataSet());
-    CDS_Foto.Edit();
-    platform::db::Field* foto = CDS_Foto.FieldByName(QStringLiteral("FOTO"));
-    if (jpeg.isEmpty())
-        foto->Clear();
-    else
-        foto->SetAsBytes(jpeg);
-    CDS_Foto.Post();
+void TAbaFotos::mostraFotoAtual() {
+    for (QLabel* l : imgFoto)
+        if (l->property("linha").toInt() == CDS_Foto.RecNo())
+            pinta(l, CDS_Foto.FieldByName(QStringLiteral("FOTO"))->AsBytes());
+}
+
+QString TAbaFotos::arquivoColado() {
+    const QMimeData* m = QGuiApplication::clipboard()->mimeData();
+    if (!m || !m->hasUrls() || m->urls().isEmpty()) return {};
+    const QString arquivo = m->urls().constFirst().toLocalFile();
+    return !arquivo.isEmpty() && QFileInfo(arquivo).isFile() && !QImageReader::imageFormat(arquivo).isEmpty()
+               ? arquivo
+               : QString();
 }
 
 void TAbaFotos::CopiarFoto() {
@@ -341,34 +407,61 @@ void TAbaFotos::CopiarFoto() {
 void TAbaFotos::RecortarFoto() {
     if (!CDS_Foto.Active() || CDS_Foto.IsEmpty()) return;
     CopiarFoto();
-    gravaFoto({});
+    ExcluirFoto();
 }
 
 void TAbaFotos::ExcluirFoto() {
-    if (!CDS_Foto.Active() || CDS_Foto.IsEmpty()) return;
-    gravaFoto({});
+    // The photo goes with its row, as "Exclui" takes it: a row without its picture is no photo.
+    btnExcluirFotoClick();
 }
 
 void TAbaFotos::ColarFoto() {
     if (!CDS_Foto.Active() || CDS_Foto.IsEmpty()) return;
+    const QString arquivo = arquivoColado();
     const QImage img = QGuiApplication::clipboard()->image();
-    if (img.isNull()) {
+    if (arquivo.isEmpty() && img.isNull()) {
         showMessage(MessageKind::Warning, titulo(),
                     QStringLiteral("A área de transferência não tem uma imagem."));
         return;
     }
-    // Stored as the module stores every photo: JPEG, within the size of a photo file.
-    QByteArray jpeg;
-    QBuffer buffer(&jpeg);
-    buffer.open(QIODevice::WriteOnly);
-    if (!img.save(&buffer, "JPEG", 90))
-        throw platform::db::DatabaseError(QStringLiteral("Não foi possível converter a imagem para JPEG"));
-    if (jpeg.size() > kMaiorFoto)
-        throw platform::db::DatabaseError(
-            QStringLiteral("A imagem colada tem %1 MB; uma foto pode ter no máximo %2 MB")
-                .arg(double(jpeg.size()) / (1024 * 1024), 0, 'f', 1)
-                .arg(kMaiorFoto / (1024 * 1024)));
-    gravaFoto(jpeg);
+    postaEEdita(*veiculo_.dataSet());
+    const bool editava = CDS_Foto.InEditMode();
+    try {
+        if (!editava) CDS_Foto.Edit();
+        if (!arquivo.isEmpty()) {
+            // A copied picture file comes in as a chosen one does: its name, converted alike.
+            if (const auto recusa = TamanhoFoto(arquivo)) throw platform::db::DatabaseError(*recusa);
+            CDS_Foto.FieldByName(QStringLiteral("DESCRICAO"))->SetAsString(QFileInfo(arquivo).fileName());
+            session::CarregaImagem(CDS_Foto, QStringLiteral("FOTO"), arquivo);
+        } else {
+            // A picture without a file: stored as every photo is, JPEG within a photo's size,
+            // under a name that says where it came from.
+            QByteArray jpeg;
+            QBuffer buffer(&jpeg);
+            buffer.open(QIODevice::WriteOnly);
+            if (!img.save(&buffer, "JPEG", 90))
+                throw platform::db::DatabaseError(
+                    QStringLiteral("Não foi possível converter a imagem para JPEG"));
+            if (jpeg.size() > kMaiorFoto)
+                throw platform::db::DatabaseError(
+                    QStringLiteral("A imagem colada tem %1 MB; uma foto pode ter no máximo %2 MB")
+                        .arg(double(jpeg.size()) / (1024 * 1024), 0, 'f', 1)
+                        .arg(kMaiorFoto / (1024 * 1024)));
+            CDS_Foto.FieldByName(QStringLiteral("DESCRICAO"))
+                ->SetAsString(QStringLiteral("Imagem colada.jpg"));
+            CDS_Foto.FieldByName(QStringLiteral("FOTO"))->SetAsBytes(jpeg);
+        }
+    } catch (const platform::db::EAbort&) {
+        throw;
+    } catch (const std::exception& e) {
+        if (!editava && CDS_Foto.InEditMode()) CDS_Foto.Cancel();
+        const auto* erro = dynamic_cast<const platform::db::DatabaseError*>(&e);
+        showMessage(MessageKind::Error, titulo(),
+                    QStringLiteral("Erro na Imagem ") +
+                        (erro ? erro->message() : QString::fromUtf8(e.what())));
+        return;
+    }
+    mostraFotoAtual();
 }
 
 void TAbaFotos::SalvarFoto() {
@@ -416,19 +509,12 @@ void TAbaFotos::btnExcluirFotoClick() {
 
 void TAbaFotos::imgFotoDblClick() {
     if (!CDS_Foto.Active() || CDS_Foto.IsEmpty()) return;
-    const TArquivoFoto destino =
-        ArquivoTemporarioFoto(CDS_Foto.FieldByName(QStringLiteral("DESCRICAO"))->AsString());
-    if (!destino.Recusa.isEmpty()) {
-        showMessage(MessageKind::Warning, titulo(), destino.Recusa);
-        return;
-    }
-    QFile f(destino.Caminho);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
-        f.write(CDS_Foto.FieldByName(QStringLiteral("FOTO"))->AsBytes()) < 0)
-        throw platform::db::DatabaseError(
-            QStringLiteral("Não foi possível gravar %1: %2").arg(destino.Caminho, f.errorString()));
-    f.close();
-    AbreArquivo(QUrl::fromLocalFile(destino.Caminho));
+    const QString caminho =
+        session::EscreveArquivoTemporario(CDS_Foto.FieldByName(QStringLiteral("DESCRICAO"))->AsString(),
+                                          CDS_Foto.FieldByName(QStringLiteral("FOTO"))->AsBytes());
+    if (!AbreArquivo(QUrl::fromLocalFile(caminho)))
+        showMessage(MessageKind::Error, titulo(),
+                    QStringLiteral("Nenhuma aplicação associada com a determinada extensão de arquivo."));
 }
 
 // --- maintenance plans ----------------------------------------------------------------------

@@ -27,6 +27,8 @@ public:
     void PesquisaFerramenta();
     // Closing the form keeps a tool being typed.
     void GravaPendente();
+    // A new row in which no tool was given is dropped, never posted.
+    void DescartaVazia();
 
     platform::ui::TSpeedButton* SpeedButton5;
     platform::ui::TSpeedButton* SpeedButton7;
@@ -47,6 +49,8 @@ private:
     platform::db::DataSource& veiculo_;
     double codigoEquipamento_ = 0;
     bool descrevendo_ = false;
+    QVariant descricao_; // of the code being set, read when it was checked
+    void focaNovaLinha();
 };
 
 class TAbaFotos : public QWidget {
@@ -61,13 +65,14 @@ public:
 
     // The picture the user chooses; a test puts its own.
     std::function<QString(QWidget*)> OPPicture;
-    // Opens a file with the system's viewer; a test puts its own.
-    std::function<void(const QUrl&)> AbreArquivo;
+    // Opens a file with the system's viewer (false: none would open it); a test puts its own.
+    std::function<bool(const QUrl&)> AbreArquivo;
     // Where "Salvar Como..." writes the picture (empty: cancelled); a test puts its own.
     std::function<QString(QWidget*, const QString& sugestao)> SDPicture;
 
-    // The panels' context menu, on the photo of the panel clicked: the picture cut, copied,
-    // pasted over it, taken off the row or saved as a file. Changes are stored at once.
+    // The panels' context menu, on the photo of the panel clicked: the photo cut (copied and
+    // deleted), copied, deleted or saved as a file, or a picture pasted over it. A pasted picture
+    // is kept as any picture set on a row is: stored with Grava or when another photo is chosen.
     QMenu* PopupFoto;
     QAction* Recortar1;
     QAction* Copiar1;
@@ -93,8 +98,10 @@ public:
 
 private:
     void mostraFotos();
-    // Writes the current row's picture (empty: none) and stores the row.
-    void gravaFoto(const QByteArray& jpeg);
+    // The panel of the current row shows its picture as it is now, before it is stored.
+    void mostraFotoAtual();
+    // A picture file the clipboard holds (a file copied on the desktop); empty when none.
+    static QString arquivoColado();
     bool eventFilter(QObject* watched, QEvent* e) override;
     platform::db::DataSource& veiculo_;
     QGridLayout* grade_;

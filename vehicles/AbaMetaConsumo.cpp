@@ -56,7 +56,14 @@ TAbaMetaConsumo::TAbaMetaConsumo(platform::db::DataSource& veiculo, QWidget* par
     cdsMetaConsumo.SetPacketRecords(-1);
     cdsMetaConsumo.AfterOpen = [](DataSet& ds) {
         platform::db::SetFlagKey(ds, {QStringLiteral("ID_META_COMBUSTIVEL")});
-        ds.FieldByName(QStringLiteral("CONSUMO"))->SetDisplayFormat(QStringLiteral("#,###,##0.00"));
+        platform::db::Field* consumo = ds.FieldByName(QStringLiteral("CONSUMO"));
+        consumo->SetDisplayFormat(QStringLiteral("#,###,##0.00"));
+        consumo->OnValidate = [](platform::db::Field& f) {
+            if (const auto recusa = ConsumoMeta(f.Value())) {
+                showMessage(MessageKind::Warning, QCoreApplication::applicationName(), *recusa);
+                platform::db::Abort();
+            }
+        };
     };
     cdsMetaConsumo.BeforeInsert = [this](DataSet&) {
         // Whoever may not change the goals adds none either, whatever control asked.

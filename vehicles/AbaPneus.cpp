@@ -11,6 +11,9 @@
 #include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QMouseEvent>
+#include <QPainter>
+#include <cstring>
+#include <iterator>
 #include <memory>
 
 namespace vehicles {
@@ -56,11 +59,72 @@ QPixmap figura(const QList<QImage>& lista, int i) {
 void pintaTexto(QLabel* l, const QColor& cor) {
     QPalette p = l->palette();
     p.setColor(QPalette::WindowText, cor);
-    // A long tyre code runs past the dark tyre picture; on its own dark strip white stays legible.
+    // A label is wider than the tyre under it and the tyre is dark: the text sits on a strip of
+    // its own, dark under white and light under black, so it stays legible and keeps its bounds.
     const bool claro = cor.lightness() > 128;
-    p.setColor(QPalette::Window, QColor(40, 40, 40));
-    l->setAutoFillBackground(claro);
+    p.setColor(QPalette::Window, claro ? QColor(40, 40, 40) : QColor(235, 235, 235));
+    l->setAutoFillBackground(true);
     l->setPalette(p);
+}
+
+// A fleet type seen from above, drawn from its axles: the body, the cab of a motor vehicle (its
+// first axle steers on single tyres) or the coupling of a trailer, and one wheel or a pair of
+// wheels on each side of every axle, each axle at the height of its row in the diagram.
+QImage silhueta(const Arranjo& a) {
+    constexpr int largura = 96, altura = 390, meio = largura / 2;
+    QImage img(largura, altura, QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::transparent);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    const int eixos = int(std::strlen(a.eixos));
+    // The picture starts below the box's caption, as the diagram's buttons do.
+    const auto yEixo = [](int eixo) { return kTopoBarra[eixo] + kAlturaBarra / 2 - 28; };
+    const QPen contorno(QColor(30, 30, 60), 1.5);
+    const QColor carroceria(205, 210, 220), cabine(10, 36, 106), vidro(170, 200, 230), roda(45, 45, 45);
+    const auto rodaEm = [&](double x, int y, double w, double h) {
+        p.setPen(QPen(QColor(20, 20, 20), 1));
+        p.setBrush(roda);
+        p.drawRoundedRect(QRectF(x - w / 2, y - h / 2, w, h), 2, 2);
+    };
+    if (a.eixos[0] == 'U') {
+        // A single track: a narrow body over two wheels on its centre line, a handlebar ahead.
+        const int topo = yEixo(0) - 30, fim = yEixo(eixos - 1) + 30;
+        rodaEm(meio, yEixo(0), 10, 40);
+        rodaEm(meio, yEixo(eixos - 1), 10, 40);
+        p.setPen(contorno);
+        p.setBrush(carroceria);
+        p.drawRoundedRect(QRectF(meio - 9, topo + 18, 18, fim - topo - 36), 6, 6);
+        p.setPen(QPen(QColor(30, 30, 60), 3));
+        p.drawLine(QPointF(meio - 18, topo + 12), QPointF(meio + 18, topo + 12));
+        return img;
+    }
+    const bool motor = a.eixos[0] == 'S';
+    const int topo = yEixo(0) - (motor ? 48 : 30), fim = yEixo(eixos - 1) + 36;
+    for (int e = 0; e < eixos; ++e) {
+        const int y = yEixo(e);
+        p.setPen(QPen(QColor(60, 60, 60), 3));
+        p.drawLine(QPointF(14, y), QPointF(largura - 14, y));
+        if (a.eixos[e] == 'S') {
+            rodaEm(14, y, 10, 30);
+            rodaEm(largura - 14, y, 10, 30);
+        } else {
+            for (const double x : {8.0, 19.0, largura - 19.0, largura - 8.0})
+                rodaEm(x, y, 9, 30);
+        }
+    }
+    p.setPen(contorno);
+    p.setBrush(carroceria);
+    p.drawRoundedRect(QRectF(24, topo, largura - 48, fim - topo), 3, 3);
+    if (motor) {
+        p.setBrush(cabine);
+        p.drawRoundedRect(QRectF(22, topo - 2, largura - 44, 40), 6, 6);
+        p.setBrush(vidro);
+        p.drawRect(QRectF(28, topo + 4, largura - 56, 9));
+    } else {
+        p.setPen(QPen(QColor(30, 30, 60), 3));
+        p.drawLine(QPointF(meio, topo - 14), QPointF(meio, topo));
+    }
+    return img;
 }
 
 } // namespace
@@ -304,9 +368,9 @@ void TAbaPneus::MostraSilhueta() {
     ImageSilhueta->clear();
     bool ok = false;
     const int tipo = tipoFrota_.toInt(&ok);
-    if (!ok || !session::Global_Library) return;
-    const QPixmap p = figura(session::Global_Library->ImageListVeiculos, tipo);
-    if (!p.isNull()) ImageSilhueta->setPixmap(p);
+    if (!ok || tipo < 0 || tipo >= int(std::size(kArranjos))) return;
+    // Every fleet type has its own picture, drawn from the same axles as the diagram beside it.
+    ImageSilhueta->setPixmap(QPixmap::fromImage(silhueta(kArranjos[tipo])));
 }
 
 TSpeedButton* TAbaPneus::PneuSelecionado() const {

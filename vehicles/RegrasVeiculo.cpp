@@ -5,7 +5,6 @@
 #include "session/U_Global_Library.h"
 #include "session/U_VELDO7.h"
 
-#include <QDir>
 #include <QFileInfo>
 
 namespace vehicles {
@@ -101,7 +100,7 @@ const QString& HistoricoConjuntoSql() {
         "       H.OBSERVACAO, DECODE(H.OPERACAO, 'I', 'Inserido', 'E', 'Excluído', 'Alterado') OPERACAO\n"
         "  FROM H\n"
         "  LEFT JOIN V ON V.CODIGO = H.CODIGO_EQUIPAMENTO_CONJUNTO\n"
-        "  LEFT JOIN VELDO_RH.FUNCIONARIO F ON H.ID_ENTIDADE_MOTORISTA = F.ID_ENTIDADE\n"
+        "  LEFT JOIN VELDO_RH.FUNCIONARIO F ON F.CODIGO_FUNCIONARIO = H.ID_ENTIDADE_MOTORISTA\n"
         "  LEFT JOIN VELDO_FIS.CATEGORIA_META CM ON CM.ID_CATEGORIA_META = H.ID_CATEGORIA_META\n"
         " ORDER BY H.DATA DESC, H.ID_EQUIPAMENTO_HISTORICO DESC");
     return sql;
@@ -133,26 +132,13 @@ double comoNumero(const QString& texto) {
 
 std::optional<TMotorista> MotoristaPorCodigo(const QString& texto) {
     platform::db::Query q(&session::mainConnection());
-    q.SetSQL(QStringLiteral("SELECT NOME, ID_ENTIDADE FROM VELDO_RH.FUNCIONARIO"
+    q.SetSQL(QStringLiteral("SELECT NOME, CODIGO_FUNCIONARIO FROM VELDO_RH.FUNCIONARIO"
                             " WHERE CODIGO_FUNCIONARIO = :CODIGO"));
     q.ParamByName(QStringLiteral("CODIGO")).SetAsFloat(comoNumero(texto));
     q.Open();
     if (q.Eof()) return std::nullopt;
     return TMotorista{q.FieldByName(QStringLiteral("NOME"))->AsString(),
-                      q.FieldByName(QStringLiteral("ID_ENTIDADE"))->Value()};
-}
-
-bool MotoristaInativo(const QVariant& motorista) {
-    if (motorista.isNull() || motorista.toDouble() == 0) return false;
-    try {
-        const QVariant entidade =
-            session::RetornaCampo(QStringLiteral("VELDO_RH.FUNCIONARIO"), QStringLiteral("ID_ENTIDADE"),
-                                  QStringLiteral("CODIGO_FUNCIONARIO"), QString(), motorista.toDouble());
-        // No such employee is for the name look-up to report, not this check.
-        return !entidade.isNull() && session::EntidadeAtiva(entidade.toDouble()) == 0;
-    } catch (const platform::db::DatabaseError&) {
-        return false;
-    }
+                      q.FieldByName(QStringLiteral("CODIGO_FUNCIONARIO"))->Value()};
 }
 
 std::optional<TCategoriaMeta> CategoriaMetaPorCodigo(const QString& texto) {
@@ -190,6 +176,14 @@ bool MetaMaisNova(double codigoEquipamento, double idMeta) {
     return q.Eof() || q.FieldByName(QStringLiteral("POSSUI_REGISTRO_MAIOR"))->AsFloat() != 1;
 }
 
+std::optional<QString> ConsumoMeta(const QVariant& consumo) {
+    if (consumo.isNull() || !consumo.isValid()) return std::nullopt;
+    const double v = consumo.toDouble();
+    if (v < 0) return QStringLiteral("A Meta Litros / KM não pode ser negativa!");
+    if (v > kMaiorMeta) return QStringLiteral("A Meta Litros / KM não pode passar de 9.999.999,99!");
+    return std::nullopt;
+}
+
 std::optional<QString> DataMeta(double codigoEquipamento, const QDateTime& data, double idMeta) {
     platform::db::Query q(&session::mainConnection());
     q.SetSQL(QStringLiteral("SELECT M.DATA, M.ID_META_COMBUSTIVEL\n"
@@ -215,30 +209,6 @@ std::optional<QString> TamanhoFoto(const QString& arquivo) {
         .arg(info.fileName())
         .arg(double(info.size()) / (1024 * 1024), 0, 'f', 1)
         .arg(kMaiorFoto / (1024 * 1024));
-}
-
-QString PastaTemporaria() {
-    const QString pasta = QDir::temp().filePath(QStringLiteral("VELDO-Patrimonio"));
-    QDir().mkpath(pasta);
-    return pasta;
-}
-
-TArquivoFoto ArquivoTemporarioFoto(const QString& descricao) {
-    const QString nome = descricao.trimmed();
-    const auto recusa = [&] {
-        return TArquivoFoto{QString(),
-                            QStringLiteral("Nome de arquivo inválido para a foto: \"%1\"").arg(nome)};
-    };
-    if (nome.isEmpty() || nome == u'.' || nome.contains(QStringLiteral("..")) || nome.contains(u'/') ||
-        nome.contains(u'\\') || nome.contains(u':'))
-        return recusa();
-    for (const QChar c : nome)
-        if (c.category() == QChar::Other_Control || c.category() == QChar::Other_Format) return recusa();
-    const QString pasta = QDir(PastaTemporaria()).canonicalPath();
-    const QString caminho = QDir(pasta).filePath(nome);
-    // The name is plain by now; the check stands in case the folder itself is a link elsewhere.
-    if (QFileInfo(caminho).absolutePath() != pasta) return recusa();
-    return TArquivoFoto{caminho, QString()};
 }
 
 // --- maintenance plans ------------------------------------------------------------------------
@@ -267,6 +237,7 @@ const QString& PlanosManutencaoSql() {
         "  LEFT JOIN {TABLE veldo_fro.pkg_preventiva_plano_mod_item.PPL_ultima_acao(:codigo_equipamento)} "
         "PPL\n"
         "         ON PPL.codigo_equipamento = pvmi.codigo_equipamento\n"
+        "        AND PPL.codigo_preventiva = pv.codigo_preventiva\n"
         " WHERE pvmi.sequencial_ordem_servico IS NULL\n"
         "   AND pvmi.codigo_equipamento = :codigo_equipamento\n"
         " ORDER BY pv.codigo_preventiva");

@@ -1,8 +1,8 @@
 #pragma once
 // The rules of the vehicle form that reach into the fleet tables: what a denomination imposes on
 // its vehicles, the tyre layout a fleet type draws, the rig's limits, the goals' permission and
-// dates, and where a photo may be written. No widget is
-// reached here; the form enables, disables and fills its controls from what these return.
+// dates, and the size of a photo. No widget is reached here; the form enables, disables and fills its
+// controls from what these return.
 #include <QDateTime>
 #include <QString>
 #include <QVariant>
@@ -54,15 +54,14 @@ const QString& HistoricoConjuntoSql();
 QString MotoristasSql();
 QString CategoriasMetaSql();
 
+// The vehicle's driver column holds the employee's code (CODIGO_FUNCIONARIO), whatever its name
+// says: the edit shows it, the user types it, and every look-up reads it as such.
 struct TMotorista {
     QString Nome;
-    QVariant IdEntidade;
+    QVariant Codigo;
 };
 // The employee whose code is typed (not a number: 0); nothing when there is none.
 std::optional<TMotorista> MotoristaPorCodigo(const QString& texto);
-// Whether the driver stored in the vehicle row (looked up as an employee code) is an inactive
-// entity; a failed look-up counts as active, the save checks the driver again.
-bool MotoristaInativo(const QVariant& motorista);
 
 struct TCategoriaMeta {
     QVariant Id;
@@ -76,6 +75,10 @@ std::optional<TCategoriaMeta> CategoriaMetaPorCodigo(const QString& texto);
 bool PermissaoMeta();
 // Whether goal idMeta (0: none) is the vehicle's newest by key.
 bool MetaMaisNova(double codigoEquipamento, double idMeta);
+// The largest goal, in litres per kilometre: what the goal's display format lays out.
+constexpr double kMaiorMeta = 9999999.99;
+// Refused when a goal (Null: none yet) is negative or above the largest.
+std::optional<QString> ConsumoMeta(const QVariant& consumo);
 // Refused when another goal of the vehicle is dated after data.
 std::optional<QString> DataMeta(double codigoEquipamento, const QDateTime& data, double idMeta);
 
@@ -85,21 +88,11 @@ std::optional<QString> DataMeta(double codigoEquipamento, const QDateTime& data,
 constexpr qint64 kMaiorFoto = 20LL * 1024 * 1024;
 // Refused when the file is too large to be a photo; nothing when it may be read.
 std::optional<QString> TamanhoFoto(const QString& arquivo);
-// Where a photo named descricao is written for viewing: inside the module's temporary folder,
-// under a name that cannot leave it. Refused (the message) when the name holds a folder, "..",
-// a control character or nothing at all.
-struct TArquivoFoto {
-    QString Caminho;
-    QString Recusa;
-};
-TArquivoFoto ArquivoTemporarioFoto(const QString& descricao);
-// The module's temporary folder, created on demand.
-QString PastaTemporaria();
 
 // --- maintenance plans ------------------------------------------------------------------------
 
-// The plan items of a vehicle (codigo_equipamento) not yet tied to a work order, with the last
-// action of the vehicle's plans.
+// The plan items of a vehicle (codigo_equipamento) not yet tied to a work order, each with the
+// last action of its own plan.
 const QString& PlanosManutencaoSql();
 
 } // namespace vehicles

@@ -797,7 +797,7 @@ void fnGerarParcelaItemEntrada(sqlite3_context* ctx, int, sqlite3_value** argv) 
 // ---- the last preventive action of a vehicle, a table function -----------------------------
 //
 // Read as FROM "VELDO_FRO.PKG_PREVENTIVA_PLANO_MOD_ITEM.PPL_ULTIMA_ACAO"(:codigo_equipamento):
-// at most one row, the plan item of the vehicle whose work order was closed last.
+// one row per plan of the vehicle, its plan item whose work order was closed last.
 
 constexpr int kPplArgument = 7;
 
@@ -886,17 +886,22 @@ int pplFilter(sqlite3_vtab_cursor* cur, int idxNum, const char*, int argc, sqlit
     c->row = 0;
     if (idxNum != 1 || argc < 1) return SQLITE_OK; // no vehicle given: no rows
     const char* sql =
-        "SELECT I.CODIGO_EQUIPAMENTO, M.CODIGO_PREVENTIVA, I.ID_PREVENTIVA_PLANO_MODELO_ITEM,"
-        "       OS.SEQUENCIAL_ORDEM_SERVICO, OS.DATA_ENCERRAMENTO, OS.ODOMETRO_HORIMETRO,"
-        "       COALESCE(I.UNIDADE_MEDIDA_ATUAL, T.UNIDADE_MEDIDA)"
-        "  FROM VELDO_FRO.PREVENTIVA_PLANO_MODELO_ITEM I"
-        "  JOIN VELDO_FRO.PREVENTIVA_PLANO_MODELO M"
-        "    ON M.ID_PREVENTIVA_PLANO_MODELO = I.ID_PREVENTIVA_PLANO_MODELO"
-        "  JOIN VELDO_FRO.PREVENTIVA_TIPO T ON T.CODIGO_PREVENTIVA = M.CODIGO_PREVENTIVA"
-        "  JOIN VELDO_FRO.ORDEM_SERVICO OS ON OS.SEQUENCIAL_ORDEM_SERVICO = I.SEQUENCIAL_ORDEM_SERVICO"
-        " WHERE I.CODIGO_EQUIPAMENTO = ?1 AND OS.DATA_ENCERRAMENTO IS NOT NULL"
-        " ORDER BY OS.DATA_ENCERRAMENTO DESC, OS.SEQUENCIAL_ORDEM_SERVICO DESC"
-        " LIMIT 1";
+        "SELECT CODIGO_EQUIPAMENTO, CODIGO_PREVENTIVA, ID_PREVENTIVA_PLANO_MODELO_ITEM,"
+        "       SEQUENCIAL_ORDEM_SERVICO, DATA_ENCERRAMENTO, ODOMETRO_HORIMETRO, UNIDADE"
+        "  FROM (SELECT I.CODIGO_EQUIPAMENTO, M.CODIGO_PREVENTIVA, I.ID_PREVENTIVA_PLANO_MODELO_ITEM,"
+        "               OS.SEQUENCIAL_ORDEM_SERVICO, OS.DATA_ENCERRAMENTO, OS.ODOMETRO_HORIMETRO,"
+        "               COALESCE(I.UNIDADE_MEDIDA_ATUAL, T.UNIDADE_MEDIDA) UNIDADE,"
+        "               ROW_NUMBER() OVER (PARTITION BY M.CODIGO_PREVENTIVA"
+        "                   ORDER BY OS.DATA_ENCERRAMENTO DESC, OS.SEQUENCIAL_ORDEM_SERVICO DESC) N"
+        "          FROM VELDO_FRO.PREVENTIVA_PLANO_MODELO_ITEM I"
+        "          JOIN VELDO_FRO.PREVENTIVA_PLANO_MODELO M"
+        "            ON M.ID_PREVENTIVA_PLANO_MODELO = I.ID_PREVENTIVA_PLANO_MODELO"
+        "          JOIN VELDO_FRO.PREVENTIVA_TIPO T ON T.CODIGO_PREVENTIVA = M.CODIGO_PREVENTIVA"
+        "          JOIN VELDO_FRO.ORDEM_SERVICO OS"
+        "            ON OS.SEQUENCIAL_ORDEM_SERVICO = I.SEQUENCIAL_ORDEM_SERVICO"
+        "         WHERE I.CODIGO_EQUIPAMENTO = ?1 AND OS.DATA_ENCERRAMENTO IS NOT NULL)"
+        " WHERE N = 1"
+        " ORDER BY CODIGO_PREVENTIVA";
     int rc = sqlite3_prepare_v2(t->db, sql, -1, &c->st, nullptr);
     if (rc == SQLITE_OK) rc = sqlite3_bind_value(c->st, 1, argv[0]);
     if (rc != SQLITE_OK) {

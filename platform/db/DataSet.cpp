@@ -45,6 +45,27 @@ namespace {
         QStringLiteral("'%1' não é %2 válido para o campo '%3'").arg(text, what, f.DisplayLabel()));
 }
 
+// The digits of a typed number ("1.234,50") that carry its value: leading zeros and the zeros
+// closing its fraction aside. A double keeps fifteen of them; a longer number would be stored as
+// another one.
+int significantDigits(const QString& typed) {
+    const qsizetype comma = typed.indexOf(u',');
+    QString digits;
+    for (const QChar c : typed.left(comma < 0 ? typed.size() : comma))
+        if (c.isDigit()) digits += c;
+    QString fraction;
+    if (comma >= 0)
+        for (const QChar c : typed.mid(comma + 1))
+            if (c.isDigit()) fraction += c;
+    while (fraction.endsWith(u'0'))
+        fraction.chop(1);
+    digits += fraction;
+    qsizetype first = 0;
+    while (first < digits.size() && digits.at(first) == u'0')
+        ++first;
+    return int(digits.size() - first);
+}
+
 QString trimTrailingBlanks(QString s) {
     qsizetype n = s.size();
     while (n > 0 && s.at(n - 1) == u' ')
@@ -127,6 +148,11 @@ QVariant Field::convert(const QVariant& v) const {
             bool ok = false;
             d = text::parseFloat(s, &ok);
             if (!ok) badValue(*this, s, QStringLiteral("um valor numérico"));
+            if (significantDigits(s) > 15)
+                throw DatabaseError(
+                    QStringLiteral("'%1' tem mais de 15 algarismos significativos e não pode ser "
+                                   "guardado exatamente no campo '%2'")
+                        .arg(s, DisplayLabel()));
         } else {
             badValue(*this, v.toString(), QStringLiteral("um valor numérico"));
         }

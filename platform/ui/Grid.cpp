@@ -972,6 +972,20 @@ void GridView::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint h
     QTableView::closeEditor(editor, hint);
 }
 
+bool GridView::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) {
+    // An editor opens on the data set's current row only. Tab or Enter past the last cell moves
+    // to the next row, whose post a check may refuse: the cursor stays on the refused row, and so
+    // does the editor, on the same column, where what is typed is kept.
+    // A mouse press first asks, with no trigger, whether the cell takes the event itself: that
+    // is left alone.
+    const int row = model_->currentRow();
+    if (index.isValid() && row >= 0 && index.row() != row && trigger != NoEditTriggers) {
+        if (event) return false;
+        return QTableView::edit(model_->index(row, index.column()), trigger, event);
+    }
+    return QTableView::edit(index, trigger, event);
+}
+
 QRect GridView::columnButtonRect(const QModelIndex& index) const {
     if (!index.isValid() || index.column() >= columnCountAll()) return {};
     const GridColumn& c = column(index.column());

@@ -214,6 +214,7 @@ public:
     ~GridView() override;
 
     GridModel& gridModel() const { return *model_; }
+    using QTableView::edit;
     void setDataSource(db::DataSource* s) { model_->setDataSource(s); }
     db::ClientDataSet* dataSet() const { return model_->dataSet(); }
 
@@ -274,6 +275,7 @@ protected:
     void keyPressEvent(QKeyEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;
     void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
+    bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
     void focusInEvent(QFocusEvent* e) override;
     void focusOutEvent(QFocusEvent* e) override;
 

@@ -8,6 +8,7 @@
 #include "equipment/U_BemEquipamentoAnexo.h"
 #include "equipment/U_BemEquipamentoLubrificante.h"
 #include "equipment/U_BemEquipamentoPreventiva.h"
+#include "session/ArquivoTemporario.h"
 #include "support/RegisterFixture.h"
 #include "support/UiScript.h"
 
@@ -823,9 +824,9 @@ TEST_F(EquipmentForm, AttachmentsAreStoredAndWrittenForViewingOnlyInsideTheirFol
     };
     for (const Nome& n : nomes) {
         SCOPED_TRACE(n.guardado.toStdString());
-        EXPECT_EQ(equipment::NomeSeguroAnexo(n.guardado), n.escrito);
-        const QString p = equipment::EscreveAnexoTemporario(n.guardado, QByteArrayLiteral("x"));
-        EXPECT_EQ(QFileInfo(p).absolutePath(), QFileInfo(equipment::PastaAnexos()).absoluteFilePath());
+        EXPECT_EQ(session::NomeSeguroArquivo(n.guardado), n.escrito);
+        const QString p = session::EscreveArquivoTemporario(n.guardado, QByteArrayLiteral("x"));
+        EXPECT_EQ(QFileInfo(p).absolutePath(), QFileInfo(session::PastaTemporaria()).absoluteFilePath());
     }
 
     QTemporaryDir pasta;
@@ -1141,7 +1142,7 @@ TEST_F(EquipmentForm, AFailedViewingSaysWhyAsFarAsTheOpenerTells) {
              "INSERT INTO VELDO_MAN.ANEXO_EQUIPAMENTO (ID_ANEXO, SEQUENCIAL_OBJETO_INDUSTRIA, NOME_ARQUIVO,"
              " ARQUIVO) VALUES (990001, %1, 'manual.txt', NULL)")
              .arg(chave(id)));
-    const QString copia = QDir::toNativeSeparators(equipment::PastaAnexos() + QStringLiteral("/manual.txt"));
+    const QString copia = QDir::toNativeSeparators(session::PastaTemporaria() + QStringLiteral("/manual.txt"));
     const struct {
         int status;
         QString mensagem; // null: none

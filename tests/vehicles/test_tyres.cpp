@@ -12,6 +12,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 #include <memory>
+#include <set>
 
 namespace {
 
@@ -231,6 +232,10 @@ TEST_F(Tyres, EveryFleetTypeDrawsItsAxlesPositionsBarsAndCaptionsWhereDesigned) 
                 EXPECT_EQ(b.size(), QSize(53, 72));
                 EXPECT_TRUE(l->isVisibleTo(pagina.get()));
                 EXPECT_EQ(l->text(), QStringLiteral("Vazio"));
+                // Black on a light strip of its own, within the label's bounds.
+                EXPECT_LE(l->fontMetrics().horizontalAdvance(l->text()), l->width());
+                EXPECT_TRUE(l->autoFillBackground());
+                EXPECT_GT(l->palette().color(QPalette::Window).lightness(), 200);
                 EXPECT_EQ(l->geometry().size(), QSize(45, 13));
                 EXPECT_EQ(l->y() - b.y(), 30);
                 EXPECT_TRUE(l->x() - b.x() == 4 || l->x() - b.x() == 5) << l->x() - b.x();
@@ -324,12 +329,30 @@ TEST_F(Tyres, MountedTyresShowTheirCodeAndTheRestVazioAsTheDatabaseHoldsThemNow)
     pagina->MontaPneus();
     EXPECT_EQ(rotulos().value(QStringLiteral("3D")), QStringLiteral("104"));
 
-    // The silhouette is the library's picture of the fleet type; a type it has none for shows none.
-    EXPECT_TRUE(pagina->ImageSilhueta->pixmap().isNull());
-    pagina->SetTipoFrota(1);
-    pagina->MontaPneus();
-    const QImage silhueta = pagina->ImageSilhueta->pixmap().toImage();
-    EXPECT_EQ(silhueta, session::Global_Library->ImageListVeiculos[1].convertToFormat(silhueta.format()));
+    // Every fleet type has a silhouette of its own axles: the same for the same axles, another
+    // for others; a value outside the types shows none.
+    const auto silhueta = [&](int tipo) {
+        pagina->SetTipoFrota(tipo);
+        pagina->MontaPneus();
+        return pagina->ImageSilhueta->pixmap().toImage();
+    };
+    std::set<QByteArray> distintas;
+    for (int tipo = 0; tipo < 30; ++tipo) {
+        SCOPED_TRACE(tipo);
+        const QImage img = silhueta(tipo);
+        ASSERT_FALSE(img.isNull());
+        int pintados = 0;
+        for (int y = 0; y < img.height(); y += 2)
+            for (int x = 0; x < img.width(); x += 2)
+                pintados += qAlpha(img.pixel(x, y)) > 0;
+        EXPECT_GT(pintados, 200) << "a picture, not an empty frame";
+        distintas.insert(QByteArray(reinterpret_cast<const char*>(img.constBits()), img.sizeInBytes()));
+    }
+    EXPECT_EQ(silhueta(4), silhueta(12));
+    EXPECT_EQ(distintas.size(), 14u) << "one picture per arrangement of axles";
+    EXPECT_TRUE(silhueta(30).isNull());
+    silhueta(21);
+    testui::screenshot(pagina.get(), QStringLiteral("tyres_semitrailer"));
 }
 
 TEST_F(Tyres, PositionsAreOneGroupThatAllowsNoneDown) {

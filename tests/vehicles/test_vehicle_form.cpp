@@ -189,6 +189,20 @@ TEST_F(VehicleForm, TheDetailsButtonOpensTheFormAndTheRowComesBackSavedOrCancell
              f->B_Sair->Click();
          },
          placaGuardada},
+        {"existing, a colour that does not exist stops the save, then Sair", existente, false,
+         [&](Script& s, TF_BemVeiculo* f) {
+             digita(f, f->edtPlaca, QStringLiteral("CCC3C34"));
+             f->PageControl1->SetActivePage(f->TabCaracteristicas);
+             s.expect(MessageKind::Error, QStringLiteral("Cor Não Encontrada"));
+             digita(f, f->DBEdit14, QStringLiteral("999"));
+             s.expect(MessageKind::Error, QStringLiteral("Cor Não Encontrada"));
+             f->B_Grava->Click();
+             EXPECT_TRUE(f->isVisible());
+             EXPECT_EQ(veiculo().State(), DataSetState::Edit);
+             EXPECT_EQ(f->focusWidget(), f->DBEdit14);
+             f->B_Sair->Click();
+         },
+         placaGuardada},
         {"existing, the window failing", existente, false,
          [&](Script& s, TF_BemVeiculo* f) {
              digita(f, f->edtPlaca, QStringLiteral("DDD4D44"));

@@ -2,6 +2,8 @@
 // and the checks that refuse a coupling, the driver and bonus category, the rig history's period,
 // the fuel-consumption goals' permission and date rules, photos stored and opened, and the
 // maintenance plans in force.
+#include "platform/text/Formats.h"
+#include "session/ArquivoTemporario.h"
 #include "session/U_VELDO7.h"
 #include "support/RegisterFixture.h"
 #include "support/UiScript.h"
@@ -11,11 +13,15 @@
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QDir>
+#include <QLineEdit>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <functional>
 #include <gtest/gtest.h>
+#include <iostream>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -256,9 +262,6 @@ TEST_F(VehiclePages, DriverAndBonusCategoryAreLookedUpAndClearedAsTyped) {
         sql(QStringLiteral("SELECT NOME FROM VELDO_RH.FUNCIONARIO WHERE CODIGO_FUNCIONARIO = %1")
                 .arg(motorista))
             .toString();
-    const QVariant entidade =
-        sql(QStringLiteral("SELECT ID_ENTIDADE FROM VELDO_RH.FUNCIONARIO WHERE CODIGO_FUNCIONARIO = %1")
-                .arg(motorista));
     const QString categoria =
         sql(QStringLiteral("SELECT MIN(ID_CATEGORIA_META) FROM VELDO_FIS.CATEGORIA_META")).toString();
     const QString descricao =
@@ -275,9 +278,6 @@ TEST_F(VehiclePages, DriverAndBonusCategoryAreLookedUpAndClearedAsTyped) {
         sql(QStringLiteral("SELECT NOME FROM VELDO_RH.FUNCIONARIO WHERE CODIGO_FUNCIONARIO = %1")
                 .arg(inativo))
             .toString();
-    const QVariant entidadeInativa =
-        sql(QStringLiteral("SELECT ID_ENTIDADE FROM VELDO_RH.FUNCIONARIO WHERE CODIGO_FUNCIONARIO = %1")
-                .arg(inativo));
     struct Case {
         bool doMotorista;
         QString texto;
@@ -286,10 +286,10 @@ TEST_F(VehiclePages, DriverAndBonusCategoryAreLookedUpAndClearedAsTyped) {
         QString rotulo;
     };
     const Case cases[] = {
-        {true, motorista, {}, entidade, nome},
+        {true, motorista, {}, motorista.toDouble(), nome},
         {true, QStringLiteral("999999"), QStringLiteral("Motorista não encontrado, verifique"), {}, {}},
         {true, QString(), {}, QVariant(), QString()},
-        {true, inativo, {}, entidadeInativa, nomeInativo},
+        {true, inativo, {}, inativo.toDouble(), nomeInativo},
         {false, categoria, {}, categoria.toDouble(), descricao},
         {false,
          QStringLiteral("999999"),
@@ -323,6 +323,46 @@ TEST_F(VehiclePages, DriverAndBonusCategoryAreLookedUpAndClearedAsTyped) {
                 EXPECT_EQ(v.toDouble(), c.valor.toDouble());
             }
         }
+        f->B_Sair->Click();
+    });
+}
+
+// The driver column holds the employee's code. Here the active driver's code is the entity id of
+// an inactive employee, whose code is in turn the driver's entity id: taking one number for the
+// other names the wrong person or refuses the right one.
+TEST_F(VehiclePages, TheDriverIsKeptByEmployeeCodeFromTypingToSavingReopeningAndHistory) {
+    const double idBem = umVeiculo();
+    exec(QStringLiteral("INSERT INTO VELDO_VEN.ENTIDADE (ID_ENTIDADE, NOME, TIPO_PESSOA, ATIVA) VALUES"
+                        " (8801, 'INATIVO DE TESTE', 'F', 0), (8802, 'MOTORISTA DE TESTE', 'F', 1)"));
+    exec(QStringLiteral(
+        "INSERT INTO VELDO_RH.FUNCIONARIO (CODIGO_FUNCIONARIO, NOME, ID_ENTIDADE, SITUACAO)"
+        " VALUES (8801, 'MOTORISTA DE TESTE', 8802, 'A'), (8802, 'INATIVO DE TESTE', 8801, 'D')"));
+    Script script;
+    naForma(idBem, script, [&](TF_BemVeiculo* f) {
+        f->PageControl1->SetActivePage(f->TabConjunto);
+        digita(f, f->AbaConjunto->edtMotorista, QStringLiteral("8801"));
+        EXPECT_EQ(f->AbaConjunto->txtMotorista->text(), QStringLiteral("MOTORISTA DE TESTE"));
+        EXPECT_EQ(f->AbaConjunto->edtMotorista->Text(), QStringLiteral("8801"));
+        f->B_Grava->Click(); // no message: the driver is active
+    });
+    EXPECT_EQ(sql(QStringLiteral("SELECT ID_ENTIDADE_MOTORISTA FROM VELDO_FRO.EQUIPAMENTO WHERE ID_BEM = %1")
+                      .arg(idBem))
+                  .toDouble(),
+              8801);
+    Script again;
+    naForma(idBem, again, [&](TF_BemVeiculo* f) {
+        vehicles::TAbaConjunto& a = *f->AbaConjunto;
+        EXPECT_EQ(a.edtMotorista->Text(), QStringLiteral("8801"));
+        EXPECT_EQ(a.txtMotorista->text(), QStringLiteral("MOTORISTA DE TESTE"));
+        f->PageControl1->SetActivePage(f->TabConjunto);
+        a.PageControl2->setCurrentWidget(a.TabHistorico);
+        a.PageControl2Change();
+        ClientDataSet& h = a.CDS_HistoricoConjunto;
+        ASSERT_FALSE(h.IsEmpty());
+        h.First();
+        EXPECT_EQ(h.FieldByName(QStringLiteral("CODIGO_MOTORISTA"))->AsFloat(), 8801);
+        EXPECT_EQ(h.FieldByName(QStringLiteral("NOME_MOTORISTA"))->AsString(),
+                  QStringLiteral("MOTORISTA DE TESTE"));
         f->B_Sair->Click();
     });
 }
@@ -497,6 +537,76 @@ TEST_F(Goals, SavingPostsAGoalBeingTypedFirstAndItsDateRuleHoldsTheForm) {
     EXPECT_EQ(metas().last(), QStringLiteral("01/07/2026 3,10"));
 }
 
+// Typed into the goal grid's cell (column coluna of the current row) and left with key.
+void digitaCelula(platform::ui::GridView* g, int coluna, const QString& texto, Qt::Key key = Qt::Key_Return) {
+    const QModelIndex celula = g->model()->index(g->currentIndex().row(), coluna);
+    g->setFocus(Qt::OtherFocusReason);
+    g->setCurrentIndex(celula);
+    g->edit(celula);
+    auto* editor = qobject_cast<QLineEdit*>(g->indexWidget(celula));
+    ASSERT_NE(editor, nullptr);
+    editor->selectAll();
+    QTest::keyClicks(editor, texto);
+    QTest::keyClick(editor, key);
+}
+
+TEST_F(Goals, NumbersThatCannotBeAGoalAreRefusedAndARefusedDateKeepsItsRowInTheEditor) {
+    prepara(true);
+    Script script;
+    naForma(idBem, script, [&](TF_BemVeiculo* f) {
+        f->PageControl1->SetActivePage(f->TabDadosTecnicos);
+        QApplication::setActiveWindow(f);
+        vehicles::TAbaMetaConsumo& m = *f->AbaMetaConsumo;
+        ClientDataSet& ds = m.cdsMetaConsumo;
+        platform::ui::GridView* g = m.cxGridMetaConsumo;
+        m.btnInserirMeta->Click();
+        ASSERT_EQ(ds.State(), DataSetState::Insert);
+        const double nosso = ds.FieldByName(QStringLiteral("ID_META_COMBUSTIVEL"))->AsFloat();
+        const struct {
+            const char* texto;
+            MessageKind kind;
+            const char* mensagem;
+        } recusados[] = {
+            {"-1,5", MessageKind::Warning, "A Meta Litros / KM não pode ser negativa!"},
+            {"10000000", MessageKind::Warning, "A Meta Litros / KM não pode passar de 9.999.999,99!"},
+            {"99999999999999999999999", MessageKind::Error, "mais de 15 algarismos significativos"},
+            {"1,0000000000000001", MessageKind::Error, "mais de 15 algarismos significativos"},
+        };
+        for (const auto& r : recusados) {
+            SCOPED_TRACE(r.texto);
+            script.expect(r.kind);
+            digitaCelula(g, 1, QString::fromLatin1(r.texto));
+            ASSERT_FALSE(script.seen.empty());
+            EXPECT_TRUE(script.seen.back().text.contains(QString::fromUtf8(r.mensagem)))
+                << script.seen.back().text.toStdString();
+            EXPECT_TRUE(ds.FieldByName(QStringLiteral("CONSUMO"))->IsNull());
+        }
+        // A date before the newest goal, then the goal; Tab past the last cell tries the next row
+        // and is refused.
+        digitaCelula(g, 0, QStringLiteral("01/03/2026"), Qt::Key_Tab);
+        auto* consumo = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        ASSERT_NE(consumo, nullptr);
+        QTest::keyClicks(consumo, QStringLiteral("3,2"));
+        script.expect(MessageKind::Warning,
+                      QStringLiteral("Atenção! É Necessário informar uma data maior ou igual a 10/06/2026"));
+        QTest::keyClick(consumo, Qt::Key_Tab);
+        EXPECT_EQ(ds.State(), DataSetState::Insert);
+        EXPECT_EQ(ds.FieldByName(QStringLiteral("ID_META_COMBUSTIVEL"))->AsFloat(), nosso);
+        EXPECT_EQ(ds.FieldByName(QStringLiteral("CONSUMO"))->AsFloat(), 3.2);
+        // The editor is back on the refused row: what is typed there goes into it.
+        auto* aberto = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        ASSERT_NE(aberto, nullptr);
+        aberto->selectAll();
+        QTest::keyClicks(aberto, QStringLiteral("01/07/2026"));
+        QTest::keyClick(aberto, Qt::Key_Return);
+        EXPECT_EQ(ds.FieldByName(QStringLiteral("ID_META_COMBUSTIVEL"))->AsFloat(), nosso);
+        EXPECT_EQ(ds.FieldByName(QStringLiteral("DATA"))->AsDateTime().date(), QDate(2026, 7, 1));
+        f->B_Grava->Click();
+    });
+    EXPECT_EQ(metas(), (QStringList{QStringLiteral("10/01/2026 2,50"), QStringLiteral("10/06/2026 2,70"),
+                                    QStringLiteral("01/07/2026 3,20")}));
+}
+
 TEST_F(VehiclePages, PhotosAreStoredShownOpenedAndRemovedAndNonPicturesRefused) {
     const double idBem = umVeiculo();
     const double eu = codigo(idBem);
@@ -507,6 +617,9 @@ TEST_F(VehiclePages, PhotosAreStoredShownOpenedAndRemovedAndNonPicturesRefused) 
     img.fill(QColor(30, 120, 200));
     ASSERT_TRUE(img.save(pasta.filePath(QStringLiteral("frente.jpg")), "JPEG"));
     ASSERT_TRUE(img.save(pasta.filePath(QStringLiteral("lado.bmp")), "BMP"));
+    QImage png(40, 30, QImage::Format_ARGB32);
+    png.fill(Qt::transparent);
+    ASSERT_TRUE(png.save(pasta.filePath(QStringLiteral("traseira.png")), "PNG"));
     {
         QFile t(pasta.filePath(QStringLiteral("nota.jpg")));
         ASSERT_TRUE(t.open(QIODevice::WriteOnly));
@@ -528,14 +641,19 @@ TEST_F(VehiclePages, PhotosAreStoredShownOpenedAndRemovedAndNonPicturesRefused) 
     const Case cases[] = {
         {"frente.jpg", {}},
         {"lado.bmp", {}},
+        {"traseira.png", {}},
         {"nota.jpg", QStringLiteral("O arquivo ")},
         {"grande.jpg", QStringLiteral("O arquivo grande.jpg tem 50")},
     };
     QList<QUrl> abertos;
+    bool haVisualizador = true;
     Script script;
     naForma(idBem, script, [&](TF_BemVeiculo* f) {
         vehicles::TAbaFotos& a = *f->AbaFotos;
-        a.AbreArquivo = [&](const QUrl& u) { abertos << u; };
+        a.AbreArquivo = [&](const QUrl& u) {
+            abertos << u;
+            return haVisualizador;
+        };
         f->PageControl1->SetActivePage(f->TabFotos);
         for (const Case& c : cases) {
             SCOPED_TRACE(c.arquivo);
@@ -548,32 +666,35 @@ TEST_F(VehiclePages, PhotosAreStoredShownOpenedAndRemovedAndNonPicturesRefused) 
             }
             EXPECT_EQ(a.CDS_Foto.State(), DataSetState::Browse);
         }
-        EXPECT_EQ(a.imgFoto.size(), 2);
+        EXPECT_EQ(a.imgFoto.size(), 3);
         testui::screenshot(f, QStringLiteral("vehicle_photos"));
-        // Both stored as JPEG.
+        // All stored as JPEG.
         for (a.CDS_Foto.First(); !a.CDS_Foto.Eof(); a.CDS_Foto.Next())
             EXPECT_TRUE(a.CDS_Foto.FieldByName(QStringLiteral("FOTO"))->AsBytes().startsWith("\xFF\xD8"));
-        // Opened from the module's temporary folder, under the row's name.
-        ASSERT_TRUE(a.CDS_Foto.Locate(QStringLiteral("DESCRICAO"), QStringLiteral("lado.bmp")));
-        a.imgFotoDblClick();
-        ASSERT_EQ(abertos.size(), 1);
-        const QFileInfo aberto(abertos[0].toLocalFile());
-        EXPECT_EQ(aberto.fileName(), QStringLiteral("lado.bmp"));
-        EXPECT_EQ(aberto.absolutePath(), QDir(vehicles::PastaTemporaria()).canonicalPath());
-        // The panel's menu, on the panel right-clicked: copy one, paste over another, cut, save.
         const auto painel = [&](const char* nome) -> QLabel* {
             for (QLabel* l : a.imgFoto)
                 if (l->toolTip() == QLatin1String(nome)) return l;
             return nullptr;
         };
+        // Opened with a double click from the module's private folder, under the row's name; with
+        // no viewer for it, the user is told.
+        QTest::mouseDClick(painel("lado.bmp"), Qt::LeftButton);
+        ASSERT_EQ(abertos.size(), 1);
+        const QFileInfo aberto(abertos[0].toLocalFile());
+        EXPECT_EQ(aberto.fileName(), QStringLiteral("lado.bmp"));
+        EXPECT_EQ(aberto.canonicalPath(), QFileInfo(session::PastaTemporaria()).canonicalFilePath());
+        haVisualizador = false;
+        script.expect(MessageKind::Error,
+                      QStringLiteral("Nenhuma aplicação associada com a determinada extensão de arquivo."));
+        QTest::mouseDClick(painel("lado.bmp"), Qt::LeftButton);
+        // The panel's menu, on the panel right-clicked.
         const auto menu = [&](const char* nome) {
             QLabel* l = painel(nome);
-            ASSERT_NE(l, nullptr);
+            ASSERT_NE(l, nullptr) << nome;
             QContextMenuEvent ev(QContextMenuEvent::Mouse, QPoint(5, 5), l->mapToGlobal(QPoint(5, 5)));
             QApplication::sendEvent(l, &ev);
             EXPECT_TRUE(a.PopupFoto->isVisible());
             a.PopupFoto->hide();
-            EXPECT_EQ(a.CDS_Foto.FieldByName(QStringLiteral("DESCRICAO"))->AsString(), QLatin1String(nome));
         };
         const auto guardada = [&](const char* nome) {
             return sql(QStringLiteral(
@@ -587,74 +708,173 @@ TEST_F(VehiclePages, PhotosAreStoredShownOpenedAndRemovedAndNonPicturesRefused) 
         menu("lado.bmp");
         a.Copiar1->trigger();
         EXPECT_EQ(clip->image().size(), QSize(64, 48));
+        // Pasted over a photo as a chosen picture is set: on the row, stored when it is left.
         QImage outra(20, 10, QImage::Format_RGB32);
         outra.fill(Qt::red);
         clip->setImage(outra);
         menu("frente.jpg");
         ASSERT_TRUE(a.Colar1->isEnabled());
         a.Colar1->trigger();
-        EXPECT_EQ(QImage::fromData(guardada("frente.jpg"), "JPEG").size(), QSize(20, 10));
-        menu("lado.bmp");
+        EXPECT_EQ(a.CDS_Foto.State(), DataSetState::Edit);
+        EXPECT_EQ(a.CDS_Foto.FieldByName(QStringLiteral("DESCRICAO"))->AsString(),
+                  QStringLiteral("Imagem colada.jpg"));
+        EXPECT_EQ(QImage::fromData(guardada("frente.jpg"), "JPEG").size(), QSize(64, 48));
+        // Cut: copied, and the photo goes with its row; the pasted one is stored on the way.
+        menu("traseira.png");
+        EXPECT_EQ(QImage::fromData(guardada("Imagem colada.jpg"), "JPEG").size(), QSize(20, 10));
         a.Recortar1->trigger();
-        EXPECT_EQ(clip->image().size(), QSize(64, 48));
-        EXPECT_TRUE(guardada("lado.bmp").isEmpty());
-        EXPECT_TRUE(painel("lado.bmp") && painel("lado.bmp")->pixmap().isNull());
+        EXPECT_EQ(clip->image().size(), QSize(40, 30));
+        // Deleted from the menu: the row, without a question.
         menu("lado.bmp");
-        EXPECT_FALSE(a.Recortar1->isEnabled());
-        EXPECT_FALSE(a.Salvar1->isEnabled());
-        menu("frente.jpg");
+        a.Excluir1->trigger();
+        EXPECT_EQ(fotos(), QStringList{QStringLiteral("Imagem colada.jpg")});
+        EXPECT_EQ(a.imgFoto.size(), 1);
+        menu("Imagem colada.jpg");
         a.SDPicture = [&](QWidget*, const QString& sugestao) {
-            EXPECT_EQ(sugestao, QStringLiteral("frente.jpg"));
+            EXPECT_EQ(sugestao, QStringLiteral("Imagem colada.jpg"));
             return pasta.filePath(QStringLiteral("salva.jpg"));
         };
         a.Salvar1->trigger();
         QFile salva(pasta.filePath(QStringLiteral("salva.jpg")));
         ASSERT_TRUE(salva.open(QIODevice::ReadOnly));
-        EXPECT_EQ(salva.readAll(), guardada("frente.jpg"));
+        EXPECT_EQ(salva.readAll(), guardada("Imagem colada.jpg"));
         // Read-only, the menu only reads.
         a.btnFoto->setEnabled(false);
-        menu("frente.jpg");
+        menu("Imagem colada.jpg");
         EXPECT_FALSE(a.Colar1->isEnabled() || a.Recortar1->isEnabled() || a.Excluir1->isEnabled());
         EXPECT_TRUE(a.Copiar1->isEnabled() && a.Salvar1->isEnabled());
         a.btnFoto->setEnabled(true);
-        // Deleted without a question.
-        ASSERT_TRUE(a.CDS_Foto.Locate(QStringLiteral("DESCRICAO"), QStringLiteral("lado.bmp")));
-        a.btnExcluirFoto->Click();
-        EXPECT_EQ(a.imgFoto.size(), 1);
+        // A pasted picture not yet stored is lost with Sair, as any change of the row is.
+        clip->setImage(img);
+        menu("Imagem colada.jpg");
+        a.Colar1->trigger();
         f->B_Sair->Click();
     });
-    EXPECT_EQ(fotos(), QStringList{QStringLiteral("frente.jpg")});
+    EXPECT_EQ(fotos(), QStringList{QStringLiteral("Imagem colada.jpg")});
 }
 
-TEST_F(VehiclePages, APhotoNameNeverLeavesTheTemporaryFolder) {
-    const QString pasta = QDir(vehicles::PastaTemporaria()).canonicalPath();
-    for (const char* nome :
-         {"../fora.jpg", "..", "a/b.jpg", "c:\\x\\y.jpg", "..\\fora.jpg", "a\nb.jpg", "", "  "}) {
-        SCOPED_TRACE(nome);
-        const auto r = vehicles::ArquivoTemporarioFoto(QString::fromLatin1(nome));
-        EXPECT_TRUE(r.Caminho.isEmpty());
-        EXPECT_FALSE(r.Recusa.isEmpty());
-    }
-    const auto ok = vehicles::ArquivoTemporarioFoto(QStringLiteral("FRENTE_12.JPG"));
-    EXPECT_EQ(ok.Caminho, pasta + QStringLiteral("/FRENTE_12.JPG"));
+// The photos' copies for viewing go where the attachments' do: a folder of the user's own. What
+// another local user planted in the shared temporary folder is refused, never written through.
+TEST_F(VehiclePages, APhotoIsWrittenForViewingOnlyIntoAFolderOfTheUsersOwn) {
+    QTemporaryDir tmp;
+    ASSERT_TRUE(tmp.isValid());
+    const QByteArray antes = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(tmp.path()));
+    const QString veldo = tmp.filePath(QStringLiteral("VELDO"));
+    const QString vitima = tmp.filePath(QStringLiteral("vitima.txt"));
+    const auto escreveVitima = [&] {
+        QFile v(vitima);
+        ASSERT_TRUE(v.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        v.write("intacto");
+    };
+    const auto leVitima = [&] {
+        QFile v(vitima);
+        return v.open(QIODevice::ReadOnly) ? v.readAll() : QByteArray();
+    };
+    constexpr uid_t kOutro = 65534; // nobody
+    const bool root = ::getuid() == 0;
 
-    // Opening a stored photo with such a name is refused and writes nothing.
     const double idBem = umVeiculo();
     const double eu = codigo(idBem);
     exec(QStringLiteral("DELETE FROM VELDO_FRO.EQUIPAMENTO_FOTO WHERE CODIGO_EQUIPAMENTO = %1").arg(eu));
     exec(QStringLiteral(
-             "INSERT INTO VELDO_FRO.EQUIPAMENTO_FOTO (ID_EQUIPAMENTO_FOTO, CODIGO_EQUIPAMENTO, DESCRICAO)"
-             " VALUES (990001, %1, '../../fora.jpg')")
+             "INSERT INTO VELDO_FRO.EQUIPAMENTO_FOTO (ID_EQUIPAMENTO_FOTO, CODIGO_EQUIPAMENTO, DESCRICAO,"
+             " FOTO) VALUES (990001, %1, '../../fora.jpg', NULL)")
              .arg(eu));
-    Script script;
-    naForma(idBem, script, [&](TF_BemVeiculo* f) {
-        f->AbaFotos->AbreArquivo = [](const QUrl&) { ADD_FAILURE() << "opened"; };
-        script.expect(MessageKind::Warning,
-                      QStringLiteral("Nome de arquivo inválido para a foto: \"../../fora.jpg\""));
-        f->AbaFotos->imgFotoDblClick();
-        f->B_Sair->Click();
-    });
-    EXPECT_FALSE(QFileInfo::exists(QDir(pasta).filePath(QStringLiteral("../../fora.jpg"))));
+    const QString recusada = QStringLiteral("A pasta \"%1\" não pode ser usada para os arquivos temporários.")
+                                 .arg(QDir::toNativeSeparators(veldo));
+    const QString deOutro =
+        QStringLiteral("Não foi possível gravar o arquivo \"%1\": já existe um arquivo de outro"
+                       " usuário com esse nome")
+            .arg(QDir::toNativeSeparators(veldo + QStringLiteral("/fora.jpg")));
+    struct Case {
+        const char* nome;
+        bool precisaRoot;
+        std::function<void()> prepara;
+        QString erro; // empty: written and opened
+    };
+    const Case cases[] = {
+        {"another user's folder", true,
+         [&] {
+             ASSERT_TRUE(QDir().mkdir(veldo));
+             ASSERT_EQ(::chown(QFile::encodeName(veldo).constData(), kOutro, kOutro), 0);
+         },
+         recusada},
+        {"a link in place of the folder", false, [&] { ASSERT_TRUE(QFile::link(tmp.path(), veldo)); },
+         recusada},
+        {"a link to another file, planted by another user", true,
+         [&] {
+             ASSERT_TRUE(QDir().mkdir(veldo));
+             ASSERT_TRUE(QFile::link(vitima, veldo + QStringLiteral("/fora.jpg")));
+             ASSERT_EQ(
+                 ::lchown(QFile::encodeName(veldo + QStringLiteral("/fora.jpg")).constData(), kOutro, kOutro),
+                 0);
+         },
+         deOutro},
+        {"another user's file", true,
+         [&] {
+             ASSERT_TRUE(QDir().mkdir(veldo));
+             QFile outro(veldo + QStringLiteral("/fora.jpg"));
+             ASSERT_TRUE(outro.open(QIODevice::WriteOnly));
+             outro.close();
+             ASSERT_EQ(::chown(QFile::encodeName(outro.fileName()).constData(), kOutro, kOutro), 0);
+         },
+         deOutro},
+        {"a link of the user's own in a folder open to all",
+         false,
+         [&] {
+             ASSERT_TRUE(QDir().mkdir(veldo));
+             ASSERT_TRUE(QFile::setPermissions(veldo, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                          QFileDevice::ExeOwner | QFileDevice::ReadOther |
+                                                          QFileDevice::WriteOther | QFileDevice::ExeOther));
+             ASSERT_TRUE(QFile::link(vitima, veldo + QStringLiteral("/fora.jpg")));
+         },
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.nome);
+        if (c.precisaRoot && !root) {
+            std::cout << "[ SKIPPED  ] " << c.nome << ": needs root to act as another user\n";
+            continue;
+        }
+        QFileInfo(veldo).isSymLink() ? void(QFile::remove(veldo)) : void(QDir(veldo).removeRecursively());
+        escreveVitima();
+        c.prepara();
+        QList<QUrl> abertos;
+        Script script;
+        naForma(idBem, script, [&](TF_BemVeiculo* f) {
+            vehicles::TAbaFotos& a = *f->AbaFotos;
+            a.AbreArquivo = [&](const QUrl& u) {
+                abertos << u;
+                return true;
+            };
+            f->PageControl1->SetActivePage(f->TabFotos);
+            ASSERT_EQ(a.imgFoto.size(), 1);
+            if (!c.erro.isEmpty()) script.expect(MessageKind::Error, c.erro);
+            QTest::mouseDClick(a.imgFoto[0], Qt::LeftButton);
+            f->B_Sair->Click();
+        });
+        EXPECT_EQ(leVitima(), QByteArrayLiteral("intacto"));
+        EXPECT_FALSE(QFileInfo::exists(tmp.filePath(QStringLiteral("fora.jpg"))));
+        if (c.erro.isEmpty()) {
+            ASSERT_EQ(abertos.size(), 1);
+            const QString escrito = abertos[0].toLocalFile();
+            EXPECT_EQ(escrito, veldo + QStringLiteral("/fora.jpg"));
+            const QFileInfo info(escrito);
+            EXPECT_FALSE(info.isSymLink());
+            EXPECT_EQ(info.ownerId(), ::getuid());
+            EXPECT_EQ(QFileInfo(veldo).permissions() &
+                          (QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther |
+                           QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup),
+                      QFileDevice::Permissions());
+        } else {
+            EXPECT_TRUE(abertos.isEmpty());
+        }
+    }
+    if (antes.isNull())
+        qunsetenv("TMPDIR");
+    else
+        qputenv("TMPDIR", antes);
 }
 
 TEST_F(VehiclePages, ToolsArePickedKeptOnCloseAndDeletedOneAtATime) {
@@ -680,11 +900,9 @@ TEST_F(VehiclePages, ToolsArePickedKeptOnCloseAndDeletedOneAtATime) {
         script.expect(MessageKind::YesNo, QStringLiteral("Deseja excluir registro?"), MessageResult::Yes);
         a.SpeedButton7->Click();
         EXPECT_EQ(ferramentas(), QStringList{QStringLiteral("2")});
-        // A new tool picked in the search brings its description; a code that does not exist none.
+        // A new tool picked in the search brings its description.
         a.SpeedButton5->Click();
         EXPECT_EQ(a.CDS_Ferramenta.State(), DataSetState::Insert);
-        a.CDS_Ferramenta.FieldByName(QStringLiteral("CODIGO_FERRAMENTA"))->SetAsFloat(999);
-        EXPECT_TRUE(a.CDS_Ferramenta.FieldByName(QStringLiteral("DESCRICAO"))->IsNull());
         // Picked by F3 in the cell being typed: the pick replaces what was typed.
         platform::ui::GridView* g = a.cxGridDBTableView3;
         const QModelIndex celula = g->model()->index(g->gridModel().currentRow(), 0);
@@ -706,6 +924,61 @@ TEST_F(VehiclePages, ToolsArePickedKeptOnCloseAndDeletedOneAtATime) {
     EXPECT_EQ(ferramentas(), (QStringList{QStringLiteral("2"), QStringLiteral("3")}));
 }
 
+TEST_F(VehiclePages, ANewToolRowTakesTheFocusIsDroppedWhenEmptyAndRefusesUnknownCodes) {
+    const double idBem = umVeiculo();
+    const double eu = codigo(idBem);
+    exec(
+        QStringLiteral("DELETE FROM VELDO_FRO.FERRAMENTA_EQUIPAMENTO WHERE CODIGO_EQUIPAMENTO = %1").arg(eu));
+    exec(QStringLiteral("INSERT INTO VELDO_FRO.FERRAMENTA_EQUIPAMENTO VALUES (1, %1)").arg(eu));
+    const auto ferramentas = [&] {
+        return coluna(QStringLiteral("SELECT CODIGO_FERRAMENTA FROM VELDO_FRO.FERRAMENTA_EQUIPAMENTO WHERE"
+                                     " CODIGO_EQUIPAMENTO = %1 ORDER BY 1")
+                          .arg(eu));
+    };
+    Script script;
+    naForma(idBem, script, [&](TF_BemVeiculo* f) {
+        vehicles::TAbaFerramentas& a = *f->AbaFerramentas;
+        ClientDataSet& ds = a.CDS_Ferramenta;
+        platform::ui::GridView* g = a.cxGridDBTableView3;
+        f->PageControl1->SetActivePage(f->TabFerramentas);
+        QApplication::setActiveWindow(f);
+        const auto editorDaLinhaNova = [&]() -> QLineEdit* {
+            auto* e = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+            EXPECT_NE(e, nullptr);
+            EXPECT_TRUE(e && g->isAncestorOf(e));
+            EXPECT_EQ(g->currentIndex().row(), g->gridModel().currentRow());
+            EXPECT_EQ(ds.State(), DataSetState::Insert);
+            return e;
+        };
+        // "+" puts the cursor in the new row's code: a code typed at once goes there.
+        a.SpeedButton5->Click();
+        QLineEdit* e = editorDaLinhaNova();
+        ASSERT_NE(e, nullptr);
+        // A code that does not exist: the search's message, nothing taken.
+        script.expect(MessageKind::Error, QStringLiteral("Ferramenta Não Encontrada"));
+        QTest::keyClicks(e, QStringLiteral("999"));
+        QTest::keyClick(e, Qt::Key_Return);
+        EXPECT_TRUE(ds.FieldByName(QStringLiteral("CODIGO_FERRAMENTA"))->IsNull());
+        // Left empty, by the keyboard or by another "+": dropped, never sent.
+        g->setFocus(Qt::OtherFocusReason);
+        QTest::keyClick(g, Qt::Key_Down);
+        EXPECT_EQ(ds.State(), DataSetState::Browse);
+        EXPECT_EQ(ds.RecordCount(), 1);
+        a.SpeedButton5->Click();
+        a.SpeedButton5->Click();
+        e = editorDaLinhaNova();
+        ASSERT_NE(e, nullptr);
+        EXPECT_EQ(ds.RecordCount(), 1);
+        QTest::keyClicks(e, QStringLiteral("3"));
+        QTest::keyClick(e, Qt::Key_Return);
+        // The typed tool is kept when "+" starts another, and the empty one is dropped on close.
+        a.SpeedButton5->Click();
+        EXPECT_EQ(ferramentas(), (QStringList{QStringLiteral("1"), QStringLiteral("3")}));
+        f->B_Sair->Click();
+    });
+    EXPECT_EQ(ferramentas(), (QStringList{QStringLiteral("1"), QStringLiteral("3")}));
+}
+
 TEST_F(VehiclePages, ThePlansInForceShowDistancesOrDatesByTheirTrigger) {
     // A demo vehicle with open plan items of both kinds of trigger.
     const QString comPlanos =
@@ -724,6 +997,45 @@ TEST_F(VehiclePages, ThePlansInForceShowDistancesOrDatesByTheirTrigger) {
                                 .arg(eu))
                             .toInt();
     const double semPlanos = umVeiculo(comPlanos + QStringLiteral(" = 0"));
+    // Each plan of the vehicle last executed on a day and at a reading of its own, later than
+    // anything the demo closed.
+    const QDate hoje = session::DataServidor().date();
+    QMap<double, std::pair<QDate, double>> ultima; // by plan
+    {
+        platform::db::Query q(conn);
+        q.SetSQL(QStringLiteral("SELECT DISTINCT M.CODIGO_PREVENTIVA, M.ID_PREVENTIVA_PLANO_MODELO"
+                                "  FROM VELDO_FRO.PREVENTIVA_PLANO_MODELO_ITEM I"
+                                "  JOIN VELDO_FRO.PREVENTIVA_PLANO_MODELO M"
+                                "    ON M.ID_PREVENTIVA_PLANO_MODELO = I.ID_PREVENTIVA_PLANO_MODELO"
+                                " WHERE I.CODIGO_EQUIPAMENTO = %1 AND I.SEQUENCIAL_ORDEM_SERVICO IS NULL")
+                     .arg(eu));
+        QList<std::pair<double, double>> planos;
+        for (q.Open(); !q.Eof(); q.Next())
+            planos << std::pair{q.Fields(0)->AsFloat(), q.Fields(1)->AsFloat()};
+        ASSERT_GE(planos.size(), 2);
+        for (const auto& [plano, modelo] : planos) {
+            const int n = 900000 + int(plano);
+            const QDate dia = hoje.addDays(-int(plano));
+            platform::db::Query os(conn);
+            os.SetSQL(
+                QStringLiteral("INSERT INTO VELDO_FRO.ORDEM_SERVICO (SEQUENCIAL_ORDEM_SERVICO,"
+                               " CODIGO_EQUIPAMENTO, DATA_ABERTURA, DATA_ENCERRAMENTO, ODOMETRO_HORIMETRO)"
+                               " VALUES (:N, :EQ, :DIA, :DIA, :KM)"));
+            os.ParamByName(QStringLiteral("N")).SetAsFloat(n);
+            os.ParamByName(QStringLiteral("EQ")).SetAsFloat(eu);
+            os.ParamByName(QStringLiteral("DIA")).SetAsDateTime(QDateTime(dia, QTime(17, 0)));
+            os.ParamByName(QStringLiteral("KM")).SetAsFloat(1000 * plano);
+            os.ExecSQL();
+            exec(QStringLiteral(
+                     "INSERT INTO VELDO_FRO.PREVENTIVA_PLANO_MODELO_ITEM (ID_PREVENTIVA_PLANO_MODELO_ITEM,"
+                     " ID_PREVENTIVA_PLANO_MODELO, CODIGO_EQUIPAMENTO, SEQUENCIAL_ORDEM_SERVICO)"
+                     " VALUES (%1, %2, %3, %1)")
+                     .arg(n)
+                     .arg(modelo)
+                     .arg(eu));
+            ultima[plano] = {dia, 1000 * plano};
+        }
+    }
     const QRegularExpression data(QStringLiteral("^\\d\\d/\\d\\d/\\d{4}$"));
     const QRegularExpression km(QStringLiteral("^[\\d.]+,\\d$"));
     Script script;
@@ -741,6 +1053,15 @@ TEST_F(VehiclePages, ThePlansInForceShowDistancesOrDatesByTheirTrigger) {
                           session::DataServidor().date().toString(QStringLiteral("dd/MM/yyyy")));
             }
             const double codigoPlano = p.FieldByName(QStringLiteral("CODIGO_PREVENTIVA"))->AsFloat();
+            // "Ultima Execução": this plan's own last action.
+            EXPECT_EQ(p.FieldByName(QStringLiteral("DATA_ULTIMA_ACAO"))->AsDateTime().date(),
+                      ultima.value(codigoPlano).first);
+            const QString leitura = p.FieldByName(QStringLiteral("ULTIMA_ACAO"))->AsString();
+            if (gatilho == u"Por KM/Horímetro")
+                EXPECT_EQ(leitura, platform::text::oracleToChar(ultima.value(codigoPlano).second,
+                                                                QStringLiteral("fm9G999G999G990D0")));
+            else
+                EXPECT_EQ(leitura, ultima.value(codigoPlano).first.toString(QStringLiteral("dd/MM/yyyy")));
             EXPECT_GE(codigoPlano, anterior);
             anterior = codigoPlano;
         }
