@@ -39,9 +39,8 @@ bool encerrado(const DataSet& bem) {
 // was depreciated of the asset's own base and TR of revaluation R; BR is the base of the asset's
 // latest revaluation and AR what that revaluation brought depreciated, when the company counts it.
 // What was depreciated before (the asset's :ACUMULADA, AR) is depreciation taken, never more to
-// depreciate: it counts with T and TR. The ledger is read without grouping, so an asset without
-// entries still gets its one row. A base of zero leaves no time to depreciate rather than failing
-// the division (Oracle and PostgreSQL raise on it).
+// depreciate: it counts with T and TR. A base of zero leaves no time to depreciate rather than
+// failing the division (Oracle and PostgreSQL raise on it).
 const QString& sqlResumo() {
     static const QString sql = QStringLiteral(
         "SELECT /*PRG# 7686*/ E.DATA_ACUMULADA, E.CALCULOU_DEPRECIACAO,\n"
@@ -74,7 +73,8 @@ const QString& sqlResumo() {
         "                       NVL(SUM(CASE WHEN C.ID_BEM_REAVALIACAO IS NULL\n"
         "                                    THEN C.VALOR ELSE 0 END), 0) T\n"
         "                  FROM VELDO_FIS.CONTA_CORRENTE_DEPRECIACAO C\n"
-        "                 WHERE C.ID_BEM = :ID_BEM) L) E");
+        "                 WHERE C.ID_BEM = :ID_BEM\n"
+        "                 GROUP BY C.ID_BEM) L) E");
     return sql;
 }
 

@@ -24,9 +24,9 @@ double AcumuladaConsiderada(const platform::db::DataSet& bem);
 double ResidualDaBase(double base, double depreciado);
 
 // Fills the asset row's summary columns (DATA_ACUMULADA, CALCULOU_DEPRECIACAO, TEMPO_RESIDUAL,
-// VALOR_RESIDUAL, VALOR_TOTAL_DEPRECIACAO) from the ledger, only while the row is edited or
-// inserted. An asset without entries gets them too (nothing depreciated by the ledger), so that
-// what is computed from them never depends on which tab was opened before.
+// VALOR_RESIDUAL, VALOR_TOTAL_DEPRECIACAO) from the ledger. Only while the row is edited or
+// inserted, and only when the ledger has entries for the asset: otherwise the row keeps its values
+// (PreencheBaseEResidual gives the residual of such an asset wherever it is needed).
 // The statement runs on consulta (the list's, kept prepared) or, without one, on a query of its own.
 void AtualizaDepreciacao(platform::db::DataSet& bem, platform::db::Query* consulta = nullptr);
 

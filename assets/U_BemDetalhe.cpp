@@ -525,19 +525,9 @@ void TF_BemDetalhe::SalvaBemEEdita() {
     asset_.Edit();
 }
 
-bool TF_BemDetalhe::BemAlterado() const {
-    if (asset_.State() == DataSetState::Insert) return true;
-    if (asset_.State() != DataSetState::Edit) return false;
-    for (int i = 0; i < asset_.FieldCount(); ++i) {
-        const platform::db::Field* f = asset_.Fields(i);
-        if ((f->ProviderFlags() & platform::db::pfInUpdate) && f->Value() != f->OldValue()) return true;
-    }
-    return false;
-}
-
 void TF_BemDetalhe::RelerBemEEdita() {
     if (!editando()) return;
-    if (BemAlterado()) return SalvaBemEEdita();
+    if (bemAlterado()) return SalvaBemEEdita();
     asset_.Cancel();
     asset_.Edit();
 }

@@ -194,9 +194,6 @@ public:
     void SalvaBem();
     // SalvaBem, then the asset back into edit mode: before any dependent row is written.
     void SalvaBemEEdita();
-    // Whether the asset row holds a change of a stored column: a new row always does; what is
-    // only shown (the depreciation summary, descriptions) does not count.
-    bool BemAlterado() const;
     // The asset read again and back into edit mode, its summary recomputed: its own changes are
     // saved first (with the save rules) when there are any, otherwise nothing is checked.
     void RelerBemEEdita();

@@ -214,8 +214,14 @@ TResultado verificaAtivacao(ClientDataSet& bem, TBemDetailForm& detalhe) {
                   QStringLiteral("DATA_ATIVACAO"));
 }
 
-TResultado verificaEntidades(ClientDataSet& bem) {
-    if (!vazio(bem, "CODIGO_FORNECEDOR") && FornecedorInativo(campo(bem, "CODIGO_FORNECEDOR")->Value()))
+TResultado verificaEntidades(ClientDataSet& bem, bool inserindo) {
+    // The supplier of an asset made from a purchase invoice is the invoice's, which the user cannot
+    // change: one inactivated since does not stop every later save of the asset.
+    const Field* fornecedor = campo(bem, "CODIGO_FORNECEDOR");
+    const bool daNota = campo(bem, "ORIGEM")->AsString() == u"N";
+    const bool fornecedorMudou = inserindo || fornecedor->Value() != fornecedor->OldValue();
+    if (!vazio(bem, "CODIGO_FORNECEDOR") && (!daNota || fornecedorMudou) &&
+        FornecedorInativo(fornecedor->Value()))
         return recusa(MessageKind::Error,
                       QStringLiteral("Atenção! Esse Fornecedor encontra-se inativado no Sistema. "
                                      "Verificar o Cadastro de Entidades! "),
@@ -300,7 +306,7 @@ TResultado ValidaGravacaoBem(ClientDataSet& bem, TBemDetailForm* detalhe) {
             MessageKind::Warning,
             QStringLiteral("É Necessário informar o Objeto de Custo, Verifique a Aba \"Localização\"!"),
             QStringLiteral("CODIGO_OBJETO_CUSTO"));
-    if (auto r = verificaEntidades(bem)) return r;
+    if (auto r = verificaEntidades(bem, inserindo)) return r;
     primeiroDiaCreditoPisCofins(bem, inserindo);
 
     Field* descricao = campo(bem, "DESCRICAO");

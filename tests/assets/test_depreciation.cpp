@@ -214,9 +214,7 @@ TEST_F(Depreciation, SummaryOfTheLedgerAsTheAssetEntersEditMode) {
         {"written off", 0, baixado, {}, tresMil, 0, 0, 3000, 2, QDate(2024, 3, 1)},
         // Nothing to divide by: no time left rather than an error.
         {"base zero with ledger entries", 0, semBase, {}, tresMil, 0, -3000, 3000, 2, QDate(2024, 3, 1)},
-        // Nothing depreciated yet: the whole base and life are left, as the tab would show them.
-        {"no ledger", 0, {}, {}, {}, 10, 12000, 0, 0, QDate()},
-        {"no ledger, accumulated before entry", 1, acumulou, {}, {}, 8.33, 10000, 0, 0, QDate()},
+        {"no ledger", 0, {}, {}, {}, 0, 0, 0, 0, QDate()},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);

@@ -326,6 +326,48 @@ TEST_F(SaveRules, AGoodSaveStoresTheRowWithItsDerivationsAndStaysOnIt) {
     EXPECT_EQ(stored("VALOR_BASE_DEPRECIACAO").toDouble(), stored("VALOR_AQUISICAO").toDouble());
 }
 
+// The supplier an asset took from its purchase invoice cannot be changed by the user: inactivated
+// since, it does not stop the asset's other changes from being saved. A supplier the user can
+// change is still refused.
+TEST_F(SaveRules, AnInactiveSupplierTheUserCannotChangeDoesNotStopTheSave) {
+    const char* inativo =
+        "Atenção! Esse Fornecedor encontra-se inativado no Sistema. Verificar o Cadastro de "
+        "Entidades! ";
+    struct Caso {
+        const char* origem;
+        bool recusa;
+    } casos[] = {{"N", false}, {"C", true}};
+    const QVariant fornecedor = sql(QStringLiteral(
+        "SELECT MIN(CODIGO_FORNECEDOR) FROM VELDO_MAT.FORNECEDOR WHERE ID_ENTIDADE IS NOT NULL"));
+    exec(QStringLiteral("UPDATE VELDO_VEN.ENTIDADE SET ATIVA = 0 WHERE ID_ENTIDADE = "
+                        "(SELECT ID_ENTIDADE FROM VELDO_MAT.FORNECEDOR WHERE CODIGO_FORNECEDOR = %1)")
+             .arg(fornecedor.toDouble()));
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.origem);
+        const double id = primeiro(QStringLiteral("B.ORIGEM = '%1' AND %2")
+                                       .arg(QLatin1String(c.origem), QLatin1String(kSemTipo))
+                                       .toUtf8());
+        exec(QStringLiteral("UPDATE VELDO_FIS.BEM SET CODIGO_FORNECEDOR = %1 WHERE ID_BEM = %2")
+                 .arg(fornecedor.toDouble())
+                 .arg(id));
+        edita(id);
+        set("DESCRICAO", QStringLiteral("DESCRIÇÃO NOVA %1").arg(QLatin1String(c.origem)));
+        {
+            Script script;
+            if (c.recusa) script.expect(MessageKind::Error, QString::fromUtf8(inativo));
+            try {
+                detalhe->SalvaBem();
+            } catch (const platform::db::EAbort&) {
+            }
+        }
+        EXPECT_EQ(
+            sql(QStringLiteral("SELECT DESCRICAO FROM VELDO_FIS.BEM WHERE ID_BEM = %1").arg(id)).toString() ==
+                QStringLiteral("DESCRIÇÃO NOVA %1").arg(QLatin1String(c.origem)),
+            !c.recusa);
+        if (bem().InEditMode()) bem().Cancel();
+    }
+}
+
 TEST_F(SaveRules, ANewAssetWhoseCodeAnotherCompanyUsesGetsAFreshOneSilently) {
     const double modelo = primeiro(kSemTipo);
     const QVariant alheio =
