@@ -42,7 +42,7 @@ namespace {
 
 [[noreturn]] void badValue(const Field& f, const QString& text, const QString& what) {
     throw DatabaseError(
-        QStringLiteral("'%1' não é %2 válido para o campo '%3'").arg(text, what, f.DisplayLabel()));
+        QStringLiteral("'%1' não é %2 para o campo '%3'").arg(text, what, f.DisplayLabel()));
 }
 
 // The digits of a typed number ("1.234,50") that carry its value: leading zeros and the zeros
@@ -147,19 +147,19 @@ QVariant Field::convert(const QVariant& v) const {
             if (s.isEmpty()) return {};
             bool ok = false;
             d = text::parseFloat(s, &ok);
-            if (!ok) badValue(*this, s, QStringLiteral("um valor numérico"));
+            if (!ok) badValue(*this, s, QStringLiteral("um valor numérico válido"));
             if (significantDigits(s) > 15)
                 throw DatabaseError(
                     QStringLiteral("'%1' tem mais de 15 algarismos significativos e não pode ser "
                                    "guardado exatamente no campo '%2'")
                         .arg(s, DisplayLabel()));
         } else {
-            badValue(*this, v.toString(), QStringLiteral("um valor numérico"));
+            badValue(*this, v.toString(), QStringLiteral("um valor numérico válido"));
         }
-        if (!std::isfinite(d)) badValue(*this, v.toString(), QStringLiteral("um valor numérico"));
+        if (!std::isfinite(d)) badValue(*this, v.toString(), QStringLiteral("um valor numérico válido"));
         if (type_ == FieldType::Float) return d;
         if (d != std::floor(d) || std::fabs(d) > 9.2e18)
-            badValue(*this, floatToString(d), QStringLiteral("um inteiro"));
+            badValue(*this, floatToString(d), QStringLiteral("um inteiro válido"));
         return QVariant::fromValue(qlonglong(d));
     }
     case FieldType::DateTime: {
@@ -183,11 +183,11 @@ QVariant Field::convert(const QVariant& v) const {
                 if (parseIsoDateTime(std::string_view(u.constData(), size_t(u.size())), &ms))
                     dt = fromWallMs(ms);
             }
-            if (!dt.isValid()) badValue(*this, s, QStringLiteral("uma data"));
+            if (!dt.isValid()) badValue(*this, s, QStringLiteral("uma data válida"));
         } else {
-            badValue(*this, v.toString(), QStringLiteral("uma data"));
+            badValue(*this, v.toString(), QStringLiteral("uma data válida"));
         }
-        if (!dt.isValid()) badValue(*this, v.toString(), QStringLiteral("uma data"));
+        if (!dt.isValid()) badValue(*this, v.toString(), QStringLiteral("uma data válida"));
         // Dates keep whole seconds, as the database does; otherwise the row read back differs.
         const QTime t = dt.time();
         return QDateTime(dt.date(), QTime(t.hour(), t.minute(), t.second()));
@@ -196,7 +196,7 @@ QVariant Field::convert(const QVariant& v) const {
         if (v.typeId() == QMetaType::QByteArray) return v.toByteArray().isEmpty() ? QVariant() : v;
         if (v.typeId() == QMetaType::QString)
             return v.toString().isEmpty() ? QVariant() : QVariant(v.toString().toUtf8());
-        badValue(*this, v.toString(), QStringLiteral("um valor binário"));
+        badValue(*this, v.toString(), QStringLiteral("um valor binário válido"));
     }
     return {};
 }
@@ -228,7 +228,7 @@ double Field::AsFloat() const {
     if (type_ == FieldType::DateTime) return toSerialDate(v.toDateTime());
     bool ok = false;
     const double d = text::parseFloat(v.toString(), &ok);
-    if (!ok) badValue(*this, v.toString(), QStringLiteral("um valor numérico"));
+    if (!ok) badValue(*this, v.toString(), QStringLiteral("um valor numérico válido"));
     return d;
 }
 
