@@ -1070,6 +1070,14 @@ TEST_F(EquipmentForm, CaptionModeListRowAndRulesFollowTheEquipmentShown) {
         mostra(h.raiz, h.kr, false, h.raiz);
         clica(f, h.kf);
         mostra(h.filho, h.kf, true, h.filho);
+        // The asset row changed under the form (a control of the detail form writing its text
+        // back): the next node still brings its own asset, caption and look.
+        set("COMPLEMENTO", QStringLiteral("escrito pelo formulário"));
+        clica(f, h.kr);
+        mostra(h.raiz, h.kr, false, h.raiz);
+        set("COMPLEMENTO", QStringLiteral("escrito pelo formulário"));
+        clica(f, h.kf);
+        mostra(h.filho, h.kf, true, h.filho);
 
         // A save runs the child's own rules (the root's inactive responsible is not its business).
         digita(f, f->DBEdit_Tag, QStringLiteral("T-13"));
