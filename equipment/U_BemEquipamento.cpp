@@ -332,7 +332,8 @@ TF_BemEquipamento::TF_BemEquipamento(assets::TF_BemDetalhe& owner) : TCF_DetailG
     TreeView1->setDefaultDropAction(Qt::MoveAction);
     TreeView1->setDropIndicatorShown(false);
     ve->addWidget(TreeView1, 1);
-    esquerda->setFixedWidth(240);
+    // Three levels of a usual description read whole; longer ones are scrolled to.
+    esquerda->setFixedWidth(290);
     main->addWidget(esquerda);
 
     auto* direita = new QWidget(ClientArea);
@@ -352,7 +353,7 @@ TF_BemEquipamento::TF_BemEquipamento(assets::TF_BemDetalhe& owner) : TCF_DetailG
 
     PageControl1 = named(new TPageControl(direita), QStringLiteral("PageControl1"));
     // Wide enough for every page's tab to show at once.
-    PageControl1->setMinimumWidth(1100);
+    PageControl1->setMinimumWidth(1050);
     vd->addWidget(PageControl1, 1);
     const auto page = [this](const QString& name, const QString& caption) {
         return named(new TTabSheet(PageControl1, caption), name);
@@ -633,8 +634,8 @@ void TF_BemEquipamento::criaListas() {
             const QString campo = QLatin1String(c.campo);
             const bool propria = campo == QStringLiteral("DESCRICAO") || campo == QStringLiteral("NOME") ||
                                  campo == QStringLiteral("NOME_ARQUIVO");
-            const int largura = propria                                            ? 280
-                                : campo.startsWith(QStringLiteral("DESCRICAO"))    ? 220
+            const int largura = propria                                            ? 250
+                                : campo.startsWith(QStringLiteral("DESCRICAO"))    ? 200
                                 : campo.startsWith(QStringLiteral("DATA_CRIACAO")) ? 150
                                                                                    : 90;
             col.SetWidth(std::max(largura, int(QString::fromUtf8(c.titulo).size()) * 8 + 24));
@@ -1397,6 +1398,7 @@ void TF_BemEquipamento::moveNo(QTreeWidgetItem* node, QTreeWidgetItem* destino) 
         ++profundidade;
     nivela(node, profundidade);
     TreeView1->setCurrentItem(node);
+    TreeView1->resizeColumnToContents(0);
     TreeView1->scrollToItem(node);
 }
 
@@ -1500,6 +1502,7 @@ void TF_BemEquipamento::MontaArvore() {
             n->setExpanded(true);
         TreeView1->expandItem(atual);
     }
+    TreeView1->resizeColumnToContents(0);
     if (!ciclos_.isEmpty()) {
         QStringList chaves;
         for (double k : ciclos_)
