@@ -1093,6 +1093,13 @@ TEST_F(EquipmentForm, CaptionModeListRowAndRulesFollowTheEquipmentShown) {
         mostra(h.filho, h.kf, true, h.filho);
         EXPECT_EQ(f->cdsEquipamento().FieldByName(QStringLiteral("NUMERO_TAG"))->AsString(),
                   QStringLiteral("T-14"));
+        // The same by the keyboard.
+        script.expect(MessageKind::YesNoCancel, QStringLiteral("Dados Alterados! Deseja Gravar?"),
+                      MessageResult::Cancel);
+        QApplication::setActiveWindow(f);
+        f->TreeView1->setFocus(Qt::OtherFocusReason);
+        QTest::keyClick(f->TreeView1, Qt::Key_Up);
+        mostra(h.filho, h.kf, true, h.filho);
         // "Sim": saved, then the root shown, read-only.
         script.expect(MessageKind::YesNoCancel, QStringLiteral("Dados Alterados! Deseja Gravar?"),
                       MessageResult::Yes);
