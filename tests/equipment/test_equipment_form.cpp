@@ -1,8 +1,9 @@
 // The equipment form opened by the detail form's details button over the asset's equipment row:
 // the row saved or dropped, the lists changed through their buttons, the read-only look of a
 // written-off asset, the hierarchy tree (its shape, a cycle in stored data, switching with changes
-// pending), the attachments written for viewing under a safe name, and pictures of every list
-// page and dialog.
+// pending by mouse and keys, the caption and rules following the node shown, the edited equipment
+// kept by the write-off filter, items moved by dropping them), the attachments written for viewing
+// under a safe name and the opener's failures told, and pictures of every list page and dialog.
 #include "components/C_PesquisaGlobal7.h"
 #include "equipment/U_BemEquipamento.h"
 #include "equipment/U_BemEquipamentoAnexo.h"
