@@ -23,6 +23,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
@@ -333,7 +334,8 @@ TF_BemEquipamento::TF_BemEquipamento(assets::TF_BemDetalhe& owner) : TCF_DetailG
     TreeView1->setDefaultDropAction(Qt::MoveAction);
     TreeView1->setDropIndicatorShown(false);
     ve->addWidget(TreeView1, 1);
-    esquerda->setFixedWidth(240);
+    // Three levels of a usual description read whole; longer ones are scrolled to.
+    esquerda->setFixedWidth(290);
     main->addWidget(esquerda);
 
     auto* direita = new QWidget(ClientArea);
@@ -353,7 +355,7 @@ TF_BemEquipamento::TF_BemEquipamento(assets::TF_BemDetalhe& owner) : TCF_DetailG
 
     PageControl1 = named(new TPageControl(direita), QStringLiteral("PageControl1"));
     // Wide enough for every page's tab to show at once.
-    PageControl1->setMinimumWidth(1100);
+    PageControl1->setMinimumWidth(1050);
     vd->addWidget(PageControl1, 1);
     const auto page = [this](const QString& name, const QString& caption) {
         return named(new TTabSheet(PageControl1, caption), name);
@@ -454,7 +456,7 @@ TF_BemEquipamento::TF_BemEquipamento(assets::TF_BemDetalhe& owner) : TCF_DetailG
     };
     DBEdit_Tag->OnExit = [this](QObject*) { CarregaCaracteristicas(); };
     setupSearches();
-    // A click asks before the selection moves; a key or a call asks once it has moved, and a
+    // A click or a key asks before the selection moves; a call asks once it has moved, and a
     // "no" (or a save that failed) puts it back.
     TreeView1->OnChanging = [this](QTreeWidgetItem*) {
         bool pode = false;
@@ -634,8 +636,8 @@ void TF_BemEquipamento::criaListas() {
             const QString campo = QLatin1String(c.campo);
             const bool propria = campo == QStringLiteral("DESCRICAO") || campo == QStringLiteral("NOME") ||
                                  campo == QStringLiteral("NOME_ARQUIVO");
-            const int largura = propria                                            ? 280
-                                : campo.startsWith(QStringLiteral("DESCRICAO"))    ? 220
+            const int largura = propria                                            ? 250
+                                : campo.startsWith(QStringLiteral("DESCRICAO"))    ? 200
                                 : campo.startsWith(QStringLiteral("DATA_CRIACAO")) ? 150
                                                                                    : 90;
             col.SetWidth(std::max(largura, int(QString::fromUtf8(c.titulo).size()) * 8 + 24));
@@ -1174,6 +1176,21 @@ void TTreeView::mousePressEvent(QMouseEvent* e) {
     aprovado_ = nullptr;
 }
 
+QModelIndex TTreeView::moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) {
+    const QModelIndex alvo = QTreeWidget::moveCursor(cursorAction, modifiers);
+    QTreeWidgetItem* item = itemFromIndex(alvo);
+    if (item && item != currentItem() && OnChanging) {
+        if (!OnChanging(item)) return currentIndex();
+        aprovado_ = item;
+    }
+    return alvo;
+}
+
+void TTreeView::keyPressEvent(QKeyEvent* e) {
+    QTreeWidget::keyPressEvent(e);
+    aprovado_ = nullptr;
+}
+
 bool TTreeView::aceita(const QDropEvent* e) const {
     // Only an item of this tree is dropped on it.
     return currentItem() && e->mimeData() && e->mimeData()->hasFormat(mimeTypes().value(0)) &&
@@ -1219,8 +1236,8 @@ QString TF_BemEquipamento::TreeMenuSql() {
     // root itself is of level 1 too: the level is the node's picture. A row already on the path of the walk
     // is returned once more, marked, and not walked again: stored data that makes an equipment its own
     // ancestor ends the walk instead of repeating it for ever. The filter by write-off keeps the
-    // equipment being edited and the items above it in any case: the form always finds its own
-    // equipment in the tree, under the parents it has.
+    // equipment being edited and the items above it (their keys in :caminho_atual, "/k1/k2/") in
+    // any case: the form always finds its own equipment in the tree, under the parents it has.
     return QStringLiteral(
         "WITH {RECURSIVE} ARVORE (NIVEL, SEQUENCIAL_OBJETO_INDUSTRIA, SEQUENCIAL_OBJETO_PAI, CAMINHO, CICLO) "
         "AS (\n"
@@ -1248,9 +1265,7 @@ QString TF_BemEquipamento::TreeMenuSql() {
         " WHERE OI.SEQUENCIAL_MODELO IS NOT NULL\n"
         "   AND ((:pBaixados = 1 AND B.DATA_BAIXA IS NOT NULL) OR (:pBaixados = 0 AND B.DATA_BAIXA IS NULL)\n"
         "        OR :pAmbos = 1\n"
-        "        OR EXISTS (SELECT 1 FROM ARVORE E\n"
-        "                    WHERE E.SEQUENCIAL_OBJETO_INDUSTRIA = :sequencial_objeto_atual\n"
-        "                      AND E.CAMINHO LIKE A.CAMINHO || '%'))\n"
+        "        OR :caminho_atual LIKE '%/' || A.SEQUENCIAL_OBJETO_INDUSTRIA || '/%')\n"
         " ORDER BY 1, 3, A.SEQUENCIAL_OBJETO_INDUSTRIA, OI.TIPO");
 }
 
@@ -1398,6 +1413,7 @@ void TF_BemEquipamento::moveNo(QTreeWidgetItem* node, QTreeWidgetItem* destino) 
         ++profundidade;
     nivela(node, profundidade);
     TreeView1->setCurrentItem(node);
+    TreeView1->resizeColumnToContents(0);
     TreeView1->scrollToItem(node);
 }
 
@@ -1439,6 +1455,8 @@ void TF_BemEquipamento::MontaArvore() {
     // The root: up the parent links until an equipment without a parent, or until a key comes back.
     const ClientDataSet& eq = cdsEquipamento();
     double raiz = -1;
+    // The current equipment and the ones above it, as the walk up met them.
+    QList<double> caminhoAtual;
     if (!eq.IsEmpty() || eq.State() == DataSetState::Insert) {
         Query sobe(&c);
         sobe.SetSQL(
@@ -1458,6 +1476,7 @@ void TF_BemEquipamento::MontaArvore() {
                 break;
             }
             vistos.insert(lido);
+            caminhoAtual << lido;
             raiz = lido;
             chave = sobe.FieldByName(QStringLiteral("sequencial_objeto_pai"))->Value();
             if (!chave.isNull() && chave.toDouble() == 0) break;
@@ -1473,8 +1492,10 @@ void TF_BemEquipamento::MontaArvore() {
     q.ParamByName(QStringLiteral("sequencial_objeto_industria")).SetValue(raiz);
     q.ParamByName(QStringLiteral("pBaixados")).SetValue(ativos ? 0.0 : (baixados ? 1.0 : 0.0));
     q.ParamByName(QStringLiteral("pAmbos")).SetValue(ativos && baixados ? 1.0 : 0.0);
-    q.ParamByName(QStringLiteral("sequencial_objeto_atual"))
-        .SetValue(eq.FieldByName(QStringLiteral("SEQUENCIAL_OBJETO_INDUSTRIA"))->AsFloat());
+    QString caminho = QStringLiteral("/");
+    for (double k : caminhoAtual)
+        caminho += QString::number(k, 'f', 0) + u'/';
+    q.ParamByName(QStringLiteral("caminho_atual")).SetValue(caminho);
     q.Open();
     QHash<double, QTreeWidgetItem*> nos;
     for (; !q.Eof(); q.Next()) {
@@ -1501,6 +1522,7 @@ void TF_BemEquipamento::MontaArvore() {
             n->setExpanded(true);
         TreeView1->expandItem(atual);
     }
+    TreeView1->resizeColumnToContents(0);
     if (!ciclos_.isEmpty()) {
         QStringList chaves;
         for (double k : ciclos_)

@@ -54,23 +54,25 @@ struct TListaEquipamento {
     QAction* Exclui1 = nullptr;
 };
 
-// The hierarchy's tree. A click that would move the selection asks first, so that a "no" leaves
-// the selection and its highlight where they were; an item dragged and dropped on the tree is
+// The hierarchy's tree. A click or a key that would move the selection asks first, so that a "no"
+// leaves the selection and its highlight where they were; an item dragged and dropped on the tree is
 // handed to the form, which decides whether and where it moves.
 class TTreeView : public QTreeWidget {
 public:
     explicit TTreeView(QWidget* parent);
 
-    // Before a click moves the selection to node: false leaves it where it is.
+    // Before a click or a key moves the selection to node: false leaves it where it is.
     std::function<bool(QTreeWidgetItem* node)> OnChanging;
     // Whether a drop at pos (in the viewport) would be taken; the drop itself.
     std::function<bool(const QPoint& pos)> OnDragOver;
     std::function<void(const QPoint& pos)> OnDragDrop;
-    // The node a click in progress was allowed to select (its change is not asked again).
+    // The node a click or key in progress was allowed to select (its change is not asked again).
     QTreeWidgetItem* Aprovado() const { return aprovado_; }
 
 protected:
     void mousePressEvent(QMouseEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+    QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
     void dragEnterEvent(QDragEnterEvent* e) override;
     void dragMoveEvent(QDragMoveEvent* e) override;
     void dropEvent(QDropEvent* e) override;

@@ -1,8 +1,9 @@
 // The equipment form opened by the detail form's details button over the asset's equipment row:
 // the row saved or dropped, the lists changed through their buttons, the read-only look of a
 // written-off asset, the hierarchy tree (its shape, a cycle in stored data, switching with changes
-// pending), the attachments written for viewing under a safe name, and pictures of every list
-// page and dialog.
+// pending by mouse and keys, the caption and rules following the node shown, the edited equipment
+// kept by the write-off filter, items moved by dropping them), the attachments written for viewing
+// under a safe name and the opener's failures told, and pictures of every list page and dialog.
 #include "components/C_PesquisaGlobal7.h"
 #include "equipment/U_BemEquipamento.h"
 #include "equipment/U_BemEquipamentoAnexo.h"
@@ -924,6 +925,9 @@ TEST_F(EquipmentForm, AttachmentsAreStoredAndWrittenForViewingOnlyInsideTheirFol
 // the top of the hierarchy, each after the question and in one stored change; what may not move
 // is refused with its reason, and a drop right of an item's text is no drop at all.
 TEST_F(EquipmentForm, AnItemDroppedOnTheTreeMovesAfterTheChecksAndTheQuestion) {
+    if (testdb::onPostgres())
+        GTEST_SKIP() << "the move's DECODE(:destino, 0, NULL, :destino) cannot be prepared on the PostgreSQL "
+                        "stand-in: its DECODE gives text, and the one parameter is deduced as two types";
     const Hierarquia h = hierarquia();
     abre(h.filho);
     Script script;
@@ -1071,6 +1075,14 @@ TEST_F(EquipmentForm, CaptionModeListRowAndRulesFollowTheEquipmentShown) {
         mostra(h.raiz, h.kr, false, h.raiz);
         clica(f, h.kf);
         mostra(h.filho, h.kf, true, h.filho);
+        // The asset row changed under the form (a control of the detail form writing its text
+        // back): the next node still brings its own asset, caption and look.
+        set("COMPLEMENTO", QStringLiteral("escrito pelo formulário"));
+        clica(f, h.kr);
+        mostra(h.raiz, h.kr, false, h.raiz);
+        set("COMPLEMENTO", QStringLiteral("escrito pelo formulário"));
+        clica(f, h.kf);
+        mostra(h.filho, h.kf, true, h.filho);
 
         // A save runs the child's own rules (the root's inactive responsible is not its business).
         digita(f, f->DBEdit_Tag, QStringLiteral("T-13"));
@@ -1086,6 +1098,13 @@ TEST_F(EquipmentForm, CaptionModeListRowAndRulesFollowTheEquipmentShown) {
         mostra(h.filho, h.kf, true, h.filho);
         EXPECT_EQ(f->cdsEquipamento().FieldByName(QStringLiteral("NUMERO_TAG"))->AsString(),
                   QStringLiteral("T-14"));
+        // The same by the keyboard.
+        script.expect(MessageKind::YesNoCancel, QStringLiteral("Dados Alterados! Deseja Gravar?"),
+                      MessageResult::Cancel);
+        QApplication::setActiveWindow(f);
+        f->TreeView1->setFocus(Qt::OtherFocusReason);
+        QTest::keyClick(f->TreeView1, Qt::Key_Up);
+        mostra(h.filho, h.kf, true, h.filho);
         // "Sim": saved, then the root shown, read-only.
         script.expect(MessageKind::YesNoCancel, QStringLiteral("Dados Alterados! Deseja Gravar?"),
                       MessageResult::Yes);
