@@ -283,8 +283,13 @@ void TReconcileErrorForm::shareWidths() {
     const int columns = UpdateData->columnCount();
     if (columns < 2) return;
     const int share = (UpdateData->viewport()->width() - UpdateData->columnWidth(0)) / (columns - 1) - 1;
-    for (int c = 1; c < columns; ++c)
-        UpdateData->setColumnWidth(c, std::max(share, 40));
+    // Never narrower than its header: "Valor Conflitante" cut short says nothing.
+    const QFontMetrics fm(UpdateData->horizontalHeader()->font());
+    for (int c = 1; c < columns; ++c) {
+        const QTableWidgetItem* h = UpdateData->horizontalHeaderItem(c);
+        const int header = h ? fm.horizontalAdvance(h->text()) + 20 : 40;
+        UpdateData->setColumnWidth(c, std::max({share, header, 40}));
+    }
 }
 
 void TReconcileErrorForm::showEvent(QShowEvent* e) {

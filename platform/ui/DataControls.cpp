@@ -75,10 +75,13 @@ TDBMemo::TDBMemo(QWidget* parent) : TDataEdit<TMemo>(parent) {
 
 void TDBMemo::showField() {
     const db::Field* f = Field();
+    // No more than the column holds can be typed: the database would refuse the row at the save.
+    SetMaxLength(f && db::isTextType(f->DataType()) && f->Size() > 0 ? f->Size() : 0);
     SetText(f ? f->AsString() : QString());
 }
 
 QChar TDBMemo::filterChar(QChar c) {
+    c = TMemo::filterChar(c);
     if (changesText(c, true) && !isReadOnly() && !link_.beginEdit()) return {};
     return c;
 }
