@@ -673,7 +673,7 @@ GridView::GridView(QWidget* parent)
     connect(header_, &QHeaderView::sortIndicatorChanged, this,
             [this](int section, Qt::SortOrder order) { model_->sort(section, order); });
     connect(header_, &QHeaderView::sectionResized, this, [this](int logical, int, int size) {
-        if (logical >= 0 && logical < columnCountAll()) column(logical).width_ = size;
+        if (!fitting_ && logical >= 0 && logical < columnCountAll()) column(logical).width_ = size;
         header_->viewport()->update(); // band captions span sections
         footer_->update();
     });
@@ -714,6 +714,7 @@ void GridView::applyColumnLayout(int col) {
         const int width = std::max(c.Width(), captionWidth(c));
         if (c.Visible() && columnWidth(col) != width) setColumnWidth(col, width);
     }
+    fitColumns();
     header_->updateGeometry();
     updateGeometries();
     header_->viewport()->update();
@@ -1043,6 +1044,46 @@ void GridView::SetReadOnly(bool r) {
     if (r && editor_) closeEditor(editor_, QAbstractItemDelegate::NoHint);
     changingActions_->setEnabled(!r);
     viewport()->update();
+}
+
+void GridView::SetColumnAutoWidth(bool on) {
+    if (on == autoWidth_) return;
+    autoWidth_ = on;
+    if (on) return fitColumns();
+    QScopedValueRollback<bool> guard(fitting_, true);
+    for (int i = 0; i < columnCountAll(); ++i)
+        if (column(i).Visible()) setColumnWidth(i, std::max(column(i).Width(), captionWidth(column(i))));
+}
+
+void GridView::fitColumns() {
+    if (!autoWidth_ || fitting_) return;
+    QScopedValueRollback<bool> guard(fitting_, true);
+    std::vector<int> shown, widths, floors;
+    int excess = -viewport()->width();
+    for (int i = 0; i < columnCountAll(); ++i) {
+        const GridColumn& c = column(i);
+        if (!c.Visible()) continue;
+        shown.push_back(i);
+        floors.push_back(std::max(captionWidth(c), 40));
+        widths.push_back(std::max(c.Width(), floors.back()));
+        excess += widths.back();
+    }
+    while (excess > 0) {
+        size_t widest = widths.size();
+        for (size_t j = 0; j < widths.size(); ++j)
+            if (widths[j] > floors[j] && (widest == widths.size() || widths[j] > widths[widest])) widest = j;
+        if (widest == widths.size()) break;
+        --widths[widest];
+        --excess;
+    }
+    for (size_t j = 0; j < shown.size(); ++j)
+        if (columnWidth(shown[j]) != widths[j]) setColumnWidth(shown[j], widths[j]);
+}
+
+bool GridView::viewportEvent(QEvent* e) {
+    const bool handled = QTableView::viewportEvent(e);
+    if (e->type() == QEvent::Resize) fitColumns();
+    return handled;
 }
 
 void GridView::actionEvent(QActionEvent* e) {

@@ -74,6 +74,10 @@ public:
     // A read-only column never opens an editor, even in an editable view.
     bool ReadOnly() const { return readOnly_; }
     void SetReadOnly(bool r);
+    // Columns fitted to the view's width: while their widths add up to more than it has, the
+    // widest give way first, never below their caption; with room again, each has its own.
+    bool ColumnAutoWidth() const { return autoWidth_; }
+    void SetColumnAutoWidth(bool on);
     GridBand* Band() const { return band_; }
     void SetBand(GridBand* b);
     GridItemStyles Styles;
@@ -101,6 +105,9 @@ private:
     Qt::Alignment headerAlignment_ = Qt::AlignLeft | Qt::AlignVCenter;
     bool visible_ = true;
     bool readOnly_ = false;
+    bool autoWidth_ = false;
+    bool fitting_ = false; // widths set by the fitting are not the columns' own
+    void fitColumns();
     GridBand* band_ = nullptr;
 };
 
@@ -237,6 +244,10 @@ public:
     // when the grid is writable again.
     bool ReadOnly() const { return readOnly_; }
     void SetReadOnly(bool r);
+    // Columns fitted to the view's width: while their widths add up to more than it has, the
+    // widest give way first, never below their caption; with room again, each has its own.
+    bool ColumnAutoWidth() const { return autoWidth_; }
+    void SetColumnAutoWidth(bool on);
 
     // Copies the sheet's styles into the view, as the forms do when they are created.
     void setGridStyleSheet(const TcxGridStyleSheet& sheet);
@@ -290,6 +301,7 @@ protected:
     void focusInEvent(QFocusEvent* e) override;
     void focusOutEvent(QFocusEvent* e) override;
     void actionEvent(QActionEvent* e) override;
+    bool viewportEvent(QEvent* e) override;
     // The one gate of every cell editor. A grid whose double click has a handler of its own
     // opens its rows elsewhere (a dialog): neither that double click nor the click before it
     // opens the cell editor under the dialog.
@@ -326,6 +338,9 @@ private:
     bool columnFiltering_ = false;
     std::map<QString, QVariant> columnFilters_; // field name -> value chosen
     bool readOnly_ = false;
+    bool autoWidth_ = false;
+    bool fitting_ = false; // widths set by the fitting are not the columns' own
+    void fitColumns();
     QActionGroup* changingActions_; // the actions that change rows, switched off as one
     void columnFiltersChanged();
 };

@@ -650,3 +650,35 @@ TEST(Grid, TextCellEditorsStopAtTheColumnsSize) {
     QTest::keyClicks(editor, QString(45, u'X'));
     EXPECT_EQ(editor->text(), QString(40, u'X'));
 }
+
+// Fitted to the view, the widest columns give way first and never below their captions; with
+// room again each column has its own width back, and a caption never shows cut.
+TEST(Grid, ColumnsFitTheViewWidestFirstAndNeverBelowTheirCaptions) {
+    GridFixture f;
+    f.grid.column(cDescricao).SetWidth(500);
+    f.grid.column(cCodigo).SetWidth(5); // narrower than its caption: widened to show it
+    const int codigo = f.grid.columnWidth(cCodigo);
+    EXPECT_GT(codigo, f.grid.fontMetrics().horizontalAdvance(QStringLiteral("Código")));
+    const auto total = [&] {
+        int t = 0;
+        for (int i = 0; i < f.grid.columnCountAll(); ++i)
+            if (!f.grid.isColumnHidden(i)) t += f.grid.columnWidth(i);
+        return t;
+    };
+    ASSERT_GT(total(), f.grid.viewport()->width());
+    const int data = f.grid.columnWidth(cData);
+    f.grid.SetColumnAutoWidth(true);
+    EXPECT_LE(total(), f.grid.viewport()->width());
+    EXPECT_LT(f.grid.columnWidth(cDescricao), 500);
+    EXPECT_EQ(f.grid.columnWidth(cCodigo), codigo);
+    EXPECT_EQ(f.grid.columnWidth(cData), data);
+    f.grid.resize(1400, 260);
+    EXPECT_EQ(f.grid.columnWidth(cDescricao), 500);
+    f.grid.resize(200, 260); // too narrow for every caption: each keeps its own, the view scrolls
+    for (int i = 0; i < f.grid.columnCountAll(); ++i)
+        if (!f.grid.isColumnHidden(i)) {
+            EXPECT_GT(f.grid.columnWidth(i),
+                      f.grid.fontMetrics().horizontalAdvance(f.grid.column(i).Caption()));
+        }
+    EXPECT_TRUE(f.messages.isEmpty());
+}
