@@ -1,5 +1,6 @@
 #include "platform/ui/DataControls.h"
 
+#include <QLineEdit>
 #include <QPixmap>
 
 namespace platform::ui {
@@ -188,6 +189,8 @@ TDBComboBox::TDBComboBox(QWidget* parent, TComboBoxStyle style) : TComboBox(pare
 void TDBComboBox::showField() {
     const db::Field* f = Field();
     const QString t = f ? f->AsString() : QString();
+    if (QLineEdit* line = lineEdit())
+        line->setMaxLength(f && db::isTextType(f->DataType()) && f->Size() > 0 ? f->Size() : 32767);
     const int i = findText(t);
     if (i >= 0 || !isEditable())
         setCurrentIndex(i);

@@ -654,7 +654,9 @@ TEST(DataControls, EditsAndMemosTakeNoMoreThanTheColumnHolds) {
     Window win;
     auto* edit = win.add(bind(new TDBEdit, db, "DESCRICAO")); // VARCHAR2(30)
     auto* memo = win.add(bind(new TDBMemo, db, "OBS"));       // VARCHAR2(200)
+    auto* box = win.add(bind(new TDBComboBox, db, "DESCRICAO"));
     win.show();
+    EXPECT_EQ(box->lineEdit()->maxLength(), 30);
     EXPECT_EQ(memo->MaxLength(), 200);
 
     edit->setFocus(Qt::TabFocusReason);
