@@ -90,6 +90,13 @@ void TCF_EntryGrid7::FormCreate() {
 }
 
 void TCF_EntryGrid7::FormShow() {
+    // A list is worked from its grid: the keyboard starts there, not in the first box above it,
+    // where an arrow key would change what the list shows without the user seeing it.
+    // Its columns fit the window, so that the last of them and the total beneath stay in view.
+    if (GridView* g = ExportedGrid()) {
+        g->setFocus(Qt::OtherFocusReason);
+        g->SetColumnAutoWidth(true);
+    }
     // Let the form paint before the queries run.
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     const Prohibitions p = readProhibitions();

@@ -243,6 +243,8 @@ QAction* TCF_Global_Form7::AddExportItem(QMenu* menu, const QString& name) {
     QAction* a = AddMenuItem(menu, name, QStringLiteral("Exportar…"), QKeySequence(),
                              [this, menu] { ExportaGrade(gridForMenu(menu)); });
     a->setProperty("exportsGrid", true);
+    // Exporting reads: it works on a read-only grid too.
+    SetReadsOnly(a);
     return a;
 }
 

@@ -282,9 +282,19 @@ void TReconcileErrorForm::cellChanged(int row, int column) {
 void TReconcileErrorForm::shareWidths() {
     const int columns = UpdateData->columnCount();
     if (columns < 2) return;
+    // Never narrower than its header: "Valor Conflitante" cut short says nothing. The names'
+    // column is as wide as its longest name, or its header.
+    const QFontMetrics fm(UpdateData->horizontalHeader()->font());
+    UpdateData->resizeColumnToContents(0);
+    if (const QTableWidgetItem* h = UpdateData->horizontalHeaderItem(0))
+        UpdateData->setColumnWidth(
+            0, std::max(UpdateData->columnWidth(0), fm.horizontalAdvance(h->text()) + 20));
     const int share = (UpdateData->viewport()->width() - UpdateData->columnWidth(0)) / (columns - 1) - 1;
-    for (int c = 1; c < columns; ++c)
-        UpdateData->setColumnWidth(c, std::max(share, 40));
+    for (int c = 1; c < columns; ++c) {
+        const QTableWidgetItem* h = UpdateData->horizontalHeaderItem(c);
+        const int header = h ? fm.horizontalAdvance(h->text()) + 20 : 40;
+        UpdateData->setColumnWidth(c, std::max({share, header, 40}));
+    }
 }
 
 void TReconcileErrorForm::showEvent(QShowEvent* e) {

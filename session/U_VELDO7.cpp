@@ -3,6 +3,7 @@
 #include "platform/db/Query.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/DateEdit.h"
+#include "platform/ui/Grid.h"
 #include "session/U_Global_Library.h"
 
 #include <QBuffer>
@@ -158,8 +159,10 @@ void HabilitaControles(QWidget* container, bool enable) {
         // Windows the form owns (dialogs, popups) are not placed on it.
         if (!w || w->isWindow()) continue;
         if (w->findChild<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) HabilitaControles(w, enable);
-        if (auto* edit = dynamic_cast<TEdit*>(w))
-            edit->SetReadOnly(!enable);
+        if (auto* edit = dynamic_cast<TEdit*>(w)) edit->SetReadOnly(!enable);
+        // A grid stays usable to look at and export; what changes its rows goes with the edits.
+        else if (auto* grid = dynamic_cast<GridView*>(w))
+            grid->SetReadOnly(!enable);
         else if (switchedByEnabled(w))
             w->setEnabled(enable);
     }

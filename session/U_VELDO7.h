@@ -35,7 +35,8 @@ int EntidadeAtiva(double id);
 void CarregaImagem(platform::db::DataSet& dataSet, const QString& fieldName, const QString& fileName);
 // Makes the controls of a container (and of the containers inside it) usable or not: plain and
 // data-aware edits only become read-only, the other edits, buttons, radio groups, check boxes and
-// date edits are enabled or disabled; containers themselves and other controls are left alone.
+// date edits are enabled or disabled, and grids become read-only (no cell editor, double click or
+// row-changing menu item acts); containers themselves and other controls are left alone.
 void HabilitaControles(QWidget* container, bool enable);
 
 // The statement RetornaCampo sends, exposed for the code that must show or check it.

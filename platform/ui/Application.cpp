@@ -33,6 +33,19 @@ private:
     const QTranslator& catalogue_;
 };
 
+// Menus show a shortcut by its key's name: Brazilian keyboards and their users call the key
+// beside the letters "Enter", never "Return", and Qt's catalogue keeps the English name.
+class KeyNames : public QTranslator {
+public:
+    using QTranslator::QTranslator;
+    QString translate(const char* context, const char* sourceText, const char*, int) const override {
+        if (qstrcmp(context, "QShortcut") == 0 && qstrcmp(sourceText, "Return") == 0)
+            return QStringLiteral("Enter");
+        return {};
+    }
+    bool isEmpty() const override { return false; }
+};
+
 } // namespace
 
 QString applicationTitle() {
@@ -67,6 +80,7 @@ bool installPortugueseTranslation() {
     }
     QCoreApplication::installTranslator(catalogue);
     QCoreApplication::installTranslator(new MovedContexts(*catalogue, catalogue));
+    QCoreApplication::installTranslator(new KeyNames(catalogue));
     installed = catalogue;
     return true;
 }

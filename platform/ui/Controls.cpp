@@ -6,9 +6,11 @@
 #include <QButtonGroup>
 #include <QGridLayout>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QRadioButton>
 #include <QTabBar>
 #include <QWheelEvent>
+#include <climits>
 #include <utility>
 
 namespace platform::ui {
@@ -86,7 +88,38 @@ void TMaskEdit::changeEvent(QEvent* e) {
 }
 
 TMemo::TMemo(QWidget* parent) : TWinControl<QPlainTextEdit>(parent) {
+    setTabChangesFocus(true);
     connect(this, &QPlainTextEdit::textChanged, this, [this] { doChange(); });
+}
+
+void TMemo::keyPressEvent(QKeyEvent* e) {
+    if (e->key() == Qt::Key_Tab && e->modifiers() == Qt::ControlModifier) {
+        // Typed as a plain tab, through the same character handlers as any other key.
+        QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier, QStringLiteral("\t"), e->isAutoRepeat());
+        TWinControl<QPlainTextEdit>::keyPressEvent(&tab);
+        return e->accept();
+    }
+    TWinControl<QPlainTextEdit>::keyPressEvent(e);
+}
+
+int TMemo::room() const {
+    if (maxLength_ <= 0) return INT_MAX;
+    const int selected = int(textCursor().selectedText().size());
+    return std::max(0, maxLength_ - int(toPlainText().size()) + selected);
+}
+
+QChar TMemo::filterChar(QChar c) {
+    const bool adds = c.isPrint() || c == u'\t' || c == u'\r';
+    return adds && room() <= 0 ? QChar() : c;
+}
+
+void TMemo::insertFromMimeData(const QMimeData* source) {
+    const int fits = room();
+    if (fits == INT_MAX || !source->hasText()) return TWinControl<QPlainTextEdit>::insertFromMimeData(source);
+    QString t = source->text();
+    t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    if (t.size() > fits) t.truncate(fits);
+    if (!t.isEmpty()) insertPlainText(t);
 }
 
 void TMemo::SetText(const QString& t) {

@@ -95,6 +95,10 @@ protected:
             const bool ran = guarded([&] { OnKeyDown(this, key, e->modifiers()); });
             if (!ran || (key == 0 && e->key() != 0)) return e->accept();
         }
+        // Selecting and copying change nothing: no character handler may take them for a
+        // typed control character (Ctrl+A arrives as character 1).
+        if (e->matches(QKeySequence::SelectAll) || e->matches(QKeySequence::Copy))
+            return Base::keyPressEvent(e);
         const QString text = e->text();
         if (text.size() != 1) return passKey(e, key, text);
         QChar c = text.at(0);
@@ -151,6 +155,8 @@ protected:
     void changeEvent(QEvent* e) override;
 };
 
+// Tab leaves a memo for the next control, as on every edit of a form; Ctrl+Tab types a tab.
+// MaxLength (0: none) is the most characters it takes, typed, pasted or dropped.
 class TMemo : public TWinControl<QPlainTextEdit>, public TCustomEdit {
 public:
     explicit TMemo(QWidget* parent = nullptr);
@@ -158,9 +164,17 @@ public:
     void SetText(const QString& t);
     bool ReadOnly() const { return isReadOnly(); }
     virtual void SetReadOnly(bool r) { setReadOnly(r); }
+    int MaxLength() const { return maxLength_; }
+    void SetMaxLength(int n) { maxLength_ = std::max(0, n); }
 
 protected:
     void changeEvent(QEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+    QChar filterChar(QChar c) override;
+    void insertFromMimeData(const QMimeData* source) override;
+    // How many more characters fit in place of the selection; INT_MAX without a limit.
+    int room() const;
+    int maxLength_ = 0;
     // Text the control sets itself (data shown) is not a change of the user.
     bool loading_ = false;
 };

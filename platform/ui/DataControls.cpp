@@ -1,5 +1,6 @@
 #include "platform/ui/DataControls.h"
 
+#include <QLineEdit>
 #include <QPixmap>
 
 namespace platform::ui {
@@ -75,10 +76,13 @@ TDBMemo::TDBMemo(QWidget* parent) : TDataEdit<TMemo>(parent) {
 
 void TDBMemo::showField() {
     const db::Field* f = Field();
+    // No more than the column holds can be typed: the database would refuse the row at the save.
+    SetMaxLength(f && db::isTextType(f->DataType()) && f->Size() > 0 ? f->Size() : 0);
     SetText(f ? f->AsString() : QString());
 }
 
 QChar TDBMemo::filterChar(QChar c) {
+    c = TMemo::filterChar(c);
     if (changesText(c, true) && !isReadOnly() && !link_.beginEdit()) return {};
     return c;
 }
@@ -185,6 +189,8 @@ TDBComboBox::TDBComboBox(QWidget* parent, TComboBoxStyle style) : TComboBox(pare
 void TDBComboBox::showField() {
     const db::Field* f = Field();
     const QString t = f ? f->AsString() : QString();
+    if (QLineEdit* line = lineEdit())
+        line->setMaxLength(f && db::isTextType(f->DataType()) && f->Size() > 0 ? f->Size() : 32767);
     const int i = findText(t);
     if (i >= 0 || !isEditable())
         setCurrentIndex(i);

@@ -4,6 +4,9 @@
 
 #include <QAction>
 #include <QCalendarWidget>
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QStyle>
 
 namespace platform::ui {
@@ -76,6 +79,38 @@ void TcxDateEdit::doExit() {
 void TcxDateEdit::changeEvent(QEvent* e) {
     TWinControl<QLineEdit>::changeEvent(e);
     if (e->type() == QEvent::ReadOnlyChange) SetColor(this, isReadOnly() ? clMenu() : clWindow());
+}
+
+bool TcxDateEdit::blank() const {
+    QString digits = text();
+    return digits.remove(u'/').trimmed().isEmpty();
+}
+
+void TcxDateEdit::focusInEvent(QFocusEvent* e) {
+    TWinControl<QLineEdit>::focusInEvent(e);
+    // A click puts the cursor where the user points (below); a blank mask has only its start.
+    if (e->reason() == Qt::MouseFocusReason || !hasFocus()) return;
+    if (blank())
+        setCursorPosition(0);
+    else
+        selectAll();
+}
+
+void TcxDateEdit::mousePressEvent(QMouseEvent* e) {
+    TWinControl<QLineEdit>::mousePressEvent(e);
+    if (blank() && !hasSelectedText()) setCursorPosition(0);
+}
+
+void TcxDateEdit::keyPressEvent(QKeyEvent* e) {
+    const QString typed = e->text();
+    const bool digit = typed.size() == 1 && typed.at(0) >= u'0' && typed.at(0) <= u'9';
+    if (digit && !isReadOnly() && !hasSelectedText() && cursorPosition() >= displayText().size()) {
+        if (blank())
+            setCursorPosition(0);
+        else
+            selectAll();
+    }
+    TWinControl<QLineEdit>::keyPressEvent(e);
 }
 
 void TcxDateEdit::popupCalendar() {

@@ -30,6 +30,12 @@ protected:
     QChar filterChar(QChar c) override;
     void doExit() override;
     void changeEvent(QEvent* e) override;
+    // A date is typed from the start of the mask: the focus lands there (on an empty mask) or
+    // selects the whole date, and a digit typed with no room left after the cursor starts the
+    // date again, so that no typed date is lost past the mask's end.
+    void focusInEvent(QFocusEvent* e) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
 
     // Takes the typed text as the date (raises as typedDate does).
     void acceptTyped();
@@ -46,6 +52,8 @@ protected:
 private:
     void showDate();
     void popupCalendar();
+    // Nothing but the mask's separators.
+    bool blank() const;
 };
 
 class TcxDBDateEdit : public TDataEdit<TcxDateEdit> {

@@ -5,6 +5,7 @@
 
 #include "platform/text/Formats.h"
 
+#include <QActionEvent>
 #include <QFocusEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -80,7 +81,7 @@ void GridBand::SetVisible(bool v) {
 
 void GridColumn::SetCaption(const QString& c) {
     caption_ = c;
-    model_->columnChanged(*this, false);
+    model_->columnChanged(*this, true); // the width follows the caption
 }
 void GridColumn::SetFieldName(const QString& f) {
     fieldName_ = f;
@@ -465,6 +466,10 @@ public:
         // The data set is in edit mode from the first key, as with any data-aware edit.
         if (auto* line = qobject_cast<QLineEdit*>(w)) {
             QObject::connect(line, &QLineEdit::textEdited, line, [v = view_] { v->startEditing(); });
+            // No more than the column holds, as in the form's edits.
+            if (const db::Field* f = view_->column(index.column()).field();
+                f && db::isTextType(f->DataType()) && f->Size() > 0)
+                line->setMaxLength(f->Size());
             if (view_->column(index.column()).OnButtonClick) {
                 QAction* a = line->addAction(buttonIcon(opt.rect.height()), QLineEdit::TrailingPosition);
                 a->setToolTip(QStringLiteral("F3"));
@@ -582,12 +587,30 @@ protected:
         const PartLook look = lookOf(view_->sheet_.Footer, *this);
         p.fillRect(rect(), look.back);
         const QHeaderView* h = view_->horizontalHeader();
+        std::vector<bool> taken(size_t(view_->columnCountAll()), false);
+        for (const FooterSummary& s : view_->summaries_)
+            taken[size_t(s.Column->Index())] = true;
         for (int i = 0; i < view_->footerSummaryCount(); ++i) {
             const FooterSummary& s = view_->summaries_[size_t(i)];
             const int col = s.Column->Index();
             if (h->isSectionHidden(col)) continue;
-            const QRect cell(h->sectionViewportPosition(col), 0, h->sectionSize(col), height());
-            paintPart(&p, cell, look, view_->footerText(i), s.Alignment);
+            QRect cell(h->sectionViewportPosition(col), 0, h->sectionSize(col), height());
+            const QString text = view_->footerText(i);
+            // A figure wider than its column spills over the empty footer cells beside it, on the
+            // side its alignment leaves free, rather than be cut.
+            const int needed = QFontMetrics(look.font).horizontalAdvance(text) + 2 * kCellPadding + 2;
+            const int step = s.Alignment & Qt::AlignRight ? -1 : 1;
+            for (int next = h->visualIndex(col) + step;
+                 cell.width() < needed && next >= 0 && next < h->count(); next += step) {
+                const int logical = h->logicalIndex(next);
+                if (h->isSectionHidden(logical)) continue;
+                if (logical < int(taken.size()) && taken[size_t(logical)]) break;
+                if (step > 0)
+                    cell.setRight(cell.right() + h->sectionSize(logical));
+                else
+                    cell.setLeft(cell.left() - h->sectionSize(logical));
+            }
+            paintPart(&p, cell, look, text, s.Alignment);
         }
     }
 
@@ -597,9 +620,18 @@ private:
 
 // --- the view -------------------------------------------------------------------------------
 
+void SetReadsOnly(QAction* action) {
+    action->setProperty("readsOnly", true);
+}
+
+bool ReadsOnly(const QAction* action) {
+    return action->property("readsOnly").toBool();
+}
+
 GridView::GridView(QWidget* parent)
     : QTableView(parent), model_(new GridModel(this)), header_(new GridHeader(this)),
-      footer_(new GridFooter(this)) {
+      footer_(new GridFooter(this)), changingActions_(new QActionGroup(this)) {
+    changingActions_->setExclusionPolicy(QActionGroup::ExclusionPolicy::None);
     setHorizontalHeader(header_);
     setModel(model_);
     setItemDelegate(new GridDelegate(this));
@@ -641,13 +673,13 @@ GridView::GridView(QWidget* parent)
     connect(header_, &QHeaderView::sortIndicatorChanged, this,
             [this](int section, Qt::SortOrder order) { model_->sort(section, order); });
     connect(header_, &QHeaderView::sectionResized, this, [this](int logical, int, int size) {
-        if (logical >= 0 && logical < columnCountAll()) column(logical).width_ = size;
+        if (!fitting_ && logical >= 0 && logical < columnCountAll()) column(logical).width_ = size;
         header_->viewport()->update(); // band captions span sections
         footer_->update();
     });
     connect(horizontalScrollBar(), &QScrollBar::valueChanged, footer_, [this] { footer_->update(); });
     connect(this, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
-        if (index.isValid() && OnDblClick) fire(OnDblClick, this);
+        if (index.isValid() && OnDblClick && !readOnly_) fire(OnDblClick, this);
     });
     connect(this, &QAbstractItemView::clicked, this, [this](const QModelIndex& index) {
         if (index.isValid() && OnCellClick)
@@ -678,8 +710,11 @@ void GridView::applyColumnLayout(int col) {
     if (col >= 0) {
         const GridColumn& c = column(col);
         setColumnHidden(col, !c.Visible());
-        if (c.Visible() && columnWidth(col) != c.Width()) setColumnWidth(col, c.Width());
+        // Never narrower than its caption: a cut header leaves the user guessing what it holds.
+        const int width = std::max(c.Width(), captionWidth(c));
+        if (c.Visible() && columnWidth(col) != width) setColumnWidth(col, width);
     }
+    fitColumns();
     header_->updateGeometry();
     updateGeometries();
     header_->viewport()->update();
@@ -691,8 +726,18 @@ void GridView::setGridStyleSheet(const TcxGridStyleSheet& sheet) {
     QFont content = font();
     if (sheet_.Content && !sheet_.Content->FontName.isEmpty()) content = sheet_.Content->font();
     verticalHeader()->setDefaultSectionSize(QFontMetrics(content).height() + 4);
+    // The header's font may have changed, and with it what each caption needs.
+    for (int i = 0; i < columnCountAll(); ++i)
+        applyColumnLayout(i);
     applyColumnLayout(-1);
     viewport()->update();
+}
+
+int GridView::captionWidth(const GridColumn& c) const {
+    if (c.Caption().isEmpty()) return 0;
+    // The caption in its header font, the sort arrow's room and the cell's padding.
+    return QFontMetrics(lookOf(headerStyleOf(c), *header_).font).horizontalAdvance(c.Caption()) + 12 +
+           2 * kCellPadding + 4;
 }
 
 const TcxStyle* GridView::headerStyleOf(const GridColumn& c) const {
@@ -989,7 +1034,8 @@ bool GridView::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event
 QRect GridView::columnButtonRect(const QModelIndex& index) const {
     if (!index.isValid() || index.column() >= columnCountAll()) return {};
     const GridColumn& c = column(index.column());
-    if (!c.OnButtonClick || c.ReadOnly() || !Editing() || !isEnabled() || index.row() != model_->currentRow())
+    if (!c.OnButtonClick || c.ReadOnly() || !Editing() || readOnly_ || !isEnabled() ||
+        index.row() != model_->currentRow())
         return {};
     const QRect cell = visualRect(index);
     const int side = std::min(cell.height(), cell.width() / 2);
@@ -999,10 +1045,74 @@ QRect GridView::columnButtonRect(const QModelIndex& index) const {
 void GridView::pressColumnButton(int columnIndex) {
     if (columnIndex < 0 || columnIndex >= columnCountAll()) return;
     const GridColumn& c = column(columnIndex);
-    if (!c.OnButtonClick || c.ReadOnly() || !Editing()) return;
+    if (!c.OnButtonClick || c.ReadOnly() || !Editing() || readOnly_) return;
     if (editor_) closeEditor(editor_, QAbstractItemDelegate::NoHint);
     guarded([&] { c.OnButtonClick(); });
     viewport()->update();
+}
+
+void GridView::SetReadOnly(bool r) {
+    if (r == readOnly_) return;
+    readOnly_ = r;
+    // An editor already open goes with what it holds: nothing more reaches the row through it.
+    if (r && editor_) closeEditor(editor_, QAbstractItemDelegate::NoHint);
+    changingActions_->setEnabled(!r);
+    viewport()->update();
+}
+
+void GridView::SetColumnAutoWidth(bool on) {
+    if (on == autoWidth_) return;
+    autoWidth_ = on;
+    if (on) return fitColumns();
+    QScopedValueRollback<bool> guard(fitting_, true);
+    for (int i = 0; i < columnCountAll(); ++i)
+        if (column(i).Visible()) setColumnWidth(i, std::max(column(i).Width(), captionWidth(column(i))));
+}
+
+void GridView::fitColumns() {
+    if (!autoWidth_ || fitting_) return;
+    QScopedValueRollback<bool> guard(fitting_, true);
+    std::vector<int> shown, widths, floors;
+    int excess = -viewport()->width();
+    for (int i = 0; i < columnCountAll(); ++i) {
+        const GridColumn& c = column(i);
+        if (!c.Visible()) continue;
+        shown.push_back(i);
+        floors.push_back(std::max(captionWidth(c), 40));
+        widths.push_back(std::max(c.Width(), floors.back()));
+        excess += widths.back();
+    }
+    while (excess > 0) {
+        size_t widest = widths.size();
+        for (size_t j = 0; j < widths.size(); ++j)
+            if (widths[j] > floors[j] && (widest == widths.size() || widths[j] > widths[widest])) widest = j;
+        if (widest == widths.size()) break;
+        --widths[widest];
+        --excess;
+    }
+    for (size_t j = 0; j < shown.size(); ++j)
+        if (columnWidth(shown[j]) != widths[j]) setColumnWidth(shown[j], widths[j]);
+}
+
+bool GridView::viewportEvent(QEvent* e) {
+    const bool handled = QTableView::viewportEvent(e);
+    if (e->type() == QEvent::Resize) fitColumns();
+    return handled;
+}
+
+void GridView::actionEvent(QActionEvent* e) {
+    QTableView::actionEvent(e);
+    QAction* a = e->action();
+    if (e->type() == QEvent::ActionAdded && !ReadsOnly(a) && !a->actionGroup())
+        changingActions_->addAction(a);
+    else if (e->type() == QEvent::ActionRemoved && a->actionGroup() == changingActions_)
+        changingActions_->removeAction(a);
+}
+
+bool GridView::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) {
+    if (readOnly_) return false;
+    if (OnDblClick && (trigger == DoubleClicked || trigger == SelectedClicked)) return false;
+    return QTableView::edit(index, trigger, event);
 }
 
 void GridView::focusInEvent(QFocusEvent* e) {

@@ -8,6 +8,7 @@
 #include "platform/ui/Styles.h"
 
 #include <QAbstractTableModel>
+#include <QActionGroup>
 #include <QPersistentModelIndex>
 #include <QPointer>
 #include <QTableView>
@@ -73,6 +74,10 @@ public:
     // A read-only column never opens an editor, even in an editable view.
     bool ReadOnly() const { return readOnly_; }
     void SetReadOnly(bool r);
+    // Columns fitted to the view's width: while their widths add up to more than it has, the
+    // widest give way first, never below their caption; with room again, each has its own.
+    bool ColumnAutoWidth() const { return autoWidth_; }
+    void SetColumnAutoWidth(bool on);
     GridBand* Band() const { return band_; }
     void SetBand(GridBand* b);
     GridItemStyles Styles;
@@ -100,6 +105,9 @@ private:
     Qt::Alignment headerAlignment_ = Qt::AlignLeft | Qt::AlignVCenter;
     bool visible_ = true;
     bool readOnly_ = false;
+    bool autoWidth_ = false;
+    bool fitting_ = false; // widths set by the fitting are not the columns' own
+    void fitColumns();
     GridBand* band_ = nullptr;
 };
 
@@ -207,12 +215,18 @@ private:
     bool wasEditing_ = false;
 };
 
+// An action given to a grid that only reads its rows (an export): it keeps working while the
+// grid is read-only. Every other action of a grid is taken to change rows.
+void SetReadsOnly(QAction* action);
+bool ReadsOnly(const QAction* action);
+
 // A QTableView over a GridModel with the grid's look and the module's handlers.
 class GridView : public QTableView {
 public:
     explicit GridView(QWidget* parent = nullptr);
     ~GridView() override;
 
+    using QTableView::edit; // opening a cell's editor by code, beside the protected gate below
     GridModel& gridModel() const { return *model_; }
     using QTableView::edit;
     void setDataSource(db::DataSource* s) { model_->setDataSource(s); }
@@ -225,6 +239,16 @@ public:
     int columnCountAll() const { return model_->columnCountAll(); }
     bool Editing() const { return model_->Editing(); }
     void SetEditing(bool e) { model_->SetEditing(e); }
+    // Read-only shuts every way in to the rows: no cell editor opens, no column button shows,
+    // a double click runs nothing, and the actions given to the grid (its menu's items and their
+    // shortcuts) are disabled, all but those that only read. Each action gets its own state back
+    // when the grid is writable again.
+    bool ReadOnly() const { return readOnly_; }
+    void SetReadOnly(bool r);
+    // Columns fitted to the view's width: while their widths add up to more than it has, the
+    // widest give way first, never below their caption; with room again, each has its own.
+    bool ColumnAutoWidth() const { return autoWidth_; }
+    void SetColumnAutoWidth(bool on);
 
     // Copies the sheet's styles into the view, as the forms do when they are created.
     void setGridStyleSheet(const TcxGridStyleSheet& sheet);
@@ -278,6 +302,12 @@ protected:
     bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
     void focusInEvent(QFocusEvent* e) override;
     void focusOutEvent(QFocusEvent* e) override;
+    void actionEvent(QActionEvent* e) override;
+    bool viewportEvent(QEvent* e) override;
+    // The one gate of every cell editor. A grid whose double click has a handler of its own
+    // opens its rows elsewhere (a dialog): neither that double click nor the click before it
+    // opens the cell editor under the dialog.
+    bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
 
 private:
     friend class GridHeader;
@@ -290,6 +320,8 @@ private:
     void startEditing();
     void recomputeSummaries() const;
     const TcxStyle* headerStyleOf(const GridColumn& c) const;
+    // The width a column's header needs to show its whole caption.
+    int captionWidth(const GridColumn& c) const;
     int bandHeight() const;
     int columnHeaderHeight() const;
 
@@ -307,6 +339,11 @@ private:
     QPersistentModelIndex editorIndex_;
     bool columnFiltering_ = false;
     std::map<QString, QVariant> columnFilters_; // field name -> value chosen
+    bool readOnly_ = false;
+    bool autoWidth_ = false;
+    bool fitting_ = false; // widths set by the fitting are not the columns' own
+    void fitColumns();
+    QActionGroup* changingActions_; // the actions that change rows, switched off as one
     void columnFiltersChanged();
 };
 

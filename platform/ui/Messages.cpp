@@ -1,7 +1,9 @@
 #include "platform/ui/Messages.h"
 
 #include <QApplication>
+#include <QGridLayout>
 #include <QMessageBox>
+#include <QSpacerItem>
 
 namespace platform::ui {
 
@@ -44,6 +46,16 @@ MessageResult showMessage(MessageKind kind, const QString& title, const QString&
         box.setIcon(QMessageBox::Question);
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
         break;
+    }
+    // A short message makes a narrow box, and the window manager then cuts its title: the box is
+    // as wide as its title with the title bar's buttons beside it. The box sizes itself and
+    // ignores a minimum width; a spacer across its layout is what it honours.
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
+        QFont bold = box.font();
+        bold.setBold(true);
+        const int width = QFontMetrics(bold).horizontalAdvance(title) + 160;
+        grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Expanding),
+                      grid->rowCount(), 0, 1, grid->columnCount());
     }
     switch (box.exec()) {
     case QMessageBox::Yes:

@@ -13,14 +13,15 @@ ModalDriver& driver() {
     return d;
 }
 const char* const kResult = "modalResult";
-const char* const kLoop = "modalLoop";
 
-// Ends the modal loop of a plain window however it is closed or hidden.
+// Ends the modal loop of a plain window once it is hidden, however that came about. A close the
+// window refuses (its close handler keeps it open) is no end: the close event arrives before the
+// window's own handler decides, so only the hiding that follows an accepted close counts.
 class LoopExit : public QObject {
 public:
     explicit LoopExit(QEventLoop* loop) : loop_(loop) {}
     bool eventFilter(QObject*, QEvent* e) override {
-        if (e->type() == QEvent::Hide || e->type() == QEvent::Close) loop_->quit();
+        if (e->type() == QEvent::Hide) loop_->quit();
         return false;
     }
 
@@ -44,7 +45,7 @@ void endModal(QWidget* w, int result) {
         d->done(result);
         return;
     }
-    if (auto* loop = w->property(kLoop).value<QEventLoop*>()) loop->exit(result);
+    // The loop ends when the window is hidden: a close the window refuses leaves it modal.
     w->close();
 }
 
@@ -63,12 +64,16 @@ int showModal(QWidget* w) {
     QEventLoop loop;
     LoopExit exit(&loop);
     w->installEventFilter(&exit);
-    w->setProperty(kLoop, QVariant::fromValue(&loop));
+    // A window destroyed while shown may never be hidden first.
+    QObject::connect(w, &QObject::destroyed, &loop, &QEventLoop::quit);
     w->show();
     loop.exec();
-    if (guard) w->removeEventFilter(&exit);
     if (!guard) return mrCancel;
-    w->setProperty(kLoop, QVariant());
+    w->removeEventFilter(&exit);
+    // Still shown (the loop was ended from outside), it is hidden before its modality is given
+    // back: a window that stops being modal while shown stays on the application's list of modal
+    // windows once hidden, and every other window then refuses all input.
+    if (w->isVisible()) w->hide();
     w->setWindowModality(before);
     const int set = modalResult(w);
     return set != mrNone ? set : mrCancel;

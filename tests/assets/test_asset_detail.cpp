@@ -6,6 +6,7 @@
 #include "components/C_PesquisaGlobal_vd.h"
 #include "database/Demo.h"
 #include "platform/db/Errors.h"
+#include "platform/ui/Grid.h"
 #include "support/StandInFixture.h"
 #include "support/UiScript.h"
 
@@ -143,6 +144,79 @@ TEST_F(AssetDetail, WrittenOffAssetIsReadOnlyAndActiveOneEditable) {
                        static_cast<QWidget*>(form->b_responsabel)})
         EXPECT_TRUE(w->isEnabled()) << w->objectName().toStdString();
     EXPECT_FALSE(form->DBEdit3->isReadOnly());
+}
+
+// Read-only means every way in: on a written-off asset no grid of the form changes a row through
+// its menu's shortcuts, a double click or its cell editor (the script refuses every message and
+// window), and the menus offer only what reads; an active asset shown next has them all again.
+TEST_F(AssetDetail, EveryGridOfAWrittenOffAssetIsReadOnlyEveryWayIn) {
+    const QVariant id = testdb::scalar(
+        *conn, QStringLiteral("SELECT MIN(B.ID_BEM) FROM VELDO_FIS.BEM B WHERE B.CODIGO_EMPRESA = %1"
+                              " AND B.DATA_BAIXA IS NOT NULL")
+                   .arg(empresa));
+    ASSERT_FALSE(id.isNull());
+    const auto ledger = [&] {
+        return testdb::scalar(*conn, QStringLiteral("SELECT COUNT(*) || ':' || SUM(VALOR) FROM"
+                                                    " VELDO_FIS.CONTA_CORRENTE_CIAP WHERE ID_BEM = %1")
+                                         .arg(id.toDouble()))
+            .toString();
+    };
+    testdb::exec(
+        *conn,
+        QStringLiteral("DELETE FROM VELDO_FIS.CONTA_CORRENTE_CIAP WHERE ID_BEM = %1").arg(id.toDouble()));
+    for (int parcela = 1; parcela <= 2; ++parcela)
+        testdb::exec(*conn,
+                     QStringLiteral("INSERT INTO VELDO_FIS.CONTA_CORRENTE_CIAP"
+                                    " (ID_CONTA_CORRENTE_CIAP, ID_BEM, NUMERO_PARCELA, ANO, MES, VALOR,"
+                                    " ATIVO) VALUES (%1, %2, %3, 2024, %3, 50, 1)")
+                         .arg(920000 + parcela)
+                         .arg(id.toDouble())
+                         .arg(parcela));
+    const QString antes = ledger();
+    Script script;
+    ASSERT_EQ(mostra(QStringLiteral("B.ID_BEM = %1").arg(id.toDouble())), id.toDouble());
+    QApplication::setActiveWindow(form.get());
+    const struct {
+        QWidget* page;
+        platform::ui::GridView* grid;
+    } grids[] = {
+        {form->TabCiap, form->Ciap->DBTVContaCorrenteCiap},
+        {form->TabAgregado, form->Agregados->DBTVBemAgregado},
+        {form->TabReavaliacao, form->Depreciacao->DBTVBemReavaliacao},
+    };
+    for (const auto& g : grids) {
+        SCOPED_TRACE(g.grid->objectName().toStdString());
+        form->PageControl1->setCurrentWidget(g.page);
+        g.grid->setFocus(Qt::OtherFocusReason);
+        for (const Qt::Key k : {Qt::Key_Insert, Qt::Key_Return, Qt::Key_Delete})
+            QTest::keyClick(g.grid, k, Qt::ControlModifier);
+        for (const QAction* a : g.grid->actions())
+            EXPECT_EQ(a->isEnabled(), platform::ui::ReadsOnly(a)) << a->text().toStdString();
+    }
+    // The instalment's value: a double click opens neither the dialog nor the cell editor, and
+    // neither does typing.
+    auto* ciap = form->Ciap->DBTVContaCorrenteCiap;
+    form->PageControl1->setCurrentWidget(form->TabCiap);
+    ASSERT_EQ(ciap->model()->rowCount(), 2);
+    const QModelIndex valor = ciap->model()->index(0, 3);
+    ciap->setCurrentIndex(valor);
+    QTest::mouseDClick(ciap->viewport(), Qt::LeftButton, {}, ciap->visualRect(valor).center());
+    QTest::keyClicks(ciap, QStringLiteral("9"));
+    for (int r = 0; r < ciap->model()->rowCount(); ++r)
+        for (int c = 0; c < ciap->model()->columnCount(); ++c)
+            EXPECT_EQ(ciap->indexWidget(ciap->model()->index(r, c)), nullptr)
+                << "an editor in " << r << "," << c;
+    EXPECT_EQ(form->Ciap->CDS_Ciap.State(), DataSetState::Browse);
+    EXPECT_EQ(form->Ciap->CDS_Ciap.ChangeCount(), 0);
+    EXPECT_EQ(ledger(), antes);
+    cds->Cancel();
+
+    ASSERT_GT(mostra(QStringLiteral("B.DATA_BAIXA IS NULL")), 0);
+    for (const auto& g : grids)
+        EXPECT_FALSE(g.grid->ReadOnly()) << g.grid->objectName().toStdString();
+    for (const char* item : {"Adiciona2", "Modifica2", "Exclui2"})
+        EXPECT_TRUE(form->findChild<QAction*>(QString::fromLatin1(item))->isEnabled()) << item;
+    cds->Cancel();
 }
 
 TEST_F(AssetDetail, DepreciationTabFollowsCategoryAndPostedDepreciation) {

@@ -6,8 +6,11 @@
 #include "support/StandInFixture.h"
 #include "support/UiScript.h"
 
+#include <QApplication>
 #include <QFile>
+#include <QHeaderView>
 #include <QRegularExpression>
+#include <QTest>
 
 using namespace testdb;
 using namespace platform::db;
@@ -525,6 +528,41 @@ TEST_F(AssetList, PicturesOfTheListAndItsReport) {
     const QString pdf = dir.filePath(QStringLiteral("bens.pdf"));
     ASSERT_TRUE(f.PrintGrid.ExportPdf(pdf));
     EXPECT_GT(QFile(pdf).size(), 1000);
+}
+
+// The keyboard starts on the grid, not in the company box above it, where an arrow key would
+// change the company unseen; at its smallest designed size the list still shows its captions and
+// its total whole (the picture is for a reviewer).
+TEST_F(AssetList, TheKeyboardStartsOnTheGridAndTheSmallListShowsItsCaptionsWhole) {
+    TF_Bem f;
+    showWith(f, true, false);
+    QApplication::setActiveWindow(&f);
+    EXPECT_EQ(QApplication::focusWidget(), f.cxGrid1);
+    const int empresa = f.dblEmpresa->ItemIndex();
+    const int linha = f.Main_CDS.RecNo();
+    ASSERT_LT(linha, f.Main_CDS.RecordCount());
+    QTest::keyClick(f.windowHandle(), Qt::Key_Down);
+    EXPECT_EQ(f.dblEmpresa->ItemIndex(), empresa);
+    EXPECT_EQ(f.Main_CDS.RecNo(), linha + 1);
+
+    // The captions as the header paints them, in its style's font.
+    const platform::ui::TcxStyle* cabecalho = f.cxGrid1->gridStyleSheet().Header;
+    const QFontMetrics fm(cabecalho && !cabecalho->FontName.isEmpty()
+                              ? cabecalho->font()
+                              : f.cxGrid1->horizontalHeader()->font());
+    for (int i = 0; i < f.cxGrid1->columnCountAll(); ++i) {
+        const platform::ui::GridColumn& c = f.cxGrid1->column(i);
+        if (c.Visible()) {
+            EXPECT_GT(f.cxGrid1->columnWidth(i), fm.horizontalAdvance(c.Caption()))
+                << c.Caption().toStdString();
+        }
+    }
+    f.resize(980, 600);
+    // The last column, which holds the total, in view whole.
+    const QHeaderView* h = f.cxGrid1->horizontalHeader();
+    const int ultima = h->logicalIndex(h->count() - 1);
+    EXPECT_LE(h->sectionViewportPosition(ultima) + h->sectionSize(ultima), f.cxGrid1->viewport()->width());
+    EXPECT_TRUE(f.grab().save(testdb::screenshotDir() + QStringLiteral("/asset-list-980x600.png")));
 }
 
 // After a change, Atualizar leaves the list exactly as a list opened afresh would be. On SQLite

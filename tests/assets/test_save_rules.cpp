@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QTableWidget>
+#include <QTest>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
@@ -617,6 +618,68 @@ TEST_F(SaveRules, TheCloseBoxSavesOrDropsAsTheUserSaysAndNothingIsSavedLater) {
         EXPECT_EQ(guardada(outro), outroOriginal);
     }
     EXPECT_NE(original, QStringLiteral("ABANDONADO"));
+}
+
+// A close refused through the window's close box leaves the detail form modal until a close it
+// accepts; then the list, not the hidden form, is what takes the user's clicks and keys. Run
+// through the form's own modal loop, as Alterar opens it.
+TEST_F(SaveRules, AfterACloseBoxRefusalAndAClosedFormTheListTakesInputAgain) {
+    const double id = primeiro(kSemTipo);
+    exec(QStringLiteral("UPDATE VELDO_FIS.BEM SET VALOR_BASE_CIAP = 1000, NUMERO_PARCELA_CIAP = 3,"
+                        " VALOR_ORIGINAL_CIAP = 2000 WHERE ID_BEM = %1")
+             .arg(id));
+    exec(QStringLiteral("DELETE FROM VELDO_FIS.CONTA_CORRENTE_CIAP WHERE ID_BEM = %1").arg(id));
+    for (int parcela = 1; parcela <= 3; ++parcela)
+        exec(QStringLiteral("INSERT INTO VELDO_FIS.CONTA_CORRENTE_CIAP"
+                            " (ID_CONTA_CORRENTE_CIAP, ID_BEM, NUMERO_PARCELA, ANO, MES, VALOR, ATIVO)"
+                            " VALUES (%1, %2, %3, 2024, %3, 333.33, 1)")
+                 .arg(900000 + parcela)
+                 .arg(id)
+                 .arg(parcela));
+    lista->Atualizar();
+    ASSERT_TRUE(bem().Locate(QStringLiteral("ID_BEM"), id));
+    QApplication::setActiveWindow(lista.get());
+    lista->cxGrid1->setFocus(Qt::OtherFocusReason);
+
+    Script script;
+    platform::ui::setModalDriver(nullptr);
+    script.expect(MessageKind::Error,
+                  QStringLiteral("A Soma das Parcelas do CIAP não confere com o Valor Base CIAP!"));
+    bool refused = false, closed = false;
+    // What the user does while the form is shown, posted into its modal loop.
+    QMetaObject::invokeMethod(
+        qApp,
+        [&] {
+            EXPECT_EQ(QApplication::activeModalWidget(), detalhe);
+            ASSERT_NE(detalhe->windowHandle(), nullptr);
+            refused = !detalhe->windowHandle()->close(); // the close box
+            EXPECT_TRUE(detalhe->isVisible());
+            exec(QStringLiteral("UPDATE VELDO_FIS.CONTA_CORRENTE_CIAP SET VALOR = 333.34"
+                                " WHERE ID_CONTA_CORRENTE_CIAP = 900003"));
+            QMetaObject::invokeMethod(
+                qApp,
+                [&] {
+                    EXPECT_EQ(QApplication::activeModalWidget(), detalhe) << "still modal after the refusal";
+                    closed = detalhe->windowHandle()->close();
+                },
+                Qt::QueuedConnection);
+        },
+        Qt::QueuedConnection);
+    lista->B_Altera->Click();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(refused);
+    EXPECT_TRUE(closed);
+    EXPECT_FALSE(detalhe->isVisible());
+    EXPECT_EQ(bem().State(), DataSetState::Browse);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+
+    // A key reaches the list through its window, as the user's keyboard does.
+    QApplication::setActiveWindow(lista.get());
+    lista->cxGrid1->setFocus(Qt::OtherFocusReason);
+    const int linha = bem().RecNo();
+    ASSERT_LT(linha, bem().RecordCount());
+    QTest::keyClick(lista->windowHandle(), Qt::Key_Down);
+    EXPECT_EQ(bem().RecNo(), linha + 1);
 }
 
 TEST_F(SaveRules, LeavingSupplierOrResponsibleOnlyWarnsOfAnInactiveEntity) {

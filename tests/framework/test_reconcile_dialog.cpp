@@ -4,6 +4,7 @@
 
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QTableWidget>
@@ -111,6 +112,12 @@ TEST(ReconcileDialog, RefusedUpdateShowsConflictsAndRefreshTakesTheDatabaseRow) 
         EXPECT_EQ(headers(f), (QStringList{"Nome do Campo", "Alteração do Valor", "Valor Conflitante",
                                            "Valor Original"}));
         testui::screenshot(&f, QStringLiteral("reconcile-modify"));
+        // Every header shows whole.
+        const QFontMetrics fm(f.UpdateData->horizontalHeader()->font());
+        for (int i = 0; i < f.UpdateData->columnCount(); ++i)
+            EXPECT_GT(f.UpdateData->columnWidth(i),
+                      fm.horizontalAdvance(f.UpdateData->horizontalHeaderItem(i)->text()))
+                << i;
         EXPECT_EQ(actions(f), (QStringList{"Pular", "Cancelar", "Corrigir", "Atualizar", "Juntar"}));
         EXPECT_TRUE(f.ConflictsOnly->isChecked());
         EXPECT_EQ(column(f, 0), QStringList{"VALOR"}) << "only the field in conflict";

@@ -432,6 +432,14 @@ TEST_F(VehicleForm, AWrittenOffVehicleIsOnlyShownAndAnActiveOneIsEditable) {
             testui::typeText(f->edtPlaca, QStringLiteral("ZZZ"));
             QTest::keyClick(f->edtPlaca, Qt::Key_S, Qt::ControlModifier);
             EXPECT_TRUE(f->isVisible());
+            // Its lists are only looked at: the rig's Ctrl+Insert picks no vehicle to couple
+            // (the script refuses the search window), its menu offers nothing that changes rows.
+            f->PageControl1->SetActivePage(f->TabConjunto);
+            auto* conjunto = f->AbaConjunto->cxGridConjunto;
+            conjunto->setFocus(Qt::OtherFocusReason);
+            QTest::keyClick(conjunto, Qt::Key_Insert, Qt::ControlModifier);
+            for (const QAction* a : conjunto->actions())
+                EXPECT_FALSE(a->isEnabled()) << a->text().toStdString();
             f->B_Sair->Click();
         });
     }

@@ -2,12 +2,15 @@
 #include "platform/text/Formats.h"
 #include "platform/ui/DataControls.h"
 #include "platform/ui/DateEdit.h"
+#include "platform/ui/Grid.h"
 #include "platform/ui/NumEdit.h"
 #include "session/U_VELDO7.h"
 #include "support/DbFixture.h"
 #include "support/UiScript.h"
 
 #include <QBuffer>
+#include <QClipboard>
+#include <QMessageBox>
 #include <QRadioButton>
 #include <QTabBar>
 #include <QTest>
@@ -480,7 +483,7 @@ TEST(PageControl, OnChangingMayRefuseTheUsersPageChange) {
 }
 
 TEST(HabilitaControles, EditsBecomeReadOnlyOtherKindsAreSwitchedContainersStay) {
-    enum Effect { ReadOnly, Enabled, Untouched };
+    enum Effect { ReadOnly, Enabled, Untouched, GridReadOnly };
     AssetDb db;
     TPanel panel;
     auto* group = new TGroupBox(QStringLiteral("Dados"), &panel);
@@ -518,6 +521,7 @@ TEST(HabilitaControles, EditsBecomeReadOnlyOtherKindsAreSwitchedContainersStay) 
         {"TDBComboBox", [&](QWidget* p) { return bind(new TDBComboBox(p), db, "DESCRICAO"); }, Untouched},
         {"TDBText", [&](QWidget* p) { return bind(new TDBText(p), db, "DESCRICAO"); }, Untouched},
         {"QLabel", [](QWidget* p) { return new QLabel(p); }, Untouched},
+        {"GridView", [](QWidget* p) { return new GridView(p); }, GridReadOnly},
     };
     std::vector<QWidget*> made;
     for (size_t i = 0; i < std::size(kinds); ++i)
@@ -533,9 +537,234 @@ TEST(HabilitaControles, EditsBecomeReadOnlyOtherKindsAreSwitchedContainersStay) 
             if (kinds[i].effect == ReadOnly) {
                 EXPECT_EQ(readOnly(w), !enable);
             }
+            if (kinds[i].effect == GridReadOnly) {
+                EXPECT_EQ(static_cast<GridView*>(w)->ReadOnly(), !enable);
+            }
         }
         for (QWidget* container :
              {static_cast<QWidget*>(group), static_cast<QWidget*>(pages), static_cast<QWidget*>(sheet)})
             EXPECT_TRUE(container->isEnabled());
     }
+}
+
+namespace {
+
+QString selected(QWidget* w) {
+    if (auto* line = qobject_cast<QLineEdit*>(w)) return line->selectedText();
+    return static_cast<QPlainTextEdit*>(w)->textCursor().selectedText();
+}
+QString whole(QWidget* w) {
+    if (auto* line = qobject_cast<QLineEdit*>(w)) return line->displayText();
+    return static_cast<QPlainTextEdit*>(w)->toPlainText();
+}
+
+// A window holding controls, shown and active, so that focus moves as the user moves it.
+struct Window {
+    QWidget w;
+    QVBoxLayout* layout = new QVBoxLayout(&w);
+    template <class C> C* add(C* c) {
+        layout->addWidget(c);
+        return c;
+    }
+    void show() {
+        w.show();
+        QApplication::setActiveWindow(&w);
+    }
+};
+
+} // namespace
+
+// Ctrl+A selects the whole text of every edit, also where the form's character handler lets only
+// digits through (Ctrl+A arrives as character 1, and such a handler used to swallow it).
+TEST(Edits, CtrlASelectsTheWholeTextWhateverTheCharacterHandler) {
+    AssetDb db;
+    Window win;
+    auto* plain = win.add(new TEdit);
+    plain->setText(QStringLiteral("2026"));
+    auto* mask = win.add(new TMaskEdit);
+    mask->SetEditMask(QStringLiteral("999.999.999-99;_"));
+    mask->setText(QStringLiteral("12345678901"));
+    auto* num = win.add(new TNumEdit);
+    num->SetValue(1234.5);
+    auto* date = win.add(new TcxDateEdit);
+    date->SetDate(QDate(2026, 12, 1));
+    auto* memo = win.add(new TMemo);
+    memo->SetText(QStringLiteral("linha um\nlinha dois"));
+    QWidget* const controls[] = {plain,
+                                 mask,
+                                 num,
+                                 date,
+                                 memo,
+                                 win.add(bind(new TDBEdit, db, "DESCRICAO")),
+                                 win.add(bind(new TDBNumEdit, db, "VALOR")),
+                                 win.add(bind(new TcxDBDateEdit, db, "DATA_AQUISICAO")),
+                                 win.add(bind(new TDBMemo, db, "OBS"))};
+    win.show();
+    for (QWidget* w : controls) {
+        SCOPED_TRACE(typeid(*w).name());
+        // The instalment dialog's year: digits, backspace and Enter only.
+        const auto onlyDigits = [](QObject*, QChar& c) {
+            if (!c.isDigit() && c != u'\b' && c != u'\r') c = QChar();
+        };
+        if (auto* l = dynamic_cast<TWinControl<QLineEdit>*>(w)) l->OnKeyPress = onlyDigits;
+        if (auto* m = dynamic_cast<TMemo*>(w)) m->OnKeyPress = onlyDigits;
+        w->setFocus(Qt::MouseFocusReason);
+        if (auto* line = qobject_cast<QLineEdit*>(w)) line->setCursorPosition(0);
+        if (auto* text = qobject_cast<QPlainTextEdit*>(w)) text->moveCursor(QTextCursor::Start);
+        ASSERT_TRUE(selected(w).isEmpty());
+        QTest::keyClick(w, Qt::Key_A, Qt::ControlModifier);
+        EXPECT_FALSE(whole(w).isEmpty());
+        EXPECT_EQ(selected(w).replace(QChar::ParagraphSeparator, u'\n'), whole(w));
+    }
+    EXPECT_EQ(db.cds().State(), DataSetState::Browse);
+}
+
+// Tab leaves a memo for the next control with nothing typed; Ctrl+Tab types a tab into it.
+TEST(Memo, TabMovesToTheNextControlAndCtrlTabTypesATab) {
+    AssetDb db;
+    Window win;
+    auto* plain = win.add(new TMemo);
+    auto* data = win.add(bind(new TDBMemo, db, "OBS"));
+    auto* next = win.add(new TEdit);
+    win.show();
+    for (TMemo* memo : {plain, static_cast<TMemo*>(data)}) {
+        SCOPED_TRACE(memo == plain ? "plain" : "data-aware");
+        const QString before = memo->Text();
+        memo->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(memo->hasFocus());
+        QTest::keyClick(memo, Qt::Key_Tab);
+        EXPECT_EQ(memo->Text(), before);
+        EXPECT_FALSE(memo->hasFocus());
+        EXPECT_EQ(db.cds().State(), DataSetState::Browse);
+
+        memo->setFocus(Qt::TabFocusReason);
+        memo->moveCursor(QTextCursor::Start);
+        QTest::keyClick(memo, Qt::Key_Tab, Qt::ControlModifier);
+        EXPECT_TRUE(memo->hasFocus());
+        EXPECT_EQ(memo->Text(), u'\t' + before);
+        next->setFocus(Qt::TabFocusReason);
+    }
+    EXPECT_EQ(db.field("OBS")->AsString(), QStringLiteral("\tSem observações"));
+}
+
+// An edit or memo bound to a text field takes no more characters than the column holds, typed
+// or pasted; a field without a size sets no limit.
+TEST(DataControls, EditsAndMemosTakeNoMoreThanTheColumnHolds) {
+    AssetDb db;
+    Window win;
+    auto* edit = win.add(bind(new TDBEdit, db, "DESCRICAO")); // VARCHAR2(30)
+    auto* memo = win.add(bind(new TDBMemo, db, "OBS"));       // VARCHAR2(200)
+    auto* box = win.add(bind(new TDBComboBox, db, "DESCRICAO"));
+    win.show();
+    EXPECT_EQ(box->lineEdit()->maxLength(), 30);
+    EXPECT_EQ(memo->MaxLength(), 200);
+
+    edit->setFocus(Qt::TabFocusReason);
+    edit->selectAll();
+    QTest::keyClicks(edit, QString(35, u'E'));
+    EXPECT_EQ(edit->text(), QString(30, u'E'));
+
+    memo->setFocus(Qt::TabFocusReason);
+    memo->selectAll();
+    QTest::keyClicks(memo, QString(195, u'M'));
+    QTest::keyClicks(memo, QStringLiteral("123456789"));
+    EXPECT_EQ(memo->Text(), QString(195, u'M') + QStringLiteral("12345"));
+    // Pasted over part of the text: only what fits in place of the selection.
+    QApplication::clipboard()->setText(QStringLiteral("abcdefghij"));
+    QTextCursor c = memo->textCursor();
+    c.setPosition(0);
+    c.setPosition(3, QTextCursor::KeepAnchor);
+    memo->setTextCursor(c);
+    memo->paste();
+    EXPECT_EQ(memo->Text(), QStringLiteral("abc") + QString(192, u'M') + QStringLiteral("12345"));
+    edit->setFocus(Qt::TabFocusReason);
+    EXPECT_EQ(db.field("OBS")->AsString().size(), 200);
+
+    TMemo free;
+    free.SetText(QString(300, u'x'));
+    EXPECT_EQ(free.MaxLength(), 0);
+    EXPECT_EQ(free.Text().size(), 300);
+}
+
+// A date edit that gets the focus is typed from its start, whatever it held and however the
+// focus came (by code, as a dialog opened again puts it; by the keyboard; by a click past the
+// end of an empty mask); digits typed with the cursor at the mask's end start the date again.
+TEST(DateEdit, ATypedDateIsTypedFromTheMasksStartAndNeverLost) {
+    struct Case {
+        const char* nome;
+        QDate held;
+        std::function<void(TcxDateEdit*)> focus;
+    } cases[] = {
+        {"empty, focus by code", QDate(),
+         [](TcxDateEdit* e) {
+             e->setCursorPosition(10);
+             e->setFocus(Qt::OtherFocusReason);
+         }},
+        {"a date, focus by code", QDate(2020, 5, 4),
+         [](TcxDateEdit* e) { e->setFocus(Qt::OtherFocusReason); }},
+        {"a date, by the keyboard", QDate(2020, 5, 4),
+         [](TcxDateEdit* e) { e->setFocus(Qt::TabFocusReason); }},
+        {"empty, a click past its end", QDate(),
+         [](TcxDateEdit* e) {
+             QTest::mouseClick(e, Qt::LeftButton, {}, QPoint(e->width() - 30, e->height() / 2));
+         }},
+        {"a date, the cursor left at its end", QDate(2020, 5, 4),
+         [](TcxDateEdit* e) {
+             e->setFocus(Qt::MouseFocusReason);
+             e->deselect();
+             e->setCursorPosition(10);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.nome);
+        AssetDb db;
+        db.store("DATA_AQUISICAO", c.held.isValid() ? QVariant(QDateTime(c.held, QTime(0, 0))) : QVariant());
+        Window win;
+        auto* plain = win.add(new TcxDateEdit);
+        plain->SetDate(c.held);
+        auto* data = win.add(bind(new TcxDBDateEdit, db, "DATA_AQUISICAO"));
+        auto* other = win.add(new TEdit);
+        win.show();
+        for (TcxDateEdit* e : {plain, static_cast<TcxDateEdit*>(data)}) {
+            SCOPED_TRACE(e == plain ? "plain" : "data-aware");
+            testui::Script script; // no message: nothing is refused
+            other->setFocus(Qt::TabFocusReason);
+            c.focus(e);
+            ASSERT_TRUE(e->hasFocus());
+            QTest::keyClicks(e, QStringLiteral("01122026"));
+            other->setFocus(Qt::TabFocusReason);
+            EXPECT_EQ(e->Date(), QDate(2026, 12, 1));
+        }
+        EXPECT_EQ(db.field("DATA_AQUISICAO")->AsDateTime().date(), QDate(2026, 12, 1));
+    }
+}
+
+// A message box is wide enough for its title, however short its text: the window manager cuts a
+// title wider than its window.
+TEST(Messages, AShortMessagesBoxIsAsWideAsItsTitle) {
+    const QString title = QStringLiteral("VELDO - Patrimônio");
+    int width = 0, needed = 0;
+    QMetaObject::invokeMethod(
+        qApp,
+        [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            QFont bold = box->font();
+            bold.setBold(true);
+            needed = QFontMetrics(bold).horizontalAdvance(title);
+            width = box->width();
+            box->done(QMessageBox::Ok);
+        },
+        Qt::QueuedConnection);
+    showMessage(MessageKind::Information, title, QStringLiteral("OK"));
+    EXPECT_GT(needed, 0);
+    EXPECT_GE(width, needed + 100);
+}
+
+// Menus name the key beside the letters as Brazilian keyboards and users do.
+TEST(Menus, ShortcutsCallTheReturnKeyEnter) {
+    EXPECT_EQ(QKeySequence(Qt::CTRL | Qt::Key_Return).toString(QKeySequence::NativeText),
+              QStringLiteral("Ctrl+Enter"));
+    EXPECT_EQ(QKeySequence(Qt::ALT | Qt::Key_Return).toString(QKeySequence::NativeText),
+              QStringLiteral("Alt+Enter"));
 }

@@ -5,10 +5,12 @@
 #include "platform/ui/Messages.h"
 #include "support/DbFixture.h"
 
+#include <QApplication>
 #include <QHeaderView>
 #include <QImage>
 #include <QLineEdit>
 #include <QMenu>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QTest>
 
@@ -527,5 +529,156 @@ TEST(Grid, HeaderMenuFiltersByAColumnsValues) {
     ASSERT_NE(empty, nullptr);
     empty->trigger();
     EXPECT_EQ(f.columnTexts(cDescricao), QStringList{"CADEIRA"}) << "the row without a date";
+    EXPECT_TRUE(f.messages.isEmpty());
+}
+
+namespace {
+
+// Whether any cell of the grid has its editor open.
+bool editorOpen(const GridView& g) {
+    for (int r = 0; r < g.model()->rowCount(); ++r)
+        for (int c = 0; c < g.model()->columnCount(); ++c)
+            if (g.indexWidget(g.model()->index(r, c))) return true;
+    return false;
+}
+
+} // namespace
+
+// A grid whose double click opens the row in a dialog opens no cell editor under that dialog:
+// neither the double click itself nor the click on the already selected cell before it, whose
+// delayed editor would open while the dialog runs its own loop.
+TEST(Grid, ADoubleClickThatOpensADialogOpensNoCellEditor) {
+    GridFixture f;
+    // The delayed editor of a click on a selected cell is due at once, so that any event loop
+    // the handler runs would open it.
+    const int interval = QApplication::doubleClickInterval();
+    QApplication::setDoubleClickInterval(0);
+    const auto restore = qScopeGuard([interval] { QApplication::setDoubleClickInterval(interval); });
+    f.click(1, cDescricao);
+    ASSERT_EQ(f.ch.cds.RecNo(), 2);
+
+    // Without a handler the double click is the cell editor's.
+    QTest::mouseDClick(f.grid.viewport(), Qt::LeftButton, {}, f.cellCenter(1, cDescricao));
+    auto* editor = qobject_cast<QLineEdit*>(f.grid.indexWidget(f.model().index(1, cDescricao)));
+    ASSERT_NE(editor, nullptr);
+    QTest::keyClick(editor, Qt::Key_Escape);
+    ASSERT_FALSE(editorOpen(f.grid));
+
+    int opened = 0;
+    f.grid.OnDblClick = [&](QObject*) {
+        ++opened;
+        // What a modal dialog's loop would run meanwhile.
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(editorOpen(f.grid));
+    };
+    QTest::mouseClick(f.grid.viewport(), Qt::LeftButton, {}, f.cellCenter(1, cDescricao));
+    QTest::mouseDClick(f.grid.viewport(), Qt::LeftButton, {}, f.cellCenter(1, cDescricao));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(opened, 1);
+    EXPECT_FALSE(editorOpen(f.grid));
+    EXPECT_EQ(f.ch.cds.State(), DataSetState::Browse);
+    // Typing in the cell still edits it there.
+    QTest::keyClick(&f.grid, Qt::Key_F2);
+    EXPECT_TRUE(editorOpen(f.grid));
+    EXPECT_TRUE(f.messages.isEmpty());
+}
+
+// Read-only shuts every way in to the rows and none of the ways to look at them; the grid's
+// actions get their own state back when it is writable again.
+TEST(Grid, ReadOnlyShutsEditorsDoubleClicksButtonsAndActions) {
+    GridFixture f;
+    int doubleClicks = 0, buttons = 0, added = 0, exported = 0;
+    f.grid.OnDblClick = [&](QObject*) { ++doubleClicks; };
+    f.grid.column(cDescricao).OnButtonClick = [&] { ++buttons; };
+    auto* adiciona = new QAction(QStringLiteral("Adiciona"), &f.grid);
+    adiciona->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Insert));
+    adiciona->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    QObject::connect(adiciona, &QAction::triggered, [&] { ++added; });
+    auto* modifica = new QAction(QStringLiteral("Modifica"), &f.grid);
+    modifica->setEnabled(false); // the form's own say, kept through read-only
+    auto* exporta = new QAction(QStringLiteral("Exportar…"), &f.grid);
+    SetReadsOnly(exporta);
+    QObject::connect(exporta, &QAction::triggered, [&] { ++exported; });
+    f.grid.addActions({adiciona, modifica, exporta});
+    QApplication::setActiveWindow(&f.grid);
+    f.grid.setFocus();
+    f.click(1, cDescricao);
+    f.grid.edit(f.model().index(1, cValor));
+    ASSERT_TRUE(editorOpen(f.grid));
+
+    f.grid.SetReadOnly(true);
+    EXPECT_FALSE(editorOpen(f.grid));
+    f.grid.setFocus();
+    QTest::mouseDClick(f.grid.viewport(), Qt::LeftButton, {}, f.cellCenter(1, cValor));
+    QTest::keyClick(&f.grid, Qt::Key_F2);
+    QTest::keyClicks(&f.grid, QStringLiteral("7"));
+    EXPECT_FALSE(editorOpen(f.grid));
+    EXPECT_TRUE(f.grid.columnButtonRect(f.model().index(1, cDescricao)).isNull());
+    f.grid.pressColumnButton(cDescricao);
+    QTest::keyClick(&f.grid, Qt::Key_Insert, Qt::ControlModifier);
+    EXPECT_FALSE(adiciona->isEnabled());
+    adiciona->setEnabled(true); // a form enabling its item meanwhile does not open the grid
+    EXPECT_FALSE(adiciona->isEnabled());
+    adiciona->trigger();
+    EXPECT_TRUE(exporta->isEnabled());
+    exporta->trigger();
+    EXPECT_EQ(doubleClicks, 0);
+    EXPECT_EQ(buttons, 0);
+    EXPECT_EQ(added, 0);
+    EXPECT_EQ(exported, 1);
+    EXPECT_EQ(f.ch.cds.State(), DataSetState::Browse);
+    EXPECT_EQ(f.ch.cds.ChangeCount(), 0);
+
+    f.grid.SetReadOnly(false);
+    EXPECT_TRUE(adiciona->isEnabled());
+    EXPECT_FALSE(modifica->isEnabled());
+    QTest::keyClick(&f.grid, Qt::Key_Insert, Qt::ControlModifier);
+    EXPECT_EQ(added, 1);
+    QTest::mouseDClick(f.grid.viewport(), Qt::LeftButton, {}, f.cellCenter(1, cValor));
+    EXPECT_EQ(doubleClicks, 1);
+    EXPECT_TRUE(f.messages.isEmpty());
+}
+
+// A cell editor of a text column takes no more characters than the column holds.
+TEST(Grid, TextCellEditorsStopAtTheColumnsSize) {
+    GridFixture f;
+    f.grid.edit(f.model().index(0, cDescricao));
+    auto* editor = f.grid.viewport()->findChild<QLineEdit*>();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->maxLength(), 40);
+    editor->selectAll();
+    QTest::keyClicks(editor, QString(45, u'X'));
+    EXPECT_EQ(editor->text(), QString(40, u'X'));
+}
+
+// Fitted to the view, the widest columns give way first and never below their captions; with
+// room again each column has its own width back, and a caption never shows cut.
+TEST(Grid, ColumnsFitTheViewWidestFirstAndNeverBelowTheirCaptions) {
+    GridFixture f;
+    f.grid.column(cDescricao).SetWidth(500);
+    f.grid.column(cCodigo).SetWidth(5); // narrower than its caption: widened to show it
+    const int codigo = f.grid.columnWidth(cCodigo);
+    EXPECT_GT(codigo, f.grid.fontMetrics().horizontalAdvance(QStringLiteral("Código")));
+    const auto total = [&] {
+        int t = 0;
+        for (int i = 0; i < f.grid.columnCountAll(); ++i)
+            if (!f.grid.isColumnHidden(i)) t += f.grid.columnWidth(i);
+        return t;
+    };
+    ASSERT_GT(total(), f.grid.viewport()->width());
+    const int data = f.grid.columnWidth(cData);
+    f.grid.SetColumnAutoWidth(true);
+    EXPECT_LE(total(), f.grid.viewport()->width());
+    EXPECT_LT(f.grid.columnWidth(cDescricao), 500);
+    EXPECT_EQ(f.grid.columnWidth(cCodigo), codigo);
+    EXPECT_EQ(f.grid.columnWidth(cData), data);
+    f.grid.resize(1400, 260);
+    EXPECT_EQ(f.grid.columnWidth(cDescricao), 500);
+    f.grid.resize(200, 260); // too narrow for every caption: each keeps its own, the view scrolls
+    for (int i = 0; i < f.grid.columnCountAll(); ++i)
+        if (!f.grid.isColumnHidden(i)) {
+            EXPECT_GT(f.grid.columnWidth(i),
+                      f.grid.fontMetrics().horizontalAdvance(f.grid.column(i).Caption()));
+        }
     EXPECT_TRUE(f.messages.isEmpty());
 }
