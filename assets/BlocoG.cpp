@@ -1,4 +1,5 @@
 #include "assets/BlocoG.h"
+#include "assets/EtiquetasBem.h"
 
 #include "platform/db/Query.h"
 #include "session/U_Global_Library.h"
@@ -176,8 +177,8 @@ struct Movimento {
 std::vector<Bem> bensDoMes(double empresa, const QDate& inicio, const QDate& fim) {
     Query q(&session::mainConnection());
     q.SetSQL(QStringLiteral(
-        "SELECT /*PRG# 7686*/ B.ID_BEM, B.CODIGO_BEM, B.DESCRICAO, B.DATA_AQUISICAO, B.DATA_BAIXA, "
-        "B.ORIGEM,\n"
+        "SELECT /*PRG# 7686*/ B.ID_BEM, B.CODIGO_BEM, CAST(B.CODIGO_BEM AS VARCHAR(200)) CODIGO_TEXTO,\n"
+        "       B.DESCRICAO, B.DATA_AQUISICAO, B.DATA_BAIXA, B.ORIGEM,\n"
         "       B.SEQUENCIAL_ITEM_ENTRADA, B.VALOR_BASE_CIAP, B.NUMERO_PARCELA_CIAP, B.VALOR_ORIGINAL_CIAP,\n"
         "       B.VIDA_UTIL, B.CODIGO_OBJETO_CUSTO, O.DESCRICAO DESC_OBJETO_CUSTO, CA.DESCRICAO "
         "DESC_CATEGORIA,\n"
@@ -221,7 +222,8 @@ std::vector<Bem> bensDoMes(double empresa, const QDate& inicio, const QDate& fim
         }
         Bem b;
         b.id = id;
-        b.codigo = QString::number(f("CODIGO_BEM")->AsFloat(), 'f', 0);
+        // The digits stored, not the number read: past 2^53 that is another one.
+        b.codigo = f("CODIGO_TEXTO")->AsString();
         b.descricao = texto(f("DESCRICAO")->AsString());
         b.aquisicao = diaDe(f("DATA_AQUISICAO"));
         b.baixa = diaDe(f("DATA_BAIXA"));
@@ -317,6 +319,14 @@ TBlocoG GeraBlocoG(double empresa, const QDate& mes) {
     const QDate fim = inicio.addMonths(1);
     const std::vector<Bem> bens = bensDoMes(empresa, inicio, fim);
     for (const Bem& b : bens) {
+        if (CodigoAproximado(b.codigo)) {
+            r.Recusa =
+                QStringLiteral("O código do bem %1 não pode ser informado no Bloco G: o banco de dados "
+                               "guarda dele só um valor aproximado (um número de mais de 15 algarismos). "
+                               "Nenhum arquivo foi gravado.")
+                    .arg(b.codigo);
+            return r;
+        }
         if (b.codigo.size() > kMaxCodigoBem) {
             r.Recusa =
                 QStringLiteral("O código do bem %1 tem %2 caracteres, mais que os %3 do campo COD_IND_BEM "

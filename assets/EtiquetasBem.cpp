@@ -92,15 +92,12 @@ QRectF RetanguloEtiqueta(const TLayoutEtiqueta& l, int n) {
 }
 
 std::optional<QString> RecusaEtiquetas(const TLayoutEtiqueta& l, const std::vector<TEtiqueta>& etiquetas) {
-    // A number in exponent form: what an engine that keeps a code as a floating-point number
-    // gives back for one too long for it.
-    static const QRegularExpression aproximado(QStringLiteral("^[+-]?[0-9]+(\\.[0-9]*)?[eE][+-]?[0-9]+$"));
     if (etiquetas.empty()) return QStringLiteral("Nenhum bem para imprimir etiquetas.");
     const double largura = partes(l.EtiquetaMm).barras.width();
     for (const TEtiqueta& e : etiquetas) {
         if (e.Codigo.trimmed().isEmpty())
             return QStringLiteral("Há bem sem código; nenhuma etiqueta foi impressa.");
-        if (aproximado.match(e.Codigo).hasMatch())
+        if (CodigoAproximado(e.Codigo))
             return QStringLiteral("O código %1 não pode ser impresso: o banco de dados guarda dele só um "
                                   "valor aproximado (um número de mais de 15 algarismos), e a etiqueta "
                                   "mostraria outro código. Corrija o código do bem.")
@@ -242,6 +239,11 @@ void TF_BemEtiquetas::keyPressEvent(QKeyEvent* e) {
     QDialog::keyPressEvent(e);
 }
 
+bool CodigoAproximado(const QString& codigo) {
+    static const QRegularExpression aproximado(QStringLiteral("^[+-]?[0-9]+(\\.[0-9]*)?[eE][+-]?[0-9]+$"));
+    return aproximado.match(codigo).hasMatch();
+}
+
 std::map<double, QString> CodigosDoBanco(const std::vector<double>& ids) {
     // Read in batches of a fixed size, so that the statement is always the same one; the places
     // of a last, shorter batch are left null.
@@ -250,7 +252,7 @@ std::map<double, QString> CodigosDoBanco(const std::vector<double>& ids) {
     for (int i = 1; i <= kLote; ++i)
         lugares << QStringLiteral(":ID_%1").arg(i);
     platform::db::Query q(&session::mainConnection());
-    q.SetSQL(QStringLiteral("SELECT /*PRG# 7686*/ ID_BEM, CAST(CODIGO_BEM AS VARCHAR(40)) CODIGO_TEXTO "
+    q.SetSQL(QStringLiteral("SELECT /*PRG# 7686*/ ID_BEM, CAST(CODIGO_BEM AS VARCHAR(200)) CODIGO_TEXTO "
                             "FROM VELDO_FIS.BEM WHERE ID_BEM IN (%1)")
                  .arg(lugares.join(QStringLiteral(", "))));
     std::map<double, QString> codigos;

@@ -49,6 +49,9 @@ struct TEtiqueta {
 // 2^53 read as a number comes back as another one. A code the engine itself keeps only
 // approximately (SQLite, past 19 digits) comes back in exponent form, which RecusaEtiquetas refuses.
 std::map<double, QString> CodigosDoBanco(const std::vector<double>& ids);
+// Whether a code read as text is a number in exponent form: what an engine that keeps a code as a
+// floating-point number gives back for one too long for it, no longer the code that was stored.
+bool CodigoAproximado(const QString& codigo);
 
 // Where the n-th label of a page sits on it, in millimetres (n counted across, then down).
 QRectF RetanguloEtiqueta(const TLayoutEtiqueta& l, int n);

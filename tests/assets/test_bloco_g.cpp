@@ -274,11 +274,27 @@ TEST_F(BlocoG, WhatCannotBeWrittenLeavesNoFile) {
     f.write("anterior");
     f.close();
     const QString longo = assets::GravaBlocoG(7, QDate(2025, 3, 1), antigo);
-    EXPECT_TRUE(longo.contains(QStringLiteral("tem 61 caracteres"))) << longo.toStdString();
-    EXPECT_TRUE(longo.contains(QStringLiteral("COD_IND_BEM"))) << longo.toStdString();
+    if (testdb::onPostgres()) {
+        EXPECT_TRUE(longo.contains(QStringLiteral("tem 61 caracteres"))) << longo.toStdString();
+        EXPECT_TRUE(longo.contains(QStringLiteral("COD_IND_BEM"))) << longo.toStdString();
+    } else {
+        // SQLite keeps a number that long only as an approximate one: there is no code to write.
+        EXPECT_TRUE(longo.contains(QStringLiteral("só um valor aproximado"))) << longo.toStdString();
+    }
     EXPECT_EQ(le(antigo), QByteArray("anterior"));
     // The other months are not held back by it.
     EXPECT_EQ(assets::GravaBlocoG(7, QDate(2025, 5, 1), arquivo(QStringLiteral("maio.txt"))), QString());
+}
+
+// A code past 2^53 goes into the file as stored, not as the number it reads as.
+TEST_F(BlocoG, ALongCodeIsWrittenDigitForDigit) {
+    testdb::exec(*conn,
+                 QStringLiteral("UPDATE VELDO_FIS.BEM SET CODIGO_BEM = 9007199254740993 WHERE ID_BEM = 2"));
+    const assets::TBlocoG bloco = assets::GeraBlocoG(7, QDate(2025, 3, 1));
+    ASSERT_EQ(bloco.Recusa, QString());
+    const QString arquivo = bloco.Linhas.join(u'\n');
+    EXPECT_TRUE(arquivo.contains(u"|9007199254740993|")) << arquivo.toStdString();
+    EXPECT_FALSE(arquivo.contains(u"|9007199254740992|"));
 }
 
 TEST(BlocoGMes, TheMonthAsTypedOnTheCommandLine) {
