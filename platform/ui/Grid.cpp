@@ -1018,6 +1018,8 @@ void GridView::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint h
 }
 
 bool GridView::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) {
+    if (readOnly_) return false;
+    if (OnDblClick && (trigger == DoubleClicked || trigger == SelectedClicked)) return false;
     // An editor opens on the data set's current row only. Tab or Enter past the last cell moves
     // to the next row, whose post a check may refuse: the cursor stays on the refused row, and so
     // does the editor, on the same column, where what is typed is kept.
@@ -1107,12 +1109,6 @@ void GridView::actionEvent(QActionEvent* e) {
         changingActions_->addAction(a);
     else if (e->type() == QEvent::ActionRemoved && a->actionGroup() == changingActions_)
         changingActions_->removeAction(a);
-}
-
-bool GridView::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) {
-    if (readOnly_) return false;
-    if (OnDblClick && (trigger == DoubleClicked || trigger == SelectedClicked)) return false;
-    return QTableView::edit(index, trigger, event);
 }
 
 void GridView::focusInEvent(QFocusEvent* e) {

@@ -228,7 +228,6 @@ public:
 
     using QTableView::edit; // opening a cell's editor by code, beside the protected gate below
     GridModel& gridModel() const { return *model_; }
-    using QTableView::edit;
     void setDataSource(db::DataSource* s) { model_->setDataSource(s); }
     db::ClientDataSet* dataSet() const { return model_->dataSet(); }
 
@@ -299,7 +298,6 @@ protected:
     void keyPressEvent(QKeyEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;
     void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
-    bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
     void focusInEvent(QFocusEvent* e) override;
     void focusOutEvent(QFocusEvent* e) override;
     void actionEvent(QActionEvent* e) override;
