@@ -324,7 +324,8 @@ TEST_P(HeldRows, AWriteToARowAnotherSessionHoldsEndsInTheBusyMessageAndIsSavedLa
 }
 
 TEST_P(HeldRows, ASessionEndedInTheMiddleOfASaveIsReplacedAndTheSaveSendsItsRowAgain) {
-    User u(text);
+    // A wait long enough for the test to end the session while it lasts.
+    User u(text, {QStringLiteral("BusyTimeout=120000")});
     ASSERT_TRUE(u.ask(QStringLiteral("altera 1 mesa de novo")).startsWith(u"pronto"));
     hold(QStringLiteral("SELECT ID_BEM FROM VELDO_FIS.BEM WHERE ID_BEM = 1"));
     u.send(QStringLiteral("grava"));
