@@ -95,9 +95,7 @@ TEST(Reconcile, DatabaseRefusalsReachTheHandlerInTheUsersWords) {
         {"unique key clash", [&](Chain& ch) { append(ch, 2, QStringLiteral("OUTRO")); }, UpdateKind::Insert,
          "Já existe um registro com o valor informado em \"ID\".", nullptr},
         {"a code with no row", [&](Chain& ch) { append(ch, 3, QStringLiteral("CARLA"), 99); },
-         UpdateKind::Insert,
-         "O registro está ligado a outro cadastro: um código informado não existe ou o registro está em uso.",
-         "O valor informado em \"Cidade\" não foi encontrado no cadastro."},
+         UpdateKind::Insert, "O valor informado em \"Cidade\" não foi encontrado no cadastro.", nullptr},
         {"too long", [&](Chain& ch) { append(ch, 3, QString(41, u'X')); }, UpdateKind::Insert, "",
          "O valor informado em \"Nome da pessoa\" é maior do que o campo permite.", true},
         {"missing table",
@@ -243,6 +241,7 @@ TEST(Reconcile, KeyOnlyUpdatesCanRefuseToOverwriteAnotherUsersValue) {
         {"UPDATE PESSOA SET NOME = 'ANA MARIA' WHERE ID = 1", 1, "ANA MARIA/15"}, // same column: refused
         {"UPDATE PESSOA SET VALOR = 15 WHERE ID = 1", 0, "ANA PAULA/15"},         // another column: both kept
         {"UPDATE PESSOA SET NOME = 'ANA' WHERE ID = 1", 0, "ANA PAULA/10"},       // the same value again
+        {"UPDATE PESSOA SET NOME = 'ANA PAULA' WHERE ID = 1", 0, "ANA PAULA/10"}, // already what mine brings
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.theirs);
