@@ -954,7 +954,7 @@ int SqliteConnection::waitWhileBusy(void* self, int attempt) {
     if (attempt == 0) c->busyWaitedMs_ = 0;
     const int left = c->busyTimeoutMs_ - c->busyWaitedMs_;
     if (left <= 0) return 0;
-    keepPainting();
+    if (c->busyWaitedMs_ >= kPaintAfterMs) keepPainting();
     const int delay = std::min(left, delays[std::min(attempt, steps - 1)]);
     sqlite3_sleep(delay);
     c->busyWaitedMs_ += delay;
