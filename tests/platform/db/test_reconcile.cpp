@@ -125,9 +125,7 @@ TEST(Reconcile, DatabaseRefusalsReachTheHandlerInTheUsersWords) {
         EXPECT_EQ(seen[0].first, c.kind);
         EXPECT_EQ(seen[0].second.message(),
                   QString::fromUtf8(onPostgres() && c.pgMessage ? c.pgMessage : c.message));
-        if (seen[0].second.kind() != ErrorKind::Other && seen[0].second.kind() != ErrorKind::MissingObject) {
-            EXPECT_FALSE(seen[0].second.context().isEmpty()) << "the engine's words are kept as the detail";
-        }
+        EXPECT_FALSE(seen[0].second.context().isEmpty()) << "the engine's words are kept as the detail";
         EXPECT_EQ(ch.cds.ChangeCount(), 1) << "the refused row stays pending";
         EXPECT_EQ(scalar(*u.other, QStringLiteral("SELECT COUNT(*) FROM PESSOA")).toInt(), 2);
     }
