@@ -158,7 +158,7 @@ static void sessionSetUp(Connection& c) {
         q.ExecSQL();
     } catch (const DatabaseError& e) {
         // Where the engine cannot bind it, the statement carries the password: keep only the message.
-        throw DatabaseError(e.message(), e.code());
+        throw DatabaseError(e.message(), e.code(), {}, {}, e.kind());
     }
     q.SetSQL(QStringLiteral("{CALL VELDO.SET_NLS_PARAMETERS}"));
     q.ExecSQL();

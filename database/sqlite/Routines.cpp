@@ -79,13 +79,7 @@ template <class F> void guarded(sqlite3_context* ctx, F&& body) {
 
 // How long the connection waits for another writer: its routines wait as long.
 int busyTimeoutOf(sqlite3* db) {
-    sqlite3_stmt* st = nullptr;
-    int ms = 0;
-    if (sqlite3_prepare_v2(db, "PRAGMA busy_timeout", -1, &st, nullptr) == SQLITE_OK &&
-        sqlite3_step(st) == SQLITE_ROW)
-        ms = sqlite3_column_int(st, 0);
-    sqlite3_finalize(st);
-    return ms;
+    return platform::db::sqliteBusyTimeout(db);
 }
 
 // A statement the routine runs on the caller's own connection.

@@ -1059,9 +1059,10 @@ static DatabaseError inUsersWords(const DatabaseError& e, const std::vector<Fiel
     }
     const QString said = refusalMessage(e, caption);
     if (said.isEmpty()) return e;
+    // Worded now: whoever shows it later has nothing left to word.
     return DatabaseError(said, e.code(),
                          e.message() + (e.context().isEmpty() ? QString() : u'\n' + e.context()),
-                         e.duplicateKey(), e.kind());
+                         e.duplicateKey());
 }
 
 int ClientDataSet::ApplyUpdates(int maxErrors) {

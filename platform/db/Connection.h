@@ -78,7 +78,8 @@ public:
             if (!e.connectionLost()) throw;
             // A transaction went with the session: nothing of it can be repeated alone.
             if (inTransaction || (!repeatable && e.sent())) throw recover(e);
-            if (!restore()) throw recover(e);
+            QString why;
+            if (!restore(&why)) throw DatabaseError(connectionNotRestored(e, why), e.code(), e.context());
         }
         auto repeat = [&] {
             try {

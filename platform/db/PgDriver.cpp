@@ -295,7 +295,7 @@ struct PgSession {
             if (p.fd < 0) return;
             const int ready = ::poll(&p, 1, 50);
             if (ready != 0 && !PQconsumeInput(c)) return;
-            keepPainting();
+            if (since.elapsed() >= kPaintAfterMs) keepPainting();
             if (limit >= 0 && since.elapsed() > limit) {
                 gaveUp = true;
                 ::shutdown(p.fd, SHUT_RDWR);

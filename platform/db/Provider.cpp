@@ -268,10 +268,14 @@ Statement* Provider::bindChange(UpdateKind kind, const std::vector<Field*>& fiel
     if (kind == UpdateKind::Modify && RefuseOverwrites) {
         // Gone rows are left to the UPDATE, which finds none and says so. The row is read locked,
         // so that no other user's write slips in between this comparison and the UPDATE.
+        // A column another user already set to the value this write brings loses nothing.
         if (const RecordPtr now = readCurrent(fields, oldRec, true)) {
-            for (int i = 0; i < n; ++i)
-                if ((key[i] & kSet) && !sameRecordValue(oldRec, now.get(), i, fields[size_t(i)]->DataType()))
+            for (int i = 0; i < n; ++i) {
+                const FieldType t = fields[size_t(i)]->DataType();
+                if ((key[i] & kSet) && !sameRecordValue(oldRec, now.get(), i, t) &&
+                    !sameRecordValue(newRec, now.get(), i, t))
                     throw changedByAnotherUser(tableName());
+            }
         }
     }
 

@@ -22,10 +22,11 @@ public:
     UpdateMode updateMode = UpdateMode::WhereKeyOnly;
     // Key-only updates would overwrite whatever another user stored meanwhile. So an UPDATE
     // first reads the row by its key and is refused, as a row changed by another user, when a
-    // column it would set no longer holds the value it was read with: no data set a user edits
-    // loses another user's change unseen. The statement itself still finds the row by the key
-    // alone, and the comparison is made on values read by the same driver, so numbers kept as
-    // doubles compare exactly on every engine. Off only for a table no other session writes.
+    // column it would set no longer holds the value it was read with (nor already the value it
+    // brings): no data set a user edits loses another user's change unseen. The statement itself
+    // still finds the row by the key alone, and the comparison is made on values read by the same
+    // driver, so numbers kept as doubles compare exactly on every engine. Off only for a table no
+    // other session writes.
     bool RefuseOverwrites = true;
     // Whether a client data set may send its own statement (CommandText).
     bool AllowCommandText = true;

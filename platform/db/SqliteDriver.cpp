@@ -2,11 +2,10 @@
 #define SQLITE_ENABLE_PREUPDATE_HOOK 1
 #include "platform/db/SqliteDriver.h"
 
-#include "platform/db/Waiting.h"
-
 #include "platform/db/Dialect.h"
 #include "platform/db/Errors.h"
 #include "platform/db/ValueRead.h"
+#include "platform/db/Waiting.h"
 #include "platform/db/WallClock.h"
 
 #include <QDir>
@@ -17,6 +16,7 @@
 #include <atomic>
 #include <mutex>
 #include <sqlite3.h>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace platform::db {
@@ -125,6 +125,8 @@ void forgetDamage(const sqlite3* db) {
     const std::lock_guard lock(damageMutex);
     damagedSessions.erase(db);
 }
+
+std::unordered_map<const sqlite3*, int> busyTimeouts; // guarded by damageMutex
 
 // The attached files that cannot be written, as the user knows them.
 QString readOnlyFilesOf(sqlite3* db) {
@@ -268,6 +270,94 @@ struct SqliteValue {
     }
 };
 
+// The values an INSERT or UPDATE wrote, by column, as SQL literals of SQLite's own writing.
+QHash<QString, QString> writtenValues(const QString& sql) {
+    // Splits a list at its top-level commas, quotes and parentheses respected.
+    const auto split = [](const QString& list) {
+        QStringList out;
+        QString cur;
+        bool quoted = false;
+        int depth = 0;
+        for (const QChar ch : list) {
+            if (ch == u'\'') quoted = !quoted;
+            if (!quoted && ch == u'(') ++depth;
+            if (!quoted && ch == u')') --depth;
+            if (!quoted && depth == 0 && ch == u',') {
+                out << cur.trimmed();
+                cur.clear();
+            } else {
+                cur += ch;
+            }
+        }
+        out << cur.trimmed();
+        return out;
+    };
+    const auto bare = [](QString name) { return name.remove(u'"').trimmed().toUpper(); };
+    static const QRegularExpression insert(
+        QStringLiteral("^\\s*INSERT\\s+INTO\\s+\\S+\\s*\\((.*?)\\)\\s*VALUES\\s*\\((.*)\\)\\s*$"),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression update(QStringLiteral("^\\s*UPDATE\\s+\\S+\\s+SET\\s+(.*?)\\s+WHERE\\s"),
+                                           QRegularExpression::CaseInsensitiveOption |
+                                               QRegularExpression::DotMatchesEverythingOption);
+    QHash<QString, QString> out;
+    if (const auto m = insert.match(sql); m.hasMatch()) {
+        const QStringList cols = split(m.captured(1)), vals = split(m.captured(2));
+        for (qsizetype i = 0; i < cols.size() && i < vals.size(); ++i)
+            out.insert(bare(cols[i]), vals[i]);
+    } else if (const auto u = update.match(sql); u.hasMatch()) {
+        for (const QString& set : split(u.captured(1)))
+            out.insert(bare(set.section(u'=', 0, 0)), set.section(u'=', 1).trimmed());
+    }
+    return out;
+}
+
+// The first column of the statement's table whose written value has no row in the table its
+// foreign key points to; empty when none can be told.
+QString missingParentColumn(sqlite3* db, sqlite3_stmt* st) {
+    char* expanded = sqlite3_expanded_sql(st);
+    if (!expanded) return {};
+    const QString sql = QString::fromUtf8(expanded);
+    sqlite3_free(expanded);
+    static const QRegularExpression target(
+        QStringLiteral("^\\s*(?:INSERT\\s+INTO|UPDATE)\\s+(?:\"?(\\w+)\"?\\.)?\"?(\\w+)\"?"),
+        QRegularExpression::CaseInsensitiveOption);
+    const auto t = target.match(sql);
+    if (!t.hasMatch()) return {};
+    const QString schema = t.captured(1).isEmpty() ? QStringLiteral("main") : t.captured(1);
+    const QHash<QString, QString> values = writtenValues(sql);
+    const auto rows = [db](const QString& query, const std::function<void(sqlite3_stmt*)>& each) {
+        sqlite3_stmt* q = nullptr;
+        if (sqlite3_prepare_v2(db, query.toUtf8().constData(), -1, &q, nullptr) == SQLITE_OK)
+            while (sqlite3_step(q) == SQLITE_ROW)
+                each(q);
+        sqlite3_finalize(q);
+    };
+    const auto text = [](sqlite3_stmt* q, int i) {
+        const auto* v = reinterpret_cast<const char*>(sqlite3_column_text(q, i));
+        return v ? QString::fromUtf8(v) : QString();
+    };
+    struct Key {
+        QString from, parent, to;
+    };
+    std::vector<Key> keys;
+    rows(QStringLiteral("PRAGMA \"%1\".foreign_key_list(\"%2\")").arg(schema, t.captured(2)),
+         [&](sqlite3_stmt* q) {
+             if (sqlite3_column_int(q, 1) == 0)
+                 keys.push_back({text(q, 3).toUpper(), text(q, 2), text(q, 4)});
+         });
+    for (const Key& k : keys) {
+        const QString v = values.value(k.from);
+        if (v.isEmpty() || v.compare(u"NULL", Qt::CaseInsensitive) == 0 || k.to.isEmpty()) continue;
+        bool found = false;
+        // The value is a literal SQLite itself wrote from the bound value.
+        rows(QStringLiteral("SELECT 1 FROM \"%1\".\"%2\" WHERE \"%3\" = %4 LIMIT 1")
+                 .arg(schema, k.parent, k.to, v),
+             [&](sqlite3_stmt*) { found = true; });
+        if (!found) return k.from;
+    }
+    return {};
+}
+
 class SqliteStatement final : public Statement {
 public:
     SqliteStatement(sqlite3* db, sqlite3_stmt* st) : db_(db), st_(st) {}
@@ -298,8 +388,17 @@ public:
             changes_ = sqlite3_changes64(db_);
             return false;
         }
+        // SQLite does not say which code had no row to point at: the statement's own values do.
+        const QString missing = sqlite3_extended_errcode(db_) == SQLITE_CONSTRAINT_FOREIGNKEY
+                                    ? missingParentColumn(db_, st_)
+                                    : QString();
         sqlite3_reset(st_);
-        fail(db_, QString::fromUtf8(sqlite3_sql(st_)));
+        try {
+            fail(db_, QString::fromUtf8(sqlite3_sql(st_)));
+        } catch (const DatabaseError& e) {
+            if (missing.isEmpty()) throw;
+            throw e.classified(ErrorKind::ForeignKey, missing);
+        }
     }
     void reset() override { sqlite3_reset(st_); }
 
@@ -797,6 +896,10 @@ void SqliteConnection::open(const ConnectParams& p) {
         busyTimeoutMs_ = p.params.value(QStringLiteral("BusyTimeout")).toInt(&given);
         if (!given) busyTimeoutMs_ = kDefaultBusyTimeoutMs;
         sqlite3_busy_handler(db_, &SqliteConnection::waitWhileBusy, this);
+        {
+            const std::lock_guard lock(damageMutex);
+            busyTimeouts[db_] = busyTimeoutMs_;
+        }
         exec(QStringLiteral("PRAGMA foreign_keys = ON"));
         // LIKE compares case as Oracle's does; searches that ignore case say so with UPPER.
         exec(QStringLiteral("PRAGMA case_sensitive_like = ON"));
@@ -826,15 +929,35 @@ void SqliteConnection::open(const ConnectParams& p) {
     }
 }
 
+int sqliteBusyTimeout(sqlite3* db) {
+    {
+        const std::lock_guard lock(damageMutex);
+        if (const auto it = busyTimeouts.find(db); it != busyTimeouts.end()) return it->second;
+    }
+    sqlite3_stmt* st = nullptr;
+    int ms = 0;
+    if (sqlite3_prepare_v2(db, "PRAGMA busy_timeout", -1, &st, nullptr) == SQLITE_OK &&
+        sqlite3_step(st) == SQLITE_ROW)
+        ms = sqlite3_column_int(st, 0);
+    sqlite3_finalize(st);
+    return ms;
+}
+
 // SQLite's own wait sleeps the thread through: the windows would stop painting for as long as
 // another user holds the file. Short sleeps with the paint events run between them instead.
 int SqliteConnection::waitWhileBusy(void* self, int attempt) {
+    // SQLite's own steps, counted as it counts them: the sleeps asked for, so that a loaded
+    // machine does not shorten the wait.
+    static constexpr int delays[] = {1, 2, 5, 10, 15, 20, 25, 25, 25, 50, 50, 100};
+    constexpr int steps = int(sizeof delays / sizeof delays[0]);
     auto* c = static_cast<SqliteConnection*>(self);
-    if (attempt == 0) c->busySince_.start();
-    const qint64 left = c->busyTimeoutMs_ - c->busySince_.elapsed();
+    if (attempt == 0) c->busyWaitedMs_ = 0;
+    const int left = c->busyTimeoutMs_ - c->busyWaitedMs_;
     if (left <= 0) return 0;
-    keepPainting();
-    sqlite3_sleep(int(std::min<qint64>(left, attempt < 4 ? 2 << attempt : 25)));
+    if (c->busyWaitedMs_ >= kPaintAfterMs) keepPainting();
+    const int delay = std::min(left, delays[std::min(attempt, steps - 1)]);
+    sqlite3_sleep(delay);
+    c->busyWaitedMs_ += delay;
     return 1;
 }
 
@@ -891,6 +1014,10 @@ void SqliteConnection::close() {
     journal_.reset();
     if (db_) {
         forgetDamage(db_);
+        {
+            const std::lock_guard lock(damageMutex);
+            busyTimeouts.erase(db_);
+        }
         sqlite3_close_v2(db_);
         db_ = nullptr;
     }

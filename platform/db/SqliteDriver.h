@@ -1,7 +1,6 @@
 #pragma once
 #include "platform/db/Driver.h"
 
-#include <QElapsedTimer>
 #include <functional>
 #include <memory>
 
@@ -69,7 +68,7 @@ private:
     static int waitWhileBusy(void* self, int attempt);
     sqlite3* db_ = nullptr;
     int busyTimeoutMs_ = 0;
-    QElapsedTimer busySince_;
+    int busyWaitedMs_ = 0;
     QString userName_;
     QByteArray userNameUtf8_;
     Trace trace_;
@@ -96,6 +95,11 @@ public:
 private:
     std::unique_ptr<Adoption> adoption_;
 };
+
+// How long a connection waits for another session's write, in milliseconds: the wait this driver
+// set on its own connections (its handler keeps the windows painting, so SQLite's PRAGMA
+// busy_timeout reads 0 there), else SQLite's own setting.
+int sqliteBusyTimeout(sqlite3* db);
 
 // SQLite's quick check of one database file, on a connection of its own: nothing when the file
 // is sound, else what the check found (at most limit lines) or why the file could not be read.

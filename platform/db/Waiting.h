@@ -10,6 +10,9 @@ namespace platform::db {
 // close requests wait. Does nothing off the application's thread, without an application, or
 // inside itself.
 void keepPainting();
+// A wait shorter than this runs no event at all: a statement answered at once must not let queued
+// events in between the steps of an action.
+constexpr int kPaintAfterMs = 100;
 // Whether the events run now are keepPainting's, in the middle of a statement: nothing may use a
 // connection then (a grid that asks for more rows while it paints gets them later).
 bool engineWaiting();

@@ -15,7 +15,10 @@ bool guarded(const std::function<void()>& f) {
     } catch (const platform::db::EAbort&) {
         return false;
     } catch (const platform::db::DatabaseError& e) {
-        error = e.message();
+        // A refusal of a known kind that no data set has worded yet (a statement of its own, a
+        // commit) is said in Portuguese, naming the column the engine named.
+        const QString said = platform::db::refusalMessage(e, e.column());
+        error = said.isEmpty() ? e.message() : said;
     } catch (const std::exception& e) {
         error = QString::fromUtf8(e.what());
     } catch (...) {

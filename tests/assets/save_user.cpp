@@ -100,6 +100,8 @@ int main(int argc, char** argv) {
             return int(platform::ui::mrOk);
         });
 
+        // As the library's start-up does: every data set's refused row reaches the dialog.
+        framework::installReconcileDialog();
         components::F_PesquisaGlobal7 = new components::TF_PesquisaGlobal7();
         assets::RegistraBemDetalhe();
         auto lista = std::make_unique<assets::TF_Bem>();

@@ -239,6 +239,9 @@ TEST_P(ConcurrentSaves, TwoChangesOfOneAssetEndAsOneStoredAndOneRefusedNeverOver
 }
 
 TEST_P(ConcurrentSaves, AnotherUsersVehicleChangeIsNeverOverwrittenUnseen) {
+    exec(*db,
+         QStringLiteral(
+             "UPDATE VELDO_FIS.BEM SET CODIGO_OBJETO_CUSTO = 1 WHERE ID_BEM = 2"));
     User a(text), b(text);
     ASSERT_TRUE(a.ask(QStringLiteral("veiculo 2")).startsWith(u"pronto"));
     ASSERT_TRUE(b.ask(QStringLiteral("veiculo 2")).startsWith(u"pronto"));
@@ -285,6 +288,9 @@ protected:
 };
 
 TEST_P(HeldRows, AWriteToARowAnotherSessionHoldsEndsInTheBusyMessageAndIsSavedLater) {
+    exec(*db,
+         QStringLiteral(
+             "UPDATE VELDO_FIS.BEM SET CODIGO_OBJETO_CUSTO = 1 WHERE ID_BEM = 2"));
     struct Case {
         QString abre, altera, grava, segura, confere, valor;
     } cases[] = {
@@ -305,7 +311,9 @@ TEST_P(HeldRows, AWriteToARowAnotherSessionHoldsEndsInTheBusyMessageAndIsSavedLa
         SCOPED_TRACE(k.grava.toStdString());
         User u(text, {QStringLiteral("BusyTimeout=300")});
         ASSERT_TRUE(u.ask(k.abre).startsWith(u"pronto"));
-        if (!k.altera.isEmpty()) ASSERT_TRUE(u.ask(k.altera).startsWith(u"pronto"));
+        if (!k.altera.isEmpty()) {
+            ASSERT_TRUE(u.ask(k.altera).startsWith(u"pronto"));
+        }
         hold(k.segura);
         QElapsedTimer esperou;
         esperou.start();
@@ -324,7 +332,8 @@ TEST_P(HeldRows, AWriteToARowAnotherSessionHoldsEndsInTheBusyMessageAndIsSavedLa
 }
 
 TEST_P(HeldRows, ASessionEndedInTheMiddleOfASaveIsReplacedAndTheSaveSendsItsRowAgain) {
-    User u(text);
+    // A wait long enough for the test to end the session while it lasts.
+    User u(text, {QStringLiteral("BusyTimeout=120000")});
     ASSERT_TRUE(u.ask(QStringLiteral("altera 1 mesa de novo")).startsWith(u"pronto"));
     hold(QStringLiteral("SELECT ID_BEM FROM VELDO_FIS.BEM WHERE ID_BEM = 1"));
     u.send(QStringLiteral("grava"));

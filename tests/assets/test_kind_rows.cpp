@@ -441,13 +441,14 @@ TEST_F(KindRows, TheTypeOfAVehicleWithMountedTyresStaysAndANewVehicleTakesAny) {
 
 TEST_F(KindRows, AReceptionStampIsCheckedOnInsertAndOnChangeOnly) {
     const double id = primeiro(kSemTipo);
+    // Another vehicle than the one being edited, which another user's write to would be refused.
     const QString outro =
         QStringLiteral("UPDATE VELDO_FRO.EQUIPAMENTO SET CARIMBO_RECEPCAO = '%1', NUMERO_PLACA ="
                        " 'OUT0R01' WHERE CODIGO_EQUIPAMENTO = (SELECT MIN(CODIGO_EQUIPAMENTO)"
-                       " FROM VELDO_FRO.EQUIPAMENTO)");
+                       " FROM VELDO_FRO.EQUIPAMENTO WHERE ID_BEM IS NULL OR ID_BEM <> %2)");
     const QString recusa =
         QStringLiteral("Atenção! Carimbo Recepção já Cadastrado no Veículo Placa: OUT0R01!");
-    exec(outro.arg(QStringLiteral("CR-1")));
+    exec(outro.arg(QStringLiteral("CR-1")).arg(id));
     edita(id);
     novoVeiculo();
     set(veiculo(), "CARIMBO_RECEPCAO", QStringLiteral("CR-1"));
@@ -461,7 +462,7 @@ TEST_F(KindRows, AReceptionStampIsCheckedOnInsertAndOnChangeOnly) {
     recusado(veiculo(), MessageKind::Warning, recusa);
     veiculo().Cancel();
     // The other vehicle takes this one's stamp meanwhile: saving without touching it is not checked.
-    exec(outro.arg(QStringLiteral("CR-2")));
+    exec(outro.arg(QStringLiteral("CR-2")).arg(id));
     veiculo().Edit();
     set(veiculo(), "NUMERO_PLACA", QStringLiteral("CAR1M00"));
     aceito(veiculo());

@@ -336,8 +336,9 @@ TEST_F(DataControl, RefusedDeleteBringsBackEveryPendingChange) {
         script.expect(MessageKind::YesNo, kAskDelete, MessageResult::Yes).expect(MessageKind::Error);
         form->B_Exclui->Click();
         ASSERT_EQ(script.seen.size(), 2u);
-        EXPECT_TRUE(script.seen[1].text.contains(QStringLiteral("FOREIGN KEY"), Qt::CaseInsensitive))
-            << script.seen[1].text.toStdString();
+        // The refusal of a row still referenced, in the user's words.
+        EXPECT_EQ(script.seen[1].text, QStringLiteral("O registro está ligado a outro cadastro: um código "
+                                                      "informado não existe ou o registro está em uso."));
         EXPECT_FALSE(db().InTransaction());
         EXPECT_EQ(cds.ChangeCount(), 0);
         EXPECT_EQ(cdsRows(), before);

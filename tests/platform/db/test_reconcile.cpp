@@ -1,5 +1,7 @@
 #include "support/DbFixture.h"
 
+#include <QFile>
+
 using namespace testdb;
 
 namespace {
@@ -14,7 +16,8 @@ struct TwoUsers {
         exec(*mine, QStringLiteral("CREATE TABLE CIDADE (ID NUMBER PRIMARY KEY)"));
         exec(*mine, QStringLiteral("CREATE TABLE PESSOA (ID NUMBER PRIMARY KEY, NOME VARCHAR2(40) NOT NULL,"
                                    " VALOR NUMBER(12,2), DATA DATE, CIDADE NUMBER REFERENCES CIDADE (ID))"));
-        exec(*mine, QStringLiteral("INSERT INTO PESSOA VALUES (1, 'ANA', 10, NULL), (2, 'BRUNO', 20, NULL)"));
+        exec(*mine, QStringLiteral("INSERT INTO PESSOA (ID, NOME, VALOR, DATA) VALUES (1, 'ANA', 10, NULL), "
+                                   "(2, 'BRUNO', 20, NULL)"));
         other = openDb(path);
     }
 };
@@ -92,9 +95,7 @@ TEST(Reconcile, DatabaseRefusalsReachTheHandlerInTheUsersWords) {
         {"unique key clash", [&](Chain& ch) { append(ch, 2, QStringLiteral("OUTRO")); }, UpdateKind::Insert,
          "Já existe um registro com o valor informado em \"ID\".", nullptr},
         {"a code with no row", [&](Chain& ch) { append(ch, 3, QStringLiteral("CARLA"), 99); },
-         UpdateKind::Insert,
-         "O registro está ligado a outro cadastro: um código informado não existe ou o registro está em uso.",
-         "O valor informado em \"Cidade\" não foi encontrado no cadastro."},
+         UpdateKind::Insert, "O valor informado em \"Cidade\" não foi encontrado no cadastro.", nullptr},
         {"too long", [&](Chain& ch) { append(ch, 3, QString(41, u'X')); }, UpdateKind::Insert, "",
          "O valor informado em \"Nome da pessoa\" é maior do que o campo permite.", true},
         {"missing table",
@@ -124,8 +125,7 @@ TEST(Reconcile, DatabaseRefusalsReachTheHandlerInTheUsersWords) {
         EXPECT_EQ(seen[0].first, c.kind);
         EXPECT_EQ(seen[0].second.message(),
                   QString::fromUtf8(onPostgres() && c.pgMessage ? c.pgMessage : c.message));
-        if (seen[0].second.kind() != ErrorKind::Other && seen[0].second.kind() != ErrorKind::MissingObject)
-            EXPECT_FALSE(seen[0].second.context().isEmpty()) << "the engine's words are kept as the detail";
+        EXPECT_FALSE(seen[0].second.context().isEmpty()) << "the engine's words are kept as the detail";
         EXPECT_EQ(ch.cds.ChangeCount(), 1) << "the refused row stays pending";
         EXPECT_EQ(scalar(*u.other, QStringLiteral("SELECT COUNT(*) FROM PESSOA")).toInt(), 2);
     }
@@ -239,6 +239,7 @@ TEST(Reconcile, KeyOnlyUpdatesCanRefuseToOverwriteAnotherUsersValue) {
         {"UPDATE PESSOA SET NOME = 'ANA MARIA' WHERE ID = 1", 1, "ANA MARIA/15"}, // same column: refused
         {"UPDATE PESSOA SET VALOR = 15 WHERE ID = 1", 0, "ANA PAULA/15"},         // another column: both kept
         {"UPDATE PESSOA SET NOME = 'ANA' WHERE ID = 1", 0, "ANA PAULA/10"},       // the same value again
+        {"UPDATE PESSOA SET NOME = 'ANA PAULA' WHERE ID = 1", 0, "ANA PAULA/10"}, // already what mine brings
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.theirs);
@@ -313,8 +314,8 @@ TEST(Reconcile, FilesThatCannotTakeTheWriteEndTheSaveWithEveryRowKept) {
         const DatabaseError e = [&] {
             try {
                 ch.cds.ApplyUpdates(-1);
-            } catch (const DatabaseError& e) {
-                return e;
+            } catch (const DatabaseError& refusal) {
+                return refusal;
             }
             return DatabaseError(QStringLiteral("(gravado)"));
         }();
@@ -323,6 +324,62 @@ TEST(Reconcile, FilesThatCannotTakeTheWriteEndTheSaveWithEveryRowKept) {
         EXPECT_EQ(ch.cds.ChangeCount(), 1) << "the row stays pending";
         EXPECT_EQ(scalar(*u.other, QStringLiteral("SELECT COUNT(*) FROM PESSOA")).toInt(), 2);
     }
+}
+
+} // namespace
+
+namespace {
+
+// SQLite alone: a page no statement of the save reads is damaged. Once the session has met the
+// damage, a save into that file is undone before it commits, instead of reported as stored.
+TEST(Reconcile, ASaveIntoAFileFoundDamagedIsUndoneBeforeItCommits) {
+    if (onPostgres()) GTEST_SKIP() << "the files of SQLite";
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("danificado.sqlite"));
+    int root = 0;
+    {
+        auto c = openDb(path);
+        exec(*c, QStringLiteral("CREATE TABLE PESSOA (ID NUMBER PRIMARY KEY, NOME VARCHAR2(40))"));
+        exec(*c, QStringLiteral("INSERT INTO PESSOA VALUES (1, 'ANA')"));
+        exec(*c, QStringLiteral("CREATE TABLE HISTORICO (ID INTEGER PRIMARY KEY, TEXTO VARCHAR2(200))"));
+        exec(*c,
+             QStringLiteral("WITH RECURSIVE N(I) AS (SELECT 1 UNION ALL SELECT I + 1 FROM N WHERE I < 500)"
+                            " INSERT INTO HISTORICO SELECT I, replace(hex(zeroblob(75)), '0', 'H') FROM N"));
+        root =
+            scalar(*c, QStringLiteral("SELECT rootpage FROM sqlite_master WHERE name = 'HISTORICO'")).toInt();
+    }
+    ASSERT_GT(root, 1);
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        f.seek(qint64(root - 1) * 4096);
+        f.write(QByteArray(16, '\xff'));
+    }
+    auto c = openDb(path);
+    Chain ch(*c, QStringLiteral("SELECT ID, NOME FROM PESSOA"));
+    ch.cds.Open();
+    const auto rename = [&](const QString& nome) {
+        ch.cds.Edit();
+        ch.cds.FieldByName(QStringLiteral("NOME"))->SetAsString(nome);
+        ch.cds.Post();
+        try {
+            ch.cds.ApplyUpdates(-1);
+        } catch (const DatabaseError& e) {
+            return e.message();
+        }
+        return QStringLiteral("gravado");
+    };
+    EXPECT_EQ(rename(QStringLiteral("ANITA")), QStringLiteral("gravado")) << "no damage met yet";
+    EXPECT_THROW(scalar(*c, QStringLiteral("SELECT COUNT(*) FROM HISTORICO WHERE TEXTO LIKE 'X%'")),
+                 DatabaseError);
+    const QString refused = rename(QStringLiteral("ANINHA"));
+    EXPECT_TRUE(
+        refused.startsWith(u"O arquivo ") && refused.contains(u"danificado.sqlite") &&
+        refused.endsWith(u" do banco de dados está danificado; a gravação foi desfeita e nada foi gravado"))
+        << refused.toStdString();
+    EXPECT_EQ(ch.cds.ChangeCount(), 1) << "the row stays pending";
+    EXPECT_EQ(scalar(*openDb(path), QStringLiteral("SELECT NOME FROM PESSOA")).toString(),
+              QStringLiteral("ANITA"));
 }
 
 } // namespace
