@@ -108,7 +108,7 @@ QString ValidaLubrificante(const platform::db::DataSet& ds) {
          {std::pair{"QUANTIDADE", "Quantidade"}, std::pair{"PERIODO_TROCA", "Período Troca"},
           std::pair{"PERIODO_VISTORIA", "Período Vistoria"}, std::pair{"ALERTA", "Alerta"}})
         if (!valor(campo)->IsNull() && valor(campo)->AsFloat() < 0)
-            return QStringLiteral("%1 não pode ser negativo!").arg(QString::fromUtf8(nome));
+            return QStringLiteral("%1 não pode ser menor que zero!").arg(QString::fromUtf8(nome));
     const auto antes = [&](const char* ultima, const char* base) {
         return !valor(ultima)->IsNull() && !valor(base)->IsNull() &&
                valor(ultima)->AsDateTime().date() < valor(base)->AsDateTime().date();

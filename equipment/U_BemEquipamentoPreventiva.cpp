@@ -58,7 +58,7 @@ QString ValidaPreventiva(const platform::db::DataSet& ds) {
         return QStringLiteral("Período Mês deve estar entre 1 e 12!");
     for (const auto& [c, nome] : {std::pair{"PERIODO", "Período"}, std::pair{"ALERTA", "Dias Alerta"}})
         if (!valor(c)->IsNull() && valor(c)->AsFloat() < 0)
-            return QStringLiteral("%1 não pode ser negativo!").arg(QString::fromUtf8(nome));
+            return QStringLiteral("%1 não pode ser menor que zero!").arg(QString::fromUtf8(nome));
     return {};
 }
 
