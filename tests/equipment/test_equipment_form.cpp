@@ -537,7 +537,7 @@ TEST_F(EquipmentForm, LubricantAndPreventiveDialogsStoreSoundRowsAndRefuseImposs
         };
         const Case cases[] = {
             {TF_BemEquipamento::Lubrificante, "LUBRIFICANTE_OBJETO", "QUANTIDADE", -1, 2,
-             QStringLiteral("Quantidade não pode ser negativo!")},
+             QStringLiteral("Quantidade não pode ser menor que zero!")},
             {TF_BemEquipamento::Preventiva, "PARAMETROS_PREVENTIVA", "PERIODO_MES", 13, 12,
              QStringLiteral("Período Mês deve estar entre 1 e 12!")},
             {TF_BemEquipamento::Preventiva, "PARAMETROS_PREVENTIVA", "PERIODO_MES", 0, 1,
