@@ -57,6 +57,38 @@ QString engineText(const QSqlError& e) {
 }
 
 // What a rule needs of a refusal (busy, missing object, the duplicated key), read from the engine's
+// A refusal of a known kind, told from the engine's own words (a generic driver carries no
+// SQLSTATE reliably): Oracle's, PostgreSQL's and SQLite's, with the column where they name one.
+DatabaseError classified(const DatabaseError& e, const QString& message) {
+    struct Rule {
+        ErrorKind kind;
+        QRegularExpression pattern; // the column, where the engine names it, is its first capture
+    };
+    static const Rule rules[] = {
+        {ErrorKind::TooLong, QRegularExpression(QStringLiteral("ORA-12899: [^\\n]*\\.\"([^\"]+)\" \\("))},
+        {ErrorKind::TooLong, QRegularExpression(QStringLiteral("value too long for type()"))},
+        {ErrorKind::NotNull, QRegularExpression(QStringLiteral("ORA-01400: [^\\n]*\\.\"([^\"]+)\"\\)"))},
+        {ErrorKind::NotNull, QRegularExpression(QStringLiteral("null value in column \"([^\"]+)\""))},
+        {ErrorKind::NotNull,
+         QRegularExpression(QStringLiteral("NOT NULL constraint failed: (?:[^.\\s]+\\.)*([^.\\s]+)"))},
+        {ErrorKind::ForeignKey, QRegularExpression(QStringLiteral("ORA-02291()"))},
+        {ErrorKind::ForeignKey,
+         QRegularExpression(QStringLiteral(
+             "violates foreign key constraint[^\\n]*\\n[^\\n]*Key \\(\"?([^,)\"]+)[^\\n]*is not present"))},
+        {ErrorKind::ForeignKey, QRegularExpression(QStringLiteral(
+                                    "(?:violates foreign key constraint|FOREIGN KEY constraint failed)()"))},
+        {ErrorKind::Unique,
+         QRegularExpression(QStringLiteral("duplicate key value[^\\n]*\\n[^\\n]*Key \\(\"?([^,)\"]+)"))},
+        {ErrorKind::Unique,
+         QRegularExpression(QStringLiteral("UNIQUE constraint failed: (?:[^.\\s]+\\.)*([^.,\\s]+)"))},
+        {ErrorKind::Unique, QRegularExpression(QStringLiteral("(?:ORA-00001|duplicate key value)()"))},
+    };
+    if (e.kind() != ErrorKind::Other) return e;
+    for (const Rule& r : rules)
+        if (const auto m = r.pattern.match(message); m.hasMatch()) return e.classified(r.kind, m.captured(1));
+    return e;
+}
+
 // own wording, which is all that reaches a generic driver reliably.
 DatabaseError errorOf(const QSqlError& e, const QString& context, const QString& password) {
     QString message = engineText(e);
@@ -82,8 +114,10 @@ DatabaseError errorOf(const QSqlError& e, const QString& context, const QString&
         duplicate = m.captured(1).toUpper();
     else if (const auto p = duplicatePg.match(message); p.hasMatch())
         duplicate = p.captured(1).toUpper();
-    return DatabaseError(message, code, ctx, duplicate,
-                         missing.match(message).hasMatch() ? ErrorKind::MissingObject : ErrorKind::Other);
+    const DatabaseError error(message, code, ctx, duplicate,
+                              missing.match(message).hasMatch() ? ErrorKind::MissingObject
+                                                                : ErrorKind::Other);
+    return classified(error, message);
 }
 
 FieldType typeOf(const QSqlField& f, int& size) {
