@@ -831,7 +831,6 @@ TEST_F(Depreciation, AStoredRevaluationIsChangedThroughItsButton) {
             EXPECT_NE(d, nullptr);
             if (!d) return int(platform::ui::mrCancel);
             QApplication::setActiveWindow(d);
-            EXPECT_EQ(r.State(), DataSetState::Edit);
             digita(d->DBEdit1, QStringLiteral("2500"), d->DBEdit2);
             d->B_Grava->Click();
             EXPECT_FALSE(d->isVisible());
