@@ -41,6 +41,14 @@ RETURNS text LANGUAGE sql IMMUTABLE AS $$
     SELECT CASE WHEN VALOR IS NOT DISTINCT FROM BUSCA1 THEN RESULTADO1 ELSE PADRAO END
 $$;
 
+-- One pair whose results are of a type other than text, as in DECODE(:p, 0, NULL, :p) with :p a
+-- number: values and results then share one type. Results written as literals still take the
+-- text forms above, which PostgreSQL prefers for them.
+CREATE OR REPLACE FUNCTION ORACLE.DECODE(VALOR anycompatible, BUSCA1 anycompatible, RESULTADO1 anycompatible, PADRAO anycompatible)
+RETURNS anycompatible LANGUAGE sql IMMUTABLE AS $$
+    SELECT CASE WHEN VALOR IS NOT DISTINCT FROM BUSCA1 THEN RESULTADO1 ELSE PADRAO END
+$$;
+
 CREATE OR REPLACE FUNCTION ORACLE.DECODE(VALOR anycompatible, BUSCA1 anycompatible, RESULTADO1 text, BUSCA2 anycompatible, RESULTADO2 text)
 RETURNS text LANGUAGE sql IMMUTABLE AS $$
     SELECT CASE WHEN VALOR IS NOT DISTINCT FROM BUSCA1 THEN RESULTADO1 WHEN VALOR IS NOT DISTINCT FROM BUSCA2 THEN RESULTADO2 END

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <deque>
 #include <libpq-fe.h>
+#include <optional>
 #include <poll.h>
 #include <sys/socket.h>
 #include <vector>
@@ -1238,6 +1239,7 @@ Described PgSession::describe(const QByteArray& name, const QString& sql,
     PGconn* c = live();
     const QByteArray text = sql.toUtf8();
     std::vector<Oid> types;
+    std::optional<DatabaseError> twoTypes;
     for (;;) {
         Result r(PQsendPrepare(c, name.constData(), text.constData(), int(types.size()),
                                types.empty() ? nullptr : types.data())
@@ -1245,15 +1247,21 @@ Described PgSession::describe(const QByteArray& name, const QString& sql,
                      : nullptr);
         if (r && PQresultStatus(r.get()) == PGRES_COMMAND_OK) break;
         // A parameter the statement only compares with NULL has no type the server can infer:
-        // it is taken as text, as Oracle would.
+        // it is taken as text, as Oracle would. One used both as a value compared with a number
+        // and as a result (DECODE(:p, 0, NULL, :p)) is deduced as two types, the number and the
+        // text of the results: it is taken as a number, as Oracle compares it; should the
+        // statement still not prepare, the first refusal is the one reported.
         const DatabaseError e = error(r.get(), sql);
         static const QRegularExpression param(QStringLiteral("\\$(\\d+)"));
         const auto m = param.match(e.message());
         const size_t n = m.hasMatch() ? m.captured(1).toULong() : 0;
-        if (e.code() != sqlStateCode("42P18") || n == 0 || n > 65535 || (n <= types.size() && types[n - 1]))
-            throw e;
+        const bool untyped = e.code() == sqlStateCode("42P18");
+        const bool deducedTwice = !twoTypes && e.code() == sqlStateCode("42P08");
+        if ((!untyped && !deducedTwice) || n == 0 || n > 65535 || (n <= types.size() && types[n - 1]))
+            throw twoTypes ? *twoTypes : e;
+        if (deducedTwice) twoTypes = e;
         if (types.size() < n) types.resize(n, 0);
-        types[n - 1] = kText;
+        types[n - 1] = untyped ? kText : kNumeric;
         recover();
     }
     Result d(PQsendDescribePrepared(c, name.constData()) ? collect().release() : nullptr);

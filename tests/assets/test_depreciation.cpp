@@ -813,6 +813,41 @@ TEST_F(Depreciation, ARevaluationWithPostedDepreciationIsOnlyShown) {
     detalhe->B_Sair->Click();
 }
 
+// A stored revaluation without posted depreciation is changed through its button and stored again.
+TEST_F(Depreciation, AStoredRevaluationIsChangedThroughItsButton) {
+    const double id = prepara({});
+    const double reavaliacao = 800021;
+    reavalia(id, reavaliacao, dia(2024, 6, 10), 1000);
+    edita(id);
+    clicaAba(detalhe->TabReavaliacao);
+    auto* depr = detalhe->Depreciacao.get();
+    ClientDataSet& r = reavaliacoes();
+    ASSERT_TRUE(r.Locate(QStringLiteral("ID_BEM_REAVALIACAO"), reavaliacao));
+    ASSERT_TRUE(depr->B_ModificaReavaliacao->isEnabled());
+    {
+        Script script;
+        script.modal([&](QWidget* w) {
+            auto* d = dynamic_cast<TF_BemDetalheReavaliacao*>(w);
+            EXPECT_NE(d, nullptr);
+            if (!d) return int(platform::ui::mrCancel);
+            QApplication::setActiveWindow(d);
+            digita(d->DBEdit1, QStringLiteral("2500"), d->DBEdit2);
+            d->B_Grava->Click();
+            EXPECT_FALSE(d->isVisible());
+            return int(platform::ui::mrNone);
+        });
+        depr->B_ModificaReavaliacao->Click();
+    }
+    EXPECT_EQ(sql(QStringLiteral("SELECT VALOR_REAVALIACAO FROM VELDO_FIS.BEM_REAVALIACAO WHERE "
+                                 "ID_BEM_REAVALIACAO = %1")
+                      .arg(reavaliacao))
+                  .toDouble(),
+              2500);
+    EXPECT_EQ(r.ChangeCount(), 0);
+    Script script;
+    detalhe->B_Sair->Click();
+}
+
 // A written-off asset's revaluations stay as they are, whatever way in the user tries.
 TEST_F(Depreciation, AWrittenOffAssetsRevaluationsAreOnlyShown) {
     Parametros p;

@@ -77,6 +77,8 @@ TEST_F(PgStandIn, OracleFunctionsGiveOraclesResults) {
         {"DECODE(CAST(NULL AS NUMERIC), 1, 'um', 'nada')", "nada"},
         {"DECODE('1', 1, 'um', 'outro')", "um"},
         {"DECODE(2.0, 1, 'um', 2, 'dois', 3, 'tres', 4, 'quatro', 5, 'cinco', 6, 'seis')", "dois"},
+        {"DECODE(5, 0, NULL, 5)", "5"}, // a result that is a number stays a number
+        {"DECODE(0, 0, NULL, 5)", "null"},
         {"TO_CHAR(3, '09')", " 03"},
         {"TO_CHAR(12, '09')", " 12"},
         {"TO_CHAR(1234.5, 'FM999G999G990D00')", "1.234,50"},
@@ -124,6 +126,10 @@ TEST_F(PgStandIn, OracleFunctionsGiveOraclesResults) {
              QStringLiteral("select veldo.primeiro_dia_mes(:data) primeiro_dia_mes from veldo.config_veldo"),
              {{"data", QDateTime(QDate(2024, 3, 15), QTime(0, 0))}}),
         QStringList{"01/03/2024"});
+    // One parameter both compared with a number and given as the result: taken as the number.
+    for (const int p : {0, 7})
+        EXPECT_EQ(rows(*c, QStringLiteral("SELECT DECODE(:p, 0, NULL, :p) FROM DUAL"), {{"p", p}}),
+                  QStringList{p ? QStringLiteral("7") : QStringLiteral("null")});
 }
 
 TEST_F(PgStandIn, TheRoleOpensTheTablesOnlyWithItsPasswordWhichNoMessageShows) {

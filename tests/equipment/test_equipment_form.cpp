@@ -925,9 +925,6 @@ TEST_F(EquipmentForm, AttachmentsAreStoredAndWrittenForViewingOnlyInsideTheirFol
 // the top of the hierarchy, each after the question and in one stored change; what may not move
 // is refused with its reason, and a drop right of an item's text is no drop at all.
 TEST_F(EquipmentForm, AnItemDroppedOnTheTreeMovesAfterTheChecksAndTheQuestion) {
-    if (testdb::onPostgres())
-        GTEST_SKIP() << "the move's DECODE(:destino, 0, NULL, :destino) cannot be prepared on the PostgreSQL "
-                        "stand-in: its DECODE gives text, and the one parameter is deduced as two types";
     const Hierarquia h = hierarquia();
     abre(h.filho);
     Script script;

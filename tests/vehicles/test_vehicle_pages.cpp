@@ -367,6 +367,43 @@ TEST_F(VehiclePages, TheDriverIsKeptByEmployeeCodeFromTypingToSavingReopeningAnd
     });
 }
 
+// The driver picked through the button's search and the bonus category through F3's are stored
+// with the vehicle.
+TEST_F(VehiclePages, DriverAndBonusCategoryArePickedInTheirSearches) {
+    const double idBem = umVeiculo();
+    const QVariant motorista =
+        sql(QStringLiteral("SELECT MAX(F.CODIGO_FUNCIONARIO) FROM VELDO_RH.FUNCIONARIO F"
+                           " JOIN VELDO_VEN.ENTIDADE E ON E.ID_ENTIDADE = F.ID_ENTIDADE"
+                           " WHERE F.SITUACAO = 'A' AND E.ATIVA = 1"));
+    const QVariant categoria =
+        sql(QStringLiteral("SELECT MAX(ID_CATEGORIA_META) FROM VELDO_FIS.CATEGORIA_META"));
+    ASSERT_FALSE(motorista.isNull());
+    ASSERT_FALSE(categoria.isNull());
+    Script script;
+    naForma(idBem, script, [&](TF_BemVeiculo* f) {
+        f->PageControl1->SetActivePage(f->TabConjunto);
+        QApplication::setActiveWindow(f);
+        vehicles::TAbaConjunto& a = *f->AbaConjunto;
+        script.modal(pesquisa(nullptr, [&] { return motorista; }));
+        a.BTN_Motorista->Click();
+        EXPECT_EQ(a.edtMotorista->Text(), motorista.toString());
+        EXPECT_FALSE(a.txtMotorista->text().isEmpty());
+        script.modal(pesquisa(nullptr, [&] { return categoria; }));
+        a.edtCategoriaMetaBonus->setFocus(Qt::OtherFocusReason);
+        QTest::keyClick(a.edtCategoriaMetaBonus, Qt::Key_F3);
+        EXPECT_EQ(a.edtCategoriaMetaBonus->Text(), categoria.toString());
+        f->B_Grava->Click();
+    });
+    EXPECT_EQ(sql(QStringLiteral("SELECT ID_ENTIDADE_MOTORISTA FROM VELDO_FRO.EQUIPAMENTO WHERE ID_BEM = %1")
+                      .arg(idBem))
+                  .toDouble(),
+              motorista.toDouble());
+    EXPECT_EQ(sql(QStringLiteral("SELECT ID_CATEGORIA_META FROM VELDO_FRO.EQUIPAMENTO WHERE ID_BEM = %1")
+                      .arg(idBem))
+                  .toDouble(),
+              categoria.toDouble());
+}
+
 TEST_F(VehiclePages, TheRigHistoryTakesThePeriodToTheEndOfItsLastDayFromBothSides) {
     const double idBem = umVeiculo();
     const double eu = codigo(idBem);
@@ -548,6 +585,21 @@ void digitaCelula(platform::ui::GridView* g, int coluna, const QString& texto, Q
     editor->selectAll();
     QTest::keyClicks(editor, texto);
     QTest::keyClick(editor, key);
+}
+
+// The newest goal changed in its cell is stored as changed, nothing added.
+TEST_F(Goals, TheNewestGoalChangedInItsCellIsStored) {
+    prepara(true);
+    Script script;
+    naForma(idBem, script, [&](TF_BemVeiculo* f) {
+        f->PageControl1->SetActivePage(f->TabDadosTecnicos);
+        QApplication::setActiveWindow(f);
+        vehicles::TAbaMetaConsumo& m = *f->AbaMetaConsumo;
+        ASSERT_EQ(m.cdsMetaConsumo.FieldByName(QStringLiteral("ID_META_COMBUSTIVEL"))->AsFloat(), nova);
+        digitaCelula(m.cxGridMetaConsumo, 1, QStringLiteral("2,95"));
+        f->B_Grava->Click();
+    });
+    EXPECT_EQ(metas(), (QStringList{QStringLiteral("10/01/2026 2,50"), QStringLiteral("10/06/2026 2,95")}));
 }
 
 TEST_F(Goals, NumbersThatCannotBeAGoalAreRefusedAndARefusedDateKeepsItsRowInTheEditor) {
