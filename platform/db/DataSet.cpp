@@ -41,8 +41,7 @@ QString fieldTypeName(FieldType t) {
 namespace {
 
 [[noreturn]] void badValue(const Field& f, const QString& text, const QString& what) {
-    throw DatabaseError(
-        QStringLiteral("'%1' não é %2 para o campo '%3'").arg(text, what, f.DisplayLabel()));
+    throw DatabaseError(QStringLiteral("'%1' não é %2 para o campo '%3'").arg(text, what, f.DisplayLabel()));
 }
 
 // The digits of a typed number ("1.234,50") that carry its value: leading zeros and the zeros

@@ -302,9 +302,9 @@ protected:
     void focusOutEvent(QFocusEvent* e) override;
     void actionEvent(QActionEvent* e) override;
     bool viewportEvent(QEvent* e) override;
-    // The one gate of every cell editor. A grid whose double click has a handler of its own
-    // opens its rows elsewhere (a dialog): neither that double click nor the click before it
-    // opens the cell editor under the dialog.
+    // The one gate of every cell editor: none on a read-only grid; none under a dialog (a grid
+    // whose double click has a handler of its own opens its rows there, so neither that double
+    // click nor the click before it opens one); and only on the data set's current row.
     bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
 
 private:

@@ -239,9 +239,7 @@ TEST_P(ConcurrentSaves, TwoChangesOfOneAssetEndAsOneStoredAndOneRefusedNeverOver
 }
 
 TEST_P(ConcurrentSaves, AnotherUsersVehicleChangeIsNeverOverwrittenUnseen) {
-    exec(*db,
-         QStringLiteral(
-             "UPDATE VELDO_FIS.BEM SET CODIGO_OBJETO_CUSTO = 1 WHERE ID_BEM = 2"));
+    exec(*db, QStringLiteral("UPDATE VELDO_FIS.BEM SET CODIGO_OBJETO_CUSTO = 1 WHERE ID_BEM = 2"));
     User a(text), b(text);
     ASSERT_TRUE(a.ask(QStringLiteral("veiculo 2")).startsWith(u"pronto"));
     ASSERT_TRUE(b.ask(QStringLiteral("veiculo 2")).startsWith(u"pronto"));
@@ -288,9 +286,7 @@ protected:
 };
 
 TEST_P(HeldRows, AWriteToARowAnotherSessionHoldsEndsInTheBusyMessageAndIsSavedLater) {
-    exec(*db,
-         QStringLiteral(
-             "UPDATE VELDO_FIS.BEM SET CODIGO_OBJETO_CUSTO = 1 WHERE ID_BEM = 2"));
+    exec(*db, QStringLiteral("UPDATE VELDO_FIS.BEM SET CODIGO_OBJETO_CUSTO = 1 WHERE ID_BEM = 2"));
     struct Case {
         QString abre, altera, grava, segura, confere, valor;
     } cases[] = {

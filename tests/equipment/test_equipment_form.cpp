@@ -1158,7 +1158,8 @@ TEST_F(EquipmentForm, AFailedViewingSaysWhyAsFarAsTheOpenerTells) {
              "INSERT INTO VELDO_MAN.ANEXO_EQUIPAMENTO (ID_ANEXO, SEQUENCIAL_OBJETO_INDUSTRIA, NOME_ARQUIVO,"
              " ARQUIVO) VALUES (990001, %1, 'manual.txt', NULL)")
              .arg(chave(id)));
-    const QString copia = QDir::toNativeSeparators(session::PastaTemporaria() + QStringLiteral("/manual.txt"));
+    const QString copia =
+        QDir::toNativeSeparators(session::PastaTemporaria() + QStringLiteral("/manual.txt"));
     const struct {
         int status;
         QString mensagem; // null: none
