@@ -56,7 +56,6 @@ QString engineText(const QSqlError& e) {
     return text.trimmed();
 }
 
-// What a rule needs of a refusal (busy, missing object, the duplicated key), read from the engine's
 // A refusal of a known kind, told from the engine's own words (a generic driver carries no
 // SQLSTATE reliably): Oracle's, PostgreSQL's and SQLite's, with the column where they name one.
 DatabaseError classified(const DatabaseError& e, const QString& message) {
@@ -89,6 +88,7 @@ DatabaseError classified(const DatabaseError& e, const QString& message) {
     return e;
 }
 
+// What a rule needs of a refusal (busy, missing object, the duplicated key), read from the engine's
 // own wording, which is all that reaches a generic driver reliably.
 DatabaseError errorOf(const QSqlError& e, const QString& context, const QString& password) {
     QString message = engineText(e);
